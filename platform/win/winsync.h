@@ -1,0 +1,97 @@
+// Events, waits, threads and critical sections.
+//
+// Kernel objects live behind HANDLE and are reference counted: CloseHandle drops the caller's
+// reference. All waits honour the program clock (manual mode in tests), so a wait with a time-out
+// ends when the clock is stepped past it.
+#pragma once
+
+#include <functional>
+#include <mutex>
+
+#include "platform/win/wintypes.h"
+
+inline constexpr DWORD WAIT_OBJECT_0 = 0;
+inline constexpr DWORD WAIT_ABANDONED_0 = 0x80;
+inline constexpr DWORD WAIT_TIMEOUT = 258;
+inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+inline constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
+
+// Events. Security and name are accepted for the callers' sake; names are not shared.
+HANDLE CreateEventW(void* security, BOOL manualReset, BOOL initialState, LPCWSTR name);
+BOOL SetEvent(HANDLE event);
+BOOL ResetEvent(HANDLE event);
+BOOL CloseHandle(HANDLE object);
+
+// Waits. A signalled auto-reset event is consumed by the wait that it satisfies.
+// Returns WAIT_OBJECT_0 + index, WAIT_TIMEOUT, or WAIT_FAILED for a bad handle.
+DWORD WaitForSingleObject(HANDLE object, DWORD timeoutMs);
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, DWORD timeoutMs);
+
+// Threads: a thread handle is signalled when its function has returned. Threads are never
+// killed: their owners stop them by event and join them.
+using ThreadFunction = unsigned (*)(void* arg);
+// Starts fn(arg) on a new thread; returns the thread handle (as uintptr_t, like the C runtime's
+// _beginthreadex) or 0. Security, stack size and flags are ignored; threadId receives an id.
+std::uintptr_t _beginthreadex(void* security, unsigned stackSize, ThreadFunction fn, void* arg,
+                              unsigned initFlag, unsigned* threadId);
+// The same with any callable.
+HANDLE StartThread(std::function<unsigned()> fn);
+// Blocks until the thread has ended. Used where a bounded wait ran out: the thread is joined,
+// never terminated.
+void JoinThread(HANDLE thread);
+BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
+inline constexpr DWORD STILL_ACTIVE = 259;
+DWORD GetCurrentThreadId();
+
+// MFC's critical section: recursive, with Lock/Unlock.
+class CCriticalSection {
+ public:
+  CCriticalSection() = default;
+  CCriticalSection(const CCriticalSection&) = delete;
+  CCriticalSection& operator=(const CCriticalSection&) = delete;
+  BOOL Lock() {
+    m_mutex.lock();
+    return TRUE;
+  }
+  BOOL Unlock() {
+    m_mutex.unlock();
+    return TRUE;
+  }
+  // std::lock_guard / std::unique_lock compatibility.
+  void lock() { m_mutex.lock(); }
+  void unlock() { m_mutex.unlock(); }
+  bool try_lock() { return m_mutex.try_lock(); }
+
+ private:
+  std::recursive_mutex m_mutex;
+};
+
+// Scoped lock over a CCriticalSection (MFC's CSingleLock with lock-on-construction).
+class CSingleLock {
+ public:
+  explicit CSingleLock(CCriticalSection* cs, BOOL initialLock = FALSE) : m_cs(cs) {
+    if (initialLock) Lock();
+  }
+  ~CSingleLock() { Unlock(); }
+  CSingleLock(const CSingleLock&) = delete;
+  CSingleLock& operator=(const CSingleLock&) = delete;
+  BOOL Lock() {
+    if (m_cs && !m_locked) {
+      m_cs->Lock();
+      m_locked = true;
+    }
+    return TRUE;
+  }
+  BOOL Unlock() {
+    if (m_cs && m_locked) {
+      m_cs->Unlock();
+      m_locked = false;
+    }
+    return TRUE;
+  }
+  BOOL IsLocked() const { return m_locked ? TRUE : FALSE; }
+
+ private:
+  CCriticalSection* m_cs;
+  bool m_locked = false;
+};
