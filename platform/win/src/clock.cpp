@@ -1,0 +1,200 @@
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "platform/win/src/hub.h"
+#include "platform/win/winclock.h"
+
+namespace platform {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+const Steady::time_point g_start = Steady::now();
+
+struct ManualState {
+  std::atomic<bool> manual{false};
+  std::atomic<std::uint64_t> nowMs{0};
+  // GetTickCount = tickOffset + nowMs (mod 2^32)
+  std::atomic<std::uint32_t> tickOffset{0};
+  // Local time of nowMs == 0, in milliseconds since the epoch of the civil calendar below.
+  std::atomic<std::int64_t> localBaseMs{0};
+};
+ManualState g_manual;
+
+// Days since 1970-01-01 for a civil date (proleptic Gregorian), and back.
+std::int64_t DaysFromCivil(int y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(std::int64_t z, int& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  y = static_cast<int>(yoe) + static_cast<int>(era) * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y += m <= 2;
+}
+
+std::int64_t ToMs(const SYSTEMTIME& st) {
+  const std::int64_t days = DaysFromCivil(st.wYear, st.wMonth, st.wDay);
+  return ((days * 24 + st.wHour) * 60 + st.wMinute) * 60000LL + st.wSecond * 1000LL + st.wMilliseconds;
+}
+
+SYSTEMTIME FromMs(std::int64_t ms) {
+  std::int64_t days = ms / 86400000;
+  std::int64_t rest = ms % 86400000;
+  if (rest < 0) {
+    rest += 86400000;
+    --days;
+  }
+  int y;
+  unsigned m, d;
+  CivilFromDays(days, y, m, d);
+  SYSTEMTIME st;
+  st.wYear = static_cast<WORD>(y);
+  st.wMonth = static_cast<WORD>(m);
+  st.wDay = static_cast<WORD>(d);
+  st.wDayOfWeek = static_cast<WORD>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday (4)
+  st.wHour = static_cast<WORD>(rest / 3600000);
+  st.wMinute = static_cast<WORD>(rest / 60000 % 60);
+  st.wSecond = static_cast<WORD>(rest / 1000 % 60);
+  st.wMilliseconds = static_cast<WORD>(rest % 1000);
+  return st;
+}
+
+}  // namespace
+
+std::uint64_t Clock::NowMs() {
+  if (g_manual.manual.load(std::memory_order_acquire)) return g_manual.nowMs.load();
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - g_start).count());
+}
+
+void Clock::UseManual(DWORD startTick, const SYSTEMTIME& startLocal) {
+  auto& h = detail::hub();
+  {
+    std::lock_guard lock(h.mutex);
+    const std::uint64_t now = NowMs();  // keep the scale monotonic across the switch
+    g_manual.nowMs = now;
+    g_manual.tickOffset = static_cast<std::uint32_t>(startTick - static_cast<std::uint32_t>(now));
+    g_manual.localBaseMs = ToMs(startLocal) - static_cast<std::int64_t>(now);
+    g_manual.manual = true;
+  }
+  h.cv.notify_all();
+}
+
+void Clock::UseManual(DWORD startTick) {
+  SYSTEMTIME st;
+  st.wYear = 2024;
+  st.wMonth = 3;
+  st.wDay = 7;
+  st.wHour = 9;
+  st.wMinute = 5;
+  st.wSecond = 2;
+  st.wMilliseconds = 0;
+  UseManual(startTick, st);
+}
+
+void Clock::UseReal() {
+  auto& h = detail::hub();
+  {
+    std::lock_guard lock(h.mutex);
+    g_manual.manual = false;
+  }
+  h.cv.notify_all();
+  detail::WakeAllMessageWaiters();
+}
+
+bool Clock::IsManual() { return g_manual.manual.load(); }
+
+void Clock::Advance(std::uint32_t ms) {
+  auto& h = detail::hub();
+  {
+    std::lock_guard lock(h.mutex);
+    if (!g_manual.manual) return;
+    g_manual.nowMs += ms;
+  }
+  h.cv.notify_all();
+  detail::WakeAllMessageWaiters();
+}
+
+namespace detail {
+
+Hub& hub() {
+  static Hub* h = new Hub;  // never destroyed: threads may still wait during static teardown
+  return *h;
+}
+
+std::uint64_t DeadlineAfter(std::uint32_t timeoutMs) {
+  if (timeoutMs == INFINITE) return kNoDeadline;
+  return Clock::NowMs() + timeoutMs;
+}
+
+bool WaitOnce(std::unique_lock<std::mutex>& lock, std::uint64_t deadline) {
+  auto& h = hub();
+  if (deadline == kNoDeadline) {
+    h.cv.wait(lock);
+    return true;
+  }
+  if (Clock::NowMs() >= deadline) return false;
+  if (g_manual.manual) {
+    h.cv.wait(lock);  // woken by Advance or by a signal
+    return true;
+  }
+  h.cv.wait_until(lock, g_start + std::chrono::milliseconds(deadline));
+  return true;
+}
+
+}  // namespace detail
+}  // namespace platform
+
+DWORD GetTickCount() {
+  if (platform::Clock::IsManual())
+    return platform::g_manual.tickOffset.load() + static_cast<std::uint32_t>(platform::g_manual.nowMs.load());
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<DWORD>(static_cast<std::uint64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000);
+}
+
+void GetLocalTime(SYSTEMTIME* st) {
+  if (!st) return;
+  if (platform::Clock::IsManual()) {
+    *st = platform::FromMs(platform::g_manual.localBaseMs.load() +
+                           static_cast<std::int64_t>(platform::g_manual.nowMs.load()));
+    return;
+  }
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  st->wYear = static_cast<WORD>(local.tm_year + 1900);
+  st->wMonth = static_cast<WORD>(local.tm_mon + 1);
+  st->wDayOfWeek = static_cast<WORD>(local.tm_wday);
+  st->wDay = static_cast<WORD>(local.tm_mday);
+  st->wHour = static_cast<WORD>(local.tm_hour);
+  st->wMinute = static_cast<WORD>(local.tm_min);
+  st->wSecond = static_cast<WORD>(local.tm_sec);
+  st->wMilliseconds = static_cast<WORD>(ts.tv_nsec / 1000000);
+}
+
+void Sleep(DWORD ms) {
+  if (ms == 0 && !platform::Clock::IsManual()) {
+    std::this_thread::yield();
+    return;
+  }
+  auto& h = platform::detail::hub();
+  std::unique_lock lock(h.mutex);
+  const std::uint64_t deadline = platform::detail::DeadlineAfter(ms);
+  platform::detail::WaitUntil(lock, deadline, [] { return false; });
+}
