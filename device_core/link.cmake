@@ -1,0 +1,16 @@
+# The device link: HID interface access, interface records and device paths, the command channel
+# with its command set, and the trace and log file.
+pellix_library(device_core_link
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/command_report.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/interface_record.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/trace_log.cpp
+  PUBLIC_LIBS platform_win)
+target_link_libraries(device_core INTERFACE device_core_link)
+
+pellix_test(device_core_link_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/link_command_report_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/link_interface_record_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/link_trace_log_test.cpp
+  LIBS device_core_link)
