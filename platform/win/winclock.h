@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/win/wintypes.h"
@@ -33,6 +34,12 @@ class Clock {
   static bool IsManual();
   // Moves manual time forward and wakes every wait whose deadline has come.
   static void Advance(std::uint32_t ms);
+  // Manual mode: how many threads are blocked in a wait that has a deadline (Sleep, a wait with
+  // a time-out, a message loop with a timer armed). Tests wait for a worker to be blocked before
+  // they step the clock, so that the worker's deadline is counted from the right instant.
+  static std::size_t TimedWaiters();
+  // Spins (in real time, up to a generous bound) until at least n threads are in timed waits.
+  static bool WaitForTimedWaiters(std::size_t n);
 };
 
 }  // namespace platform

@@ -22,6 +22,7 @@ struct ManualState {
   std::atomic<std::int64_t> localBaseMs{0};
 };
 ManualState g_manual;
+std::atomic<std::size_t> g_timedWaiters{0};
 
 // Days since 1970-01-01 for a civil date (proleptic Gregorian), and back.
 std::int64_t DaysFromCivil(int y, unsigned m, unsigned d) {
@@ -118,6 +119,16 @@ void Clock::UseReal() {
 
 bool Clock::IsManual() { return g_manual.manual.load(); }
 
+std::size_t Clock::TimedWaiters() { return g_timedWaiters.load(); }
+
+bool Clock::WaitForTimedWaiters(std::size_t n) {
+  for (int i = 0; i < 50000; ++i) {
+    if (g_timedWaiters.load() >= n) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return g_timedWaiters.load() >= n;
+}
+
 void Clock::Advance(std::uint32_t ms) {
   auto& h = detail::hub();
   {
@@ -149,7 +160,9 @@ bool WaitOnce(std::unique_lock<std::mutex>& lock, std::uint64_t deadline) {
   }
   if (Clock::NowMs() >= deadline) return false;
   if (g_manual.manual) {
+    ++g_timedWaiters;
     h.cv.wait(lock);  // woken by Advance or by a signal
+    --g_timedWaiters;
     return true;
   }
   h.cv.wait_until(lock, g_start + std::chrono::milliseconds(deadline));

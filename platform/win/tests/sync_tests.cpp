@@ -1,0 +1,171 @@
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/win/tests/clock_guard.h"
+#include "platform/win/win.h"
+
+namespace {
+
+// Spins (without sleeping on the clock) until cond holds or a generous real-time bound passes.
+template <class F>
+bool Eventually(F cond) {
+  for (int i = 0; i < 20000; ++i) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return cond();
+}
+
+TEST(Clock, TickCountAndLocalTimeFollowTheSteppedClock) {
+  SYSTEMTIME start{};
+  start.wYear = 2024;
+  start.wMonth = 12;
+  start.wDay = 31;
+  start.wHour = 23;
+  start.wMinute = 59;
+  start.wSecond = 59;
+  start.wMilliseconds = 900;
+  platform::Clock::UseManual(0xFFFFFF00u, start);
+  EXPECT_EQ(GetTickCount(), 0xFFFFFF00u);
+  platform::Clock::Advance(0x200);
+  EXPECT_EQ(GetTickCount(), 0x100u) << "the tick count wraps at 32 bits";
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  // 900 ms + 512 ms crosses into the new year.
+  EXPECT_EQ(now.wYear, 2025);
+  EXPECT_EQ(now.wMonth, 1);
+  EXPECT_EQ(now.wDay, 1);
+  EXPECT_EQ(now.wHour, 0);
+  EXPECT_EQ(now.wSecond, 0);
+  EXPECT_EQ(now.wMilliseconds, 412);
+  EXPECT_EQ(now.wDayOfWeek, 3) << "2025-01-01 is a Wednesday";
+  platform::Clock::UseReal();
+}
+
+TEST(Events, ManualAndAutoResetSemantics) {
+  HANDLE manual = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE autoEv = CreateEventW(nullptr, FALSE, TRUE, nullptr);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
+  SetEvent(manual);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0) << "a manual-reset event stays set";
+  ResetEvent(manual);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
+
+  EXPECT_EQ(WaitForSingleObject(autoEv, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(autoEv, 0), WAIT_TIMEOUT) << "an auto-reset event is consumed";
+
+  HANDLE both[2] = {manual, autoEv};
+  SetEvent(autoEv);
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0 + 1);
+  SetEvent(manual);
+  SetEvent(autoEv);
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0) << "lowest signalled index wins";
+  EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(autoEv, 0), WAIT_TIMEOUT) << "wait-all consumed the auto-reset event";
+
+  CloseHandle(manual);
+  CloseHandle(autoEv);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_FAILED) << "a closed handle is refused, not used";
+  EXPECT_EQ(SetEvent(manual), FALSE);
+}
+
+TEST(Events, TimeOutsFollowTheSteppedClock) {
+  ManualClock clock;
+  HANDLE ev = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<DWORD> result{0xDEAD};
+  HANDLE waiter = StartThread([&] {
+    result = WaitForSingleObject(ev, 1000);
+    return 0u;
+  });
+  ASSERT_TRUE(platform::Clock::WaitForTimedWaiters(1));
+  clock.Advance(999);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(result.load(), 0xDEADu) << "999 of 1000 ms have passed";
+  ASSERT_TRUE(platform::Clock::WaitForTimedWaiters(1));
+  clock.Advance(1);
+  ASSERT_TRUE(Eventually([&] { return result.load() != 0xDEADu; }));
+  EXPECT_EQ(result.load(), WAIT_TIMEOUT);
+  JoinThread(waiter);
+  CloseHandle(waiter);
+
+  // A signal ends the wait before its time-out.
+  result = 0xDEAD;
+  waiter = StartThread([&] {
+    result = WaitForSingleObject(ev, 1000);
+    return 0u;
+  });
+  SetEvent(ev);
+  ASSERT_TRUE(Eventually([&] { return result.load() != 0xDEADu; }));
+  EXPECT_EQ(result.load(), WAIT_OBJECT_0);
+  JoinThread(waiter);
+  CloseHandle(waiter);
+  CloseHandle(ev);
+}
+
+TEST(Threads, StopByEventThenJoin) {
+  ManualClock clock;
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<int> ticks{0};
+  HANDLE worker = StartThread([&] {
+    // The lighting threads' shape: wait 1 ms on the stop event, do one tick.
+    while (WaitForSingleObject(stop, 1) == WAIT_TIMEOUT) ++ticks;
+    return 7u;
+  });
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(platform::Clock::WaitForTimedWaiters(1));
+    const int before = ticks.load();
+    clock.Advance(1);
+    ASSERT_TRUE(Eventually([&] { return ticks.load() > before; }));
+  }
+  EXPECT_EQ(WaitForSingleObject(worker, 0), WAIT_TIMEOUT) << "still running";
+  SetEvent(stop);
+  EXPECT_EQ(WaitForSingleObject(worker, INFINITE), WAIT_OBJECT_0);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(worker, &code));
+  EXPECT_EQ(code, 7u);
+  CloseHandle(worker);
+  CloseHandle(stop);
+}
+
+TEST(Threads, CloseWhileRunningLetsTheThreadFinish) {
+  HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> finished{false};
+  HANDLE worker = StartThread([&] {
+    WaitForSingleObject(go, INFINITE);
+    finished = true;
+    return 0u;
+  });
+  CloseHandle(worker);  // the caller lets go; the thread keeps its own reference
+  SetEvent(go);
+  EXPECT_TRUE(Eventually([&] { return finished.load(); }));
+  CloseHandle(go);
+}
+
+TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads) {
+  CCriticalSection cs;
+  int shared = 0;
+  {
+    CSingleLock outer(&cs, TRUE);
+    CSingleLock inner(&cs, TRUE);  // the same thread may enter again
+    shared = 1;
+  }
+  std::atomic<bool> entered{false};
+  cs.Lock();
+  HANDLE t = StartThread([&] {
+    CSingleLock l(&cs, TRUE);
+    entered = true;
+    shared = 2;
+    return 0u;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(entered.load());
+  cs.Unlock();
+  JoinThread(t);
+  CloseHandle(t);
+  EXPECT_EQ(shared, 2);
+}
+
+}  // namespace
