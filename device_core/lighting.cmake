@@ -1,0 +1,12 @@
+# The lighting-effect engine: LED frames, the constant effect tables, the base effects with the
+# glow and ring helpers and the preview, light sequences and per-LED layers.
+pellix_library(device_core_lighting
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/light_tables.cpp
+  PUBLIC_LIBS platform_win)
+target_link_libraries(device_core INTERFACE device_core_lighting)
+
+pellix_test(device_core_lighting_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/lighting_tables_test.cpp
+  LIBS device_core_lighting)
