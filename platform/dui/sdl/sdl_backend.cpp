@@ -1,0 +1,402 @@
+#include "platform/dui/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "platform/win/winshell.h"
+
+namespace platform::dui {
+
+namespace {
+
+// Window styles and cursor ids as the windows of the program pass them.
+constexpr DWORD kWsExTopmost = 0x00000008;
+constexpr DWORD kWsExToolWindow = 0x00000080;
+constexpr WPARAM kSizeRestored = 0;
+constexpr WPARAM kSizeMinimized = 1;
+constexpr WPARAM kSizeMaximized = 2;
+
+// IDC_* ids and the SDL cursors that look like them.
+struct CursorRow {
+  int idc;
+  SDL_SystemCursor cursor;
+};
+constexpr CursorRow kCursors[] = {
+    {32512, SDL_SYSTEM_CURSOR_ARROW},      // IDC_ARROW
+    {32513, SDL_SYSTEM_CURSOR_IBEAM},      // IDC_IBEAM
+    {32514, SDL_SYSTEM_CURSOR_WAIT},       // IDC_WAIT
+    {32515, SDL_SYSTEM_CURSOR_CROSSHAIR},  // IDC_CROSS
+    {32516, SDL_SYSTEM_CURSOR_ARROW},      // IDC_UPARROW: no SDL counterpart
+    {32640, SDL_SYSTEM_CURSOR_SIZEALL},    // IDC_SIZE
+    {32641, SDL_SYSTEM_CURSOR_ARROW},      // IDC_ICON
+    {32642, SDL_SYSTEM_CURSOR_SIZENWSE},   // IDC_SIZENWSE
+    {32643, SDL_SYSTEM_CURSOR_SIZENESW},   // IDC_SIZENESW
+    {32644, SDL_SYSTEM_CURSOR_SIZEWE},     // IDC_SIZEWE
+    {32645, SDL_SYSTEM_CURSOR_SIZENS},     // IDC_SIZENS
+    {32646, SDL_SYSTEM_CURSOR_SIZEALL},    // IDC_SIZEALL
+    {32648, SDL_SYSTEM_CURSOR_NO},         // IDC_NO
+    {32649, SDL_SYSTEM_CURSOR_HAND},       // IDC_HAND
+    {32650, SDL_SYSTEM_CURSOR_WAITARROW},  // IDC_APPSTARTING
+};
+
+RECT Intersect(const RECT& a, const RECT& b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+
+}  // namespace
+
+CSdlWindowBackend::CSdlWindowBackend(const char* driver) {
+  // The program draws its own captions and asks for its own compositing behaviour.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // An explicit driver wins over $SDL_VIDEODRIVER; without one the variable or SDL decides.
+  if (driver) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+  else SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    m_error = SDL_GetError();
+    return;
+  }
+  m_wakeEvent = SDL_RegisterEvents(1);
+  const std::string name = DriverName();
+  // Drivers without their own event source cannot block in SDL_WaitEventTimeout (SDL would poll
+  // every millisecond); the condition variable takes their place.
+  m_nativeWait = name == "x11" || name == "wayland";
+  m_ok = true;
+}
+
+CSdlWindowBackend::~CSdlWindowBackend() {
+  for (auto& [hwnd, w] : m_windows) {
+    if (w->texture) SDL_DestroyTexture(w->texture);
+    if (w->renderer) SDL_DestroyRenderer(w->renderer);
+    if (w->window) SDL_DestroyWindow(w->window);
+  }
+  m_windows.clear();
+  for (auto& [id, cursor] : m_cursors) SDL_FreeCursor(cursor);
+  if (m_ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::string CSdlWindowBackend::DriverName() const {
+  const char* name = m_ok ? SDL_GetCurrentVideoDriver() : nullptr;
+  return name ? name : "";
+}
+
+CSdlWindowBackend::Window* CSdlWindowBackend::Find(HWND hwnd) {
+  auto it = m_windows.find(hwnd);
+  return it == m_windows.end() ? nullptr : it->second.get();
+}
+
+CSdlWindowBackend::Window* CSdlWindowBackend::FindBySdlId(std::uint32_t windowId) {
+  for (auto& [hwnd, w] : m_windows)
+    if (SDL_GetWindowID(w->window) == windowId) return w.get();
+  return nullptr;
+}
+
+bool CSdlWindowBackend::CreateNativeWindow(HWND hwnd, const DuiLib::NativeWindowParams& params) {
+  if (!m_ok || !hwnd || Find(hwnd)) return false;
+  auto w = std::make_unique<Window>();
+  w->hwnd = hwnd;
+  w->rc = params.rc;
+  const int width = std::max<int>(1, params.rc.right - params.rc.left);
+  const int height = std::max<int>(1, params.rc.bottom - params.rc.top);
+  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+  if (params.exStyle & kWsExTopmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  if (params.exStyle & kWsExToolWindow) {
+    flags |= SDL_WINDOW_SKIP_TASKBAR;
+    // A tool window with an owner is a popup (a menu); without one, a utility window.
+    flags |= params.parent ? SDL_WINDOW_POPUP_MENU : SDL_WINDOW_UTILITY;
+  }
+  const std::string title = ToUtf8(params.title);
+  w->window = SDL_CreateWindow(title.c_str(), params.rc.left, params.rc.top, width, height, flags);
+  if (!w->window) {
+    m_error = SDL_GetError();
+    return false;
+  }
+  w->renderer = SDL_CreateRenderer(w->window, -1, 0);
+  if (!w->renderer) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
+  if (!w->renderer || !w->surface.Resize(width, height)) {
+    m_error = SDL_GetError();
+    if (w->renderer) SDL_DestroyRenderer(w->renderer);
+    SDL_DestroyWindow(w->window);
+    return false;
+  }
+  m_windows.emplace(hwnd, std::move(w));
+  return true;
+}
+
+void CSdlWindowBackend::DestroyNativeWindow(HWND hwnd) {
+  auto it = m_windows.find(hwnd);
+  if (it == m_windows.end()) return;
+  Window& w = *it->second;
+  if (m_capture == hwnd) ReleaseCapture();
+  if (w.texture) SDL_DestroyTexture(w.texture);
+  SDL_DestroyRenderer(w.renderer);
+  SDL_DestroyWindow(w.window);
+  m_windows.erase(it);
+}
+
+void CSdlWindowBackend::ShowNativeWindow(HWND hwnd, int showCmd) {
+  Window* w = Find(hwnd);
+  if (!w) return;
+  switch (showCmd) {
+    case SW_HIDE:
+      SDL_HideWindow(w->window);
+      return;
+    case SW_MINIMIZE:
+      SDL_MinimizeWindow(w->window);
+      return;
+    case SW_MAXIMIZE:
+      SDL_ShowWindow(w->window);
+      SDL_MaximizeWindow(w->window);
+      break;
+    case SW_RESTORE:
+      SDL_ShowWindow(w->window);
+      SDL_RestoreWindow(w->window);
+      break;
+    default:
+      SDL_ShowWindow(w->window);
+      break;
+  }
+  Present(*w);
+}
+
+bool CSdlWindowBackend::IsNativeWindowVisible(HWND hwnd) {
+  Window* w = Find(hwnd);
+  return w && (SDL_GetWindowFlags(w->window) & SDL_WINDOW_SHOWN) && !(SDL_GetWindowFlags(w->window) & SDL_WINDOW_HIDDEN);
+}
+
+bool CSdlWindowBackend::IsNativeWindowMinimized(HWND hwnd) {
+  Window* w = Find(hwnd);
+  return w && (SDL_GetWindowFlags(w->window) & SDL_WINDOW_MINIMIZED);
+}
+
+void CSdlWindowBackend::SetNativeWindowRect(HWND hwnd, const RECT& rc) {
+  Window* w = Find(hwnd);
+  if (!w) return;
+  const int width = std::max<int>(1, rc.right - rc.left), height = std::max<int>(1, rc.bottom - rc.top);
+  SDL_SetWindowPosition(w->window, rc.left, rc.top);
+  SDL_SetWindowSize(w->window, width, height);
+  const bool moved = rc.left != w->rc.left || rc.top != w->rc.top;
+  const bool sized = width != w->rc.right - w->rc.left || height != w->rc.bottom - w->rc.top;
+  // The program's own moves are reported at once; the system's later echo finds no change.
+  if (sized) OnNativeResized(*w, width, height, kSizeRestored);
+  if (moved) OnNativeMoved(*w, rc.left, rc.top);
+}
+
+RECT CSdlWindowBackend::GetNativeWindowRect(HWND hwnd) {
+  Window* w = Find(hwnd);
+  return w ? w->rc : RECT{};
+}
+
+void CSdlWindowBackend::OnNativeResized(Window& w, int width, int height, WPARAM sizeType) {
+  if (sizeType != kSizeMinimized) {
+    const bool changed = width != w.rc.right - w.rc.left || height != w.rc.bottom - w.rc.top;
+    w.rc.right = w.rc.left + width;
+    w.rc.bottom = w.rc.top + height;
+    w.surface.Resize(width, height);
+    if (!changed && sizeType == kSizeRestored) return;
+  }
+  const HWND hwnd = w.hwnd;
+  SendMessageW(hwnd, WM_SIZE, sizeType, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
+  if (sizeType != kSizeMinimized && Find(hwnd)) DuiLib::WindowBackendInvalidated(hwnd, nullptr);
+}
+
+void CSdlWindowBackend::OnNativeMoved(Window& w, int x, int y) {
+  if (x == w.rc.left && y == w.rc.top) return;
+  const int width = w.rc.right - w.rc.left, height = w.rc.bottom - w.rc.top;
+  w.rc = RECT{x, y, x + width, y + height};
+  PostMessageW(w.hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+}
+
+void CSdlWindowBackend::SetNativeWindowTitle(HWND hwnd, const std::wstring& title) {
+  if (Window* w = Find(hwnd)) SDL_SetWindowTitle(w->window, ToUtf8(title).c_str());
+}
+
+void CSdlWindowBackend::ActivateNativeWindow(HWND hwnd) {
+  if (Window* w = Find(hwnd)) SDL_RaiseWindow(w->window);
+}
+
+RECT CSdlWindowBackend::GetWorkArea(const RECT& rc, RECT* monitor) {
+  SDL_Point centre{static_cast<int>((rc.left + rc.right) / 2), static_cast<int>((rc.top + rc.bottom) / 2)};
+  int index = SDL_GetPointDisplayIndex(&centre);
+  if (index < 0) index = 0;
+  SDL_Rect usable{0, 0, 1920, 1080}, full{0, 0, 1920, 1080};
+  if (SDL_GetDisplayBounds(index, &full) != 0) full = SDL_Rect{0, 0, 1920, 1080};
+  if (SDL_GetDisplayUsableBounds(index, &usable) != 0) usable = full;
+  if (monitor) *monitor = RECT{full.x, full.y, full.x + full.w, full.y + full.h};
+  return RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+}
+
+POINT CSdlWindowBackend::GetCursorPos() {
+  int x = 0, y = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  return POINT{x, y};
+}
+
+void CSdlWindowBackend::SetCursorShape(HWND hwnd, int cursorId) {
+  if (!Find(hwnd)) return;
+  SDL_SystemCursor shape = SDL_SYSTEM_CURSOR_ARROW;
+  for (const CursorRow& row : kCursors)
+    if (row.idc == cursorId) shape = row.cursor;
+  auto it = m_cursors.find(shape);
+  if (it == m_cursors.end()) {
+    SDL_Cursor* cursor = SDL_CreateSystemCursor(shape);
+    if (!cursor) return;
+    it = m_cursors.emplace(shape, cursor).first;
+  }
+  if (SDL_GetCursor() != it->second) SDL_SetCursor(it->second);
+}
+
+void CSdlWindowBackend::SetCapture(HWND hwnd) {
+  if (!Find(hwnd)) return;
+  m_capture = hwnd;
+  SDL_CaptureMouse(SDL_TRUE);
+}
+
+void CSdlWindowBackend::ReleaseCapture() {
+  if (!m_capture) return;
+  m_capture = nullptr;
+  SDL_CaptureMouse(SDL_FALSE);
+}
+
+DuiLib::IRenderer* CSdlWindowBackend::GetRenderer(HWND hwnd) {
+  Window* w = Find(hwnd);
+  return w ? &w->surface : nullptr;
+}
+
+CCairoRenderer* CSdlWindowBackend::SurfaceOf(HWND hwnd) {
+  Window* w = Find(hwnd);
+  return w ? &w->surface : nullptr;
+}
+
+DuiLib::IRenderer* CSdlWindowBackend::BeginPaint(HWND hwnd, const RECT& rcPaint) {
+  Window* w = Find(hwnd);
+  if (!w) return nullptr;
+  w->surface.Resize(w->rc.right - w->rc.left, w->rc.bottom - w->rc.top);
+  w->surface.BeginPass(rcPaint);
+  return &w->surface;
+}
+
+bool CSdlWindowBackend::EnsureTexture(Window& w) {
+  const int width = w.surface.Width(), height = w.surface.Height();
+  if (w.texture && w.textureWidth == width && w.textureHeight == height) return true;
+  if (w.texture) SDL_DestroyTexture(w.texture);
+  // ARGB8888 is Cairo's ARGB32 word layout; the window is opaque, so premultiplication is moot.
+  w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (!w.texture) return false;
+  SDL_SetTextureBlendMode(w.texture, SDL_BLENDMODE_NONE);
+  w.textureWidth = width;
+  w.textureHeight = height;
+  // A new texture holds nothing: upload the whole surface once.
+  cairo_surface_t* s = w.surface.Surface();
+  cairo_surface_flush(s);
+  SDL_UpdateTexture(w.texture, nullptr, cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s));
+  m_uploadedPixels += static_cast<std::uint64_t>(width) * height;
+  return true;
+}
+
+void CSdlWindowBackend::EndPaint(HWND hwnd, const RECT& rcPaint) {
+  Window* w = Find(hwnd);
+  if (!w) return;
+  w->surface.EndPass();
+  const bool fresh = !w->texture || w->textureWidth != w->surface.Width() || w->textureHeight != w->surface.Height();
+  if (!EnsureTexture(*w)) return;
+  if (!fresh) {
+    const RECT r = Intersect(rcPaint, RECT{0, 0, w->surface.Width(), w->surface.Height()});
+    if (r.right > r.left && r.bottom > r.top) {
+      cairo_surface_t* s = w->surface.Surface();
+      const int stride = cairo_image_surface_get_stride(s);
+      const unsigned char* data = cairo_image_surface_get_data(s) + r.top * stride + r.left * 4;
+      const SDL_Rect area{static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right - r.left),
+                          static_cast<int>(r.bottom - r.top)};
+      SDL_UpdateTexture(w->texture, &area, data, stride);
+      m_uploadedPixels += static_cast<std::uint64_t>(area.w) * area.h;
+    }
+  }
+  Present(*w);
+}
+
+void CSdlWindowBackend::Present(Window& w) {
+  if (!w.texture) return;
+  SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+  SDL_RenderPresent(w.renderer);
+  ++m_presents;
+}
+
+std::vector<std::uint32_t> CSdlWindowBackend::ReadPresentedPixels(HWND hwnd, int* width, int* height) {
+  std::vector<std::uint32_t> pixels;
+  Window* w = Find(hwnd);
+  if (!w || !w->texture) return pixels;
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(w->renderer, &ow, &oh);
+  if (ow != w->textureWidth || oh != w->textureHeight) return pixels;
+  SDL_RenderCopy(w->renderer, w->texture, nullptr, nullptr);
+  pixels.resize(static_cast<std::size_t>(ow) * oh);
+  if (SDL_RenderReadPixels(w->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), ow * 4) != 0) {
+    pixels.clear();
+    return pixels;
+  }
+  SDL_RenderPresent(w->renderer);
+  if (width) *width = ow;
+  if (height) *height = oh;
+  return pixels;
+}
+
+bool CSdlWindowBackend::WriteScreenshot(HWND hwnd, const std::string& path) {
+  Window* w = Find(hwnd);
+  return w && WriteScreenshotPng(w->surface, path);
+}
+
+void CSdlWindowBackend::InjectEvent(const SDL_Event& event) {
+  SDL_Event copy = event;
+  SDL_PushEvent(&copy);
+  Wake();
+}
+
+void CSdlWindowBackend::Wait(DWORD timeoutMs) {
+  if (!m_ok) return;
+  if (m_nativeWait) {
+    // Returns when an event is queued (a pushed wake event included) or the time-out passes.
+    if (timeoutMs == INFINITE) SDL_WaitEvent(nullptr);
+    else SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF)));
+    return;
+  }
+  std::unique_lock lock(m_wakeMutex);
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+  auto woken = [this] { return m_woken; };
+  if (timeoutMs == INFINITE) m_wakeCv.wait(lock, woken);
+  else m_wakeCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), woken);
+  m_woken = false;
+}
+
+void CSdlWindowBackend::Wake() {
+  if (!m_ok) return;
+  if (m_nativeWait) {
+    SDL_Event e{};
+    e.type = m_wakeEvent;
+    SDL_PushEvent(&e);
+    return;
+  }
+  {
+    std::lock_guard lock(m_wakeMutex);
+    m_woken = true;
+  }
+  m_wakeCv.notify_all();
+}
+
+void CSdlWindowBackend::Pump() {
+  if (!m_ok) return;
+  SDL_PumpEvents();
+  SDL_Event e;
+  while (SDL_PollEvent(&e) == 1) {
+    if (e.type == m_wakeEvent) continue;
+    TranslateSdlEvent(*this, e);
+  }
+}
+
+}  // namespace platform::dui

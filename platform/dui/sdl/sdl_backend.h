@@ -1,0 +1,130 @@
+// The real window backend: one SDL2 window per CWindowWnd, painted by the Cairo renderer.
+//
+// Each window owns a Cairo surface of its client size (the renderer), an SDL renderer and a
+// streaming texture. A paint pass draws the invalid rectangle into the surface; EndPaint uploads
+// only that rectangle into the texture and presents. Exposure re-presents the texture without
+// repainting.
+//
+// The backend is also the UI thread's message waiter: the message loop sleeps in
+// SDL_WaitEventTimeout and is woken by a pushed user event, so an idle program uses no CPU.
+// Video drivers that cannot block on their events (offscreen, dummy) sleep on a condition
+// variable instead, which only Wake ends.
+//
+// All calls except Wake come from the UI thread, the one that created the backend.
+#pragma once
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/dui/cairo/cairo_renderer.h"
+#include "platform/dui/window_backend.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Cursor;
+union SDL_Event;
+
+namespace platform::dui {
+
+class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessageWaiter {
+ public:
+  // Starts SDL's video with driver (null: SDL's choice, or $SDL_VIDEODRIVER). Check Ok(): false
+  // when no video driver can start (no display); Error() then says why.
+  explicit CSdlWindowBackend(const char* driver = nullptr);
+  ~CSdlWindowBackend() override;
+  CSdlWindowBackend(const CSdlWindowBackend&) = delete;
+  CSdlWindowBackend& operator=(const CSdlWindowBackend&) = delete;
+
+  bool Ok() const { return m_ok; }
+  const std::string& Error() const { return m_error; }
+  // The running video driver ("x11", "offscreen", ...).
+  std::string DriverName() const;
+
+  // Screenshot helper: the window's surface as a PNG file (UTF-8 path).
+  bool WriteScreenshot(HWND hwnd, const std::string& path);
+  // The window's Cairo renderer (its surface), null for an unknown window.
+  CCairoRenderer* SurfaceOf(HWND hwnd);
+  // What the window presents: the texture copied to the SDL renderer and read back, as
+  // 0xAARRGGBB rows of the client width. Empty when it cannot be read (tests).
+  std::vector<std::uint32_t> ReadPresentedPixels(HWND hwnd, int* width, int* height);
+  // Pixels uploaded to the textures since the start, and present calls (tests).
+  std::uint64_t UploadedPixels() const { return m_uploadedPixels; }
+  int Presents() const { return m_presents; }
+
+  // Queues a native event as if the system had sent it, and wakes the loop (tests).
+  void InjectEvent(const SDL_Event& event);
+
+  // DuiLib::IWindowBackend
+  bool CreateNativeWindow(HWND hwnd, const DuiLib::NativeWindowParams& params) override;
+  void DestroyNativeWindow(HWND hwnd) override;
+  void ShowNativeWindow(HWND hwnd, int showCmd) override;
+  bool IsNativeWindowVisible(HWND hwnd) override;
+  bool IsNativeWindowMinimized(HWND hwnd) override;
+  void SetNativeWindowRect(HWND hwnd, const RECT& rc) override;
+  RECT GetNativeWindowRect(HWND hwnd) override;
+  void SetNativeWindowTitle(HWND hwnd, const std::wstring& title) override;
+  void ActivateNativeWindow(HWND hwnd) override;
+  RECT GetWorkArea(const RECT& rc, RECT* monitor) override;
+  POINT GetCursorPos() override;
+  void SetCursorShape(HWND hwnd, int cursorId) override;
+  void SetCapture(HWND hwnd) override;
+  void ReleaseCapture() override;
+  DuiLib::IRenderer* GetRenderer(HWND hwnd) override;
+  DuiLib::IRenderer* BeginPaint(HWND hwnd, const RECT& rcPaint) override;
+  void EndPaint(HWND hwnd, const RECT& rcPaint) override;
+  platform::IMessageWaiter* GetMessageWaiter() override { return this; }
+
+  // platform::IMessageWaiter
+  void Wait(DWORD timeoutMs) override;
+  void Wake() override;
+  void Pump() override;
+
+  // One native window (used by the event translation, sdl_events.cpp).
+  struct Window {
+    HWND hwnd = nullptr;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0;
+    int textureHeight = 0;
+    RECT rc{};  // screen rectangle as the program last set or the system last reported it
+    CCairoRenderer surface;
+  };
+  Window* FindBySdlId(std::uint32_t windowId);
+  Window* Find(HWND hwnd);
+  HWND CaptureWindow() const { return m_capture; }
+  // The window's size or place changed natively: records it and sends WM_SIZE / WM_MOVE.
+  void OnNativeResized(Window& w, int width, int height, WPARAM sizeType);
+  void OnNativeMoved(Window& w, int x, int y);
+  // Re-presents the texture (exposed).
+  void Present(Window& w);
+
+ private:
+  bool EnsureTexture(Window& w);
+
+  bool m_ok = false;
+  bool m_nativeWait = false;  // the driver can block on its events
+  std::string m_error;
+  std::uint32_t m_wakeEvent = 0;
+  std::map<HWND, std::unique_ptr<Window>> m_windows;
+  std::map<int, SDL_Cursor*> m_cursors;
+  HWND m_capture = nullptr;
+  std::uint64_t m_uploadedPixels = 0;
+  int m_presents = 0;
+  // Waiting without native events.
+  std::mutex m_wakeMutex;
+  std::condition_variable m_wakeCv;
+  bool m_woken = false;
+};
+
+// Translates one SDL event into window messages (sdl_events.cpp).
+void TranslateSdlEvent(CSdlWindowBackend& backend, const SDL_Event& event);
+// The virtual-key code (VK_*) of an SDL scan code; 0 for keys without one.
+WPARAM VirtualKeyOf(int scancode);
+
+}  // namespace platform::dui

@@ -1,0 +1,254 @@
+// SDL events into window messages: the one place where native input becomes the layer's input.
+#include <SDL.h>
+
+#include "platform/dui/sdl/sdl_backend.h"
+#include "platform/win/winshell.h"
+
+namespace platform::dui {
+
+namespace {
+
+constexpr WPARAM kSizeRestored = 0;
+constexpr WPARAM kSizeMinimized = 1;
+constexpr WPARAM kSizeMaximized = 2;
+constexpr WPARAM kMkXButton1 = 0x0020;
+constexpr WPARAM kMkXButton2 = 0x0040;
+constexpr WORD kXButton1 = 1;
+constexpr WORD kXButton2 = 2;
+
+// Scan codes and the virtual-key codes of the keys the program knows. The scan code keeps a
+// key's place whatever the keyboard layout, as the key capture expects.
+struct KeyRow {
+  SDL_Scancode scancode;
+  WPARAM vk;
+};
+constexpr KeyRow kKeys[] = {
+    {SDL_SCANCODE_BACKSPACE, 0x08},    // VK_BACK
+    {SDL_SCANCODE_TAB, 0x09},          // VK_TAB
+    {SDL_SCANCODE_RETURN, 0x0D},       // VK_RETURN
+    {SDL_SCANCODE_KP_ENTER, 0x0D},     // VK_RETURN (keypad)
+    {SDL_SCANCODE_LSHIFT, 0x10},       // VK_SHIFT
+    {SDL_SCANCODE_RSHIFT, 0x10},       // VK_SHIFT
+    {SDL_SCANCODE_LCTRL, 0x11},        // VK_CONTROL
+    {SDL_SCANCODE_RCTRL, 0x11},        // VK_CONTROL
+    {SDL_SCANCODE_LALT, 0x12},         // VK_MENU
+    {SDL_SCANCODE_RALT, 0x12},         // VK_MENU
+    {SDL_SCANCODE_PAUSE, 0x13},        // VK_PAUSE
+    {SDL_SCANCODE_CAPSLOCK, 0x14},     // VK_CAPITAL
+    {SDL_SCANCODE_ESCAPE, 0x1B},       // VK_ESCAPE
+    {SDL_SCANCODE_SPACE, 0x20},        // VK_SPACE
+    {SDL_SCANCODE_PAGEUP, 0x21},       // VK_PRIOR
+    {SDL_SCANCODE_PAGEDOWN, 0x22},     // VK_NEXT
+    {SDL_SCANCODE_END, 0x23},          // VK_END
+    {SDL_SCANCODE_HOME, 0x24},         // VK_HOME
+    {SDL_SCANCODE_LEFT, 0x25},         // VK_LEFT
+    {SDL_SCANCODE_UP, 0x26},           // VK_UP
+    {SDL_SCANCODE_RIGHT, 0x27},        // VK_RIGHT
+    {SDL_SCANCODE_DOWN, 0x28},         // VK_DOWN
+    {SDL_SCANCODE_PRINTSCREEN, 0x2C},  // VK_SNAPSHOT
+    {SDL_SCANCODE_INSERT, 0x2D},       // VK_INSERT
+    {SDL_SCANCODE_DELETE, 0x2E},       // VK_DELETE
+    {SDL_SCANCODE_LGUI, 0x5B},         // VK_LWIN
+    {SDL_SCANCODE_RGUI, 0x5C},         // VK_RWIN
+    {SDL_SCANCODE_APPLICATION, 0x5D},  // VK_APPS
+    {SDL_SCANCODE_KP_MULTIPLY, 0x6A},  // VK_MULTIPLY
+    {SDL_SCANCODE_KP_PLUS, 0x6B},      // VK_ADD
+    {SDL_SCANCODE_KP_MINUS, 0x6D},     // VK_SUBTRACT
+    {SDL_SCANCODE_KP_PERIOD, 0x6E},    // VK_DECIMAL
+    {SDL_SCANCODE_KP_DIVIDE, 0x6F},    // VK_DIVIDE
+    {SDL_SCANCODE_NUMLOCKCLEAR, 0x90}, // VK_NUMLOCK
+    {SDL_SCANCODE_SCROLLLOCK, 0x91},   // VK_SCROLL
+    {SDL_SCANCODE_SEMICOLON, 0xBA},    // VK_OEM_1
+    {SDL_SCANCODE_EQUALS, 0xBB},       // VK_OEM_PLUS
+    {SDL_SCANCODE_COMMA, 0xBC},        // VK_OEM_COMMA
+    {SDL_SCANCODE_MINUS, 0xBD},        // VK_OEM_MINUS
+    {SDL_SCANCODE_PERIOD, 0xBE},       // VK_OEM_PERIOD
+    {SDL_SCANCODE_SLASH, 0xBF},        // VK_OEM_2
+    {SDL_SCANCODE_GRAVE, 0xC0},        // VK_OEM_3
+    {SDL_SCANCODE_LEFTBRACKET, 0xDB},  // VK_OEM_4
+    {SDL_SCANCODE_BACKSLASH, 0xDC},    // VK_OEM_5
+    {SDL_SCANCODE_RIGHTBRACKET, 0xDD}, // VK_OEM_6
+    {SDL_SCANCODE_APOSTROPHE, 0xDE},   // VK_OEM_7
+    {SDL_SCANCODE_NONUSBACKSLASH, 0xE2},  // VK_OEM_102
+};
+
+}  // namespace
+
+// The virtual-key code of a scan code; 0 for keys the program has no code for.
+WPARAM VirtualKeyOf(int scancode) {
+  const auto sc = static_cast<SDL_Scancode>(scancode);
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + (sc - SDL_SCANCODE_A);
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);
+  if (sc == SDL_SCANCODE_0) return '0';
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return 0x70 + (sc - SDL_SCANCODE_F1);       // VK_F1..
+  if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return 0x61 + (sc - SDL_SCANCODE_KP_1);  // VK_NUMPAD1..
+  if (sc == SDL_SCANCODE_KP_0) return 0x60;                                                        // VK_NUMPAD0
+  for (const KeyRow& row : kKeys)
+    if (row.scancode == sc) return row.vk;
+  return 0;
+}
+
+namespace {
+
+WPARAM MouseKeys(Uint32 buttons) {
+  WPARAM mk = 0;
+  if (buttons & SDL_BUTTON_LMASK) mk |= MK_LBUTTON;
+  if (buttons & SDL_BUTTON_RMASK) mk |= MK_RBUTTON;
+  if (buttons & SDL_BUTTON_MMASK) mk |= MK_MBUTTON;
+  if (buttons & SDL_BUTTON_X1MASK) mk |= kMkXButton1;
+  if (buttons & SDL_BUTTON_X2MASK) mk |= kMkXButton2;
+  const SDL_Keymod mod = SDL_GetModState();
+  if (mod & KMOD_SHIFT) mk |= MK_SHIFT;
+  if (mod & KMOD_CTRL) mk |= MK_CONTROL;
+  return mk;
+}
+
+LPARAM Point(int x, int y) { return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(x)), static_cast<WORD>(static_cast<SHORT>(y))); }
+
+void ButtonEvent(CSdlWindowBackend& backend, const SDL_MouseButtonEvent& b, bool down) {
+  auto* w = backend.FindBySdlId(b.windowID);
+  HWND target = backend.CaptureWindow() ? backend.CaptureWindow() : (w ? w->hwnd : nullptr);
+  if (!target || b.which == SDL_TOUCH_MOUSEID) return;
+  int x = b.x, y = b.y;
+  if (w && target != w->hwnd) {
+    // Captured by another window: coordinates relative to that window.
+    const RECT from = backend.GetNativeWindowRect(w->hwnd), to = backend.GetNativeWindowRect(target);
+    x += from.left - to.left;
+    y += from.top - to.top;
+  }
+  // A second press within the double-click time is a double click (Windows: down, up, dblclk, up).
+  const bool dbl = down && b.clicks >= 2 && b.clicks % 2 == 0;
+  UINT msg = 0;
+  WPARAM extra = 0;
+  switch (b.button) {
+    case SDL_BUTTON_LEFT: msg = down ? (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP; break;
+    case SDL_BUTTON_RIGHT: msg = down ? (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN) : WM_RBUTTONUP; break;
+    case SDL_BUTTON_MIDDLE: msg = down ? (dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN) : WM_MBUTTONUP; break;
+    case SDL_BUTTON_X1: msg = down ? WM_XBUTTONDOWN : WM_XBUTTONUP; extra = static_cast<WPARAM>(kXButton1) << 16; break;
+    case SDL_BUTTON_X2: msg = down ? WM_XBUTTONDOWN : WM_XBUTTONUP; extra = static_cast<WPARAM>(kXButton2) << 16; break;
+    default: return;
+  }
+  PostMessageW(target, msg, MouseKeys(SDL_GetMouseState(nullptr, nullptr)) | extra, Point(x, y));
+}
+
+void WindowEvent(CSdlWindowBackend& backend, const SDL_WindowEvent& e) {
+  auto* w = backend.FindBySdlId(e.windowID);
+  if (!w) return;
+  const HWND hwnd = w->hwnd;
+  switch (e.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+      const Uint32 flags = SDL_GetWindowFlags(w->window);
+      backend.OnNativeResized(*w, e.data1, e.data2, (flags & SDL_WINDOW_MAXIMIZED) ? kSizeMaximized : kSizeRestored);
+      break;
+    }
+    case SDL_WINDOWEVENT_MINIMIZED: {
+      const RECT rc = backend.GetNativeWindowRect(hwnd);
+      backend.OnNativeResized(*w, rc.right - rc.left, rc.bottom - rc.top, kSizeMinimized);
+      break;
+    }
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED: {
+      int width = 0, height = 0;
+      SDL_GetWindowSize(w->window, &width, &height);
+      SendMessageW(hwnd, WM_SIZE, e.event == SDL_WINDOWEVENT_MAXIMIZED ? kSizeMaximized : kSizeRestored,
+                   MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
+      break;
+    }
+    case SDL_WINDOWEVENT_MOVED:
+      backend.OnNativeMoved(*w, e.data1, e.data2);
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      backend.Present(*w);
+      break;
+    case SDL_WINDOWEVENT_LEAVE:
+      if (backend.CaptureWindow() != hwnd) PostMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      PostMessageW(hwnd, WM_SETFOCUS, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      PostMessageW(hwnd, WM_KILLFOCUS, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      // The window decides what its close button does (the main window hides to the tray).
+      SendMessageW(hwnd, WM_CLOSE, 0, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+// The window that has keyboard focus, or the one the event names.
+HWND KeyTarget(CSdlWindowBackend& backend, Uint32 windowId) {
+  if (auto* w = backend.FindBySdlId(windowId)) return w->hwnd;
+  if (SDL_Window* focus = SDL_GetKeyboardFocus())
+    if (auto* w = backend.FindBySdlId(SDL_GetWindowID(focus))) return w->hwnd;
+  return nullptr;
+}
+
+}  // namespace
+
+void TranslateSdlEvent(CSdlWindowBackend& backend, const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_MOUSEMOTION: {
+      if (event.motion.which == SDL_TOUCH_MOUSEID) return;
+      auto* w = backend.FindBySdlId(event.motion.windowID);
+      HWND target = backend.CaptureWindow() ? backend.CaptureWindow() : (w ? w->hwnd : nullptr);
+      if (!target) return;
+      int x = event.motion.x, y = event.motion.y;
+      if (w && target != w->hwnd) {
+        const RECT from = backend.GetNativeWindowRect(w->hwnd), to = backend.GetNativeWindowRect(target);
+        x += from.left - to.left;
+        y += from.top - to.top;
+      }
+      PostMessageW(target, WM_MOUSEMOVE, MouseKeys(event.motion.state), Point(x, y));
+      return;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      ButtonEvent(backend, event.button, event.type == SDL_MOUSEBUTTONDOWN);
+      return;
+    case SDL_MOUSEWHEEL: {
+      auto* w = backend.FindBySdlId(event.wheel.windowID);
+      if (!w || event.wheel.y == 0) return;
+      int sx = 0, sy = 0;
+      SDL_GetGlobalMouseState(&sx, &sy);
+      int delta = event.wheel.y * WHEEL_DELTA;
+      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) delta = -delta;
+      const WPARAM wp = MAKEWPARAM(static_cast<WORD>(MouseKeys(SDL_GetMouseState(nullptr, nullptr))),
+                                   static_cast<WORD>(static_cast<SHORT>(delta)));
+      PostMessageW(w->hwnd, WM_MOUSEWHEEL, wp, Point(sx, sy));
+      return;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const HWND target = KeyTarget(backend, event.key.windowID);
+      const WPARAM vk = VirtualKeyOf(event.key.keysym.scancode);
+      if (!target || !vk) return;
+      const bool down = event.type == SDL_KEYDOWN;
+      const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
+      // lParam as Windows fills it: repeat count 1, scan code, previous state, transition.
+      LPARAM lp = 1 | (static_cast<LPARAM>(event.key.keysym.scancode & 0xFF) << 16);
+      if (event.key.repeat || !down) lp |= LPARAM{1} << 30;
+      if (!down) lp |= LPARAM{1} << 31;
+      const UINT msg = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+      PostMessageW(target, msg, vk, lp);
+      // Keys that type a control character get their WM_CHAR here; printable text comes as text input.
+      if (down && !alt && (vk == 0x08 || vk == 0x09 || vk == 0x0D || vk == 0x1B)) PostMessageW(target, WM_CHAR, vk, lp);
+      return;
+    }
+    case SDL_TEXTINPUT: {
+      const HWND target = KeyTarget(backend, event.text.windowID);
+      if (!target) return;
+      for (wchar_t c : platform::FromUtf8(event.text.text)) PostMessageW(target, WM_CHAR, static_cast<WPARAM>(c), 1);
+      return;
+    }
+    case SDL_WINDOWEVENT:
+      WindowEvent(backend, event.window);
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace platform::dui
