@@ -15,9 +15,6 @@ namespace {
 // Window styles and cursor ids as the windows of the program pass them.
 constexpr DWORD kWsExTopmost = 0x00000008;
 constexpr DWORD kWsExToolWindow = 0x00000080;
-constexpr WPARAM kSizeRestored = 0;
-constexpr WPARAM kSizeMinimized = 1;
-constexpr WPARAM kSizeMaximized = 2;
 
 // IDC_* ids and the SDL cursors that look like them.
 struct CursorRow {

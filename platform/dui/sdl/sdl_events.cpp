@@ -8,9 +8,6 @@ namespace platform::dui {
 
 namespace {
 
-constexpr WPARAM kSizeRestored = 0;
-constexpr WPARAM kSizeMinimized = 1;
-constexpr WPARAM kSizeMaximized = 2;
 constexpr WPARAM kMkXButton1 = 0x0020;
 constexpr WPARAM kMkXButton2 = 0x0040;
 constexpr WORD kXButton1 = 1;
