@@ -1,0 +1,125 @@
+// One frame of each lighting effect for 170 LEDs (the keyboard's frame), as the lighting thread
+// renders it up to once a millisecond, and the preview of a frame onto 170 key buttons.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "device_core/light_effects.h"
+#include "device_core/light_sequence.h"
+
+namespace {
+
+using lighting::LightEngineState;
+
+constexpr int kLeds = lighting::kMaxLeds;
+
+void SetUp(LightEngineState& engine) {
+  lighting::SetLedCount(engine, kLeds);
+  LightInfo setting;
+  setting.Light = 3;
+  setting.Speed = 5;  // period 0: the blinks toggle on every frame
+  setting.Fx = 1;
+  setting.MultiColor = 1;
+  engine.m_lightInfo.Store(setting);
+}
+
+void BM_BaseEffect(benchmark::State& state, void (*effect)(LightEngineState&, DWORD)) {
+  LightEngineState engine;
+  SetUp(engine);
+  DWORD now = 0;
+  for (auto _ : state) {
+    effect(engine, ++now);
+    benchmark::DoNotOptimize(engine.m_frame.GetLedColor(kLeds - 1));
+  }
+}
+
+template <void (*Effect)(LightEngineState&)>
+void Timeless(LightEngineState& engine, DWORD) {
+  Effect(engine);
+}
+
+BENCHMARK_CAPTURE(BM_BaseEffect, Breathing, Timeless<lighting::EffectBreathing>);
+BENCHMARK_CAPTURE(BM_BaseEffect, BreathingFourColors, Timeless<lighting::EffectBreathingFourColors>);
+BENCHMARK_CAPTURE(BM_BaseEffect, Static, Timeless<lighting::EffectStatic>);
+BENCHMARK_CAPTURE(BM_BaseEffect, SpectrumCycle, Timeless<lighting::EffectSpectrumCycle>);
+BENCHMARK_CAPTURE(BM_BaseEffect, Blink, lighting::EffectBlink);
+BENCHMARK_CAPTURE(BM_BaseEffect, BlinkFourColors, lighting::EffectBlinkFourColors);
+BENCHMARK_CAPTURE(BM_BaseEffect, Off, Timeless<lighting::EffectOff>);
+
+// One player call with a one-step sequence of the type; speed 5 renders the step on every call.
+void BM_SequenceStep(benchmark::State& state, lighting::LedStepType type, BYTE multi) {
+  LightEngineState engine;
+  SetUp(engine);
+  LedEffectStep step;
+  step.LEDREGMode = static_cast<BYTE>(type);
+  step.LEDBrightness = 4;
+  step.LEDSpeed = 5;
+  step.LEDMultiColor = multi;
+  step.red = 200;
+  step.Time = 1000;
+  lighting::ReplaceLightSequence(engine, {step});
+  DWORD now = 0;
+  for (auto _ : state) {
+    lighting::PlayLightSequence(engine, ++now);
+    benchmark::DoNotOptimize(engine.m_frame.GetLedColor(kLeds - 1));
+  }
+}
+
+BENCHMARK_CAPTURE(BM_SequenceStep, Breathing, lighting::LedStepType::kBreathing, 1);
+BENCHMARK_CAPTURE(BM_SequenceStep, Static, lighting::LedStepType::kStatic, 0);
+BENCHMARK_CAPTURE(BM_SequenceStep, Blink, lighting::LedStepType::kBlink, 1);
+BENCHMARK_CAPTURE(BM_SequenceStep, WaveMultiColor, lighting::LedStepType::kWave, 1);
+BENCHMARK_CAPTURE(BM_SequenceStep, WaveSingleColor, lighting::LedStepType::kWave, 0);
+BENCHMARK_CAPTURE(BM_SequenceStep, Spectrum, lighting::LedStepType::kSpectrum, 0);
+
+// The layers over a full frame: 170 items of the five types in turn, under the frame lock.
+void BM_ComposeFrame(benchmark::State& state) {
+  LightEngineState engine;
+  SetUp(engine);
+  std::vector<LightInfo> items(kLeds);
+  for (int led = 0; led < kLeds; ++led) {
+    items[led].SelectItem = static_cast<BYTE>(led % 5);
+    items[led].Light = 4;
+    items[led].Speed = static_cast<BYTE>(led % 5);
+    items[led].MultiColor = static_cast<BYTE>(led % 2);
+    items[led].Present = 1;
+  }
+  lighting::ReplaceLightList(engine, items, 0);
+  DWORD now = 0;
+  for (auto _ : state) {
+    lighting::ComposeFrame(engine, ++now);
+    benchmark::DoNotOptimize(engine.m_frame.GetLedColor(kLeds - 1));
+  }
+}
+BENCHMARK(BM_ComposeFrame);
+
+// A key button with its own lock around the light state, as the device picture has them.
+struct LockedButton {
+  bool IsVisible() const { return true; }
+  void SetLightColor(DWORD colour, int alpha, BYTE shown) {
+    CSingleLock lock(&m_lock, TRUE);
+    m_colour = colour;
+    m_alpha = alpha;
+    m_shown = shown;
+  }
+  CCriticalSection m_lock;
+  DWORD m_colour = 255;
+  int m_alpha = 200;
+  BYTE m_shown = 0;
+};
+
+void BM_ShowLightFrame(benchmark::State& state) {
+  LightEngineState engine;
+  SetUp(engine);
+  lighting::EffectSpectrumCycle(engine);
+  std::vector<LockedButton> buttons(kLeds);
+  std::vector<LockedButton*> ledButtons;
+  for (LockedButton& button : buttons) ledButtons.push_back(&button);
+  for (auto _ : state) {
+    lighting::ShowLightFrame(engine.m_frame, true, ledButtons);
+    benchmark::DoNotOptimize(buttons.back().m_colour);
+  }
+}
+BENCHMARK(BM_ShowLightFrame);
+
+}  // namespace
