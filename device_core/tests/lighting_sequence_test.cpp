@@ -108,6 +108,48 @@ TEST_F(LightSequence, StepsFollowEachOtherByTheirDurations) {
   }
 }
 
+TEST_F(LightSequence, StepsOfEachTypeShareTheCountersAcrossTheList) {
+  LightInfo device;
+  device.Speed = 5;  // the blink step's period comes from here: 0, a toggle on every call
+  engine.m_lightInfo.Store(device);
+  // Speed 5 paces every type on every call; each step lasts 20 ms.
+  lighting::ReplaceLightSequence(
+      engine, {Step(LedStepType::kBreathing, 4, 5, 0, 0, {10, 0, 0}, 20),
+               Step(LedStepType::kWave, 4, 5, 0, 1, {}, 20),
+               Step(LedStepType::kSpectrum, 4, 5, 0, 0, {}, 20),
+               Step(LedStepType::kBlink, 4, 5, 0, 0, {0, 0, 9}, 20),
+               Step(static_cast<LedStepType>(3), 4, 5, 0, 0, {1, 1, 1}, 20)});
+  struct Call {
+    DWORD now;
+    Frame frame;     // after the call
+    int indexAfter;
+  };
+  const Call calls[] = {
+      // Breathing: step counter 1, 2, 3 gives ramp 1, 2, 3.
+      {1000, Uniform({10, 0, 0, 0}), 0},
+      {1010, Uniform({10, 0, 0, 1}), 0},
+      {1021, Uniform({10, 0, 0, 2}), 1},
+      // Wave: counter 4 starts at wheel 5; 12 positions from LED to LED.
+      {1021, {{255, 14, 0, 255}, {255, 89, 0, 255}, {255, 227, 0, 255}, {134, 255, 0, 255}}, 1},
+      {1042, {{255, 18, 0, 255}, {255, 99, 0, 255}, {255, 241, 0, 255}, {124, 255, 0, 255}}, 2},
+      // Spectrum: wheel at counter 6, 7.
+      {1042, Uniform({255, 18, 0, 255}), 2},
+      {1063, Uniform({255, 22, 0, 255}), 3},
+      // Blink: on, off.
+      {1063, Uniform({0, 0, 9, 255}), 3},
+      {1084, Uniform({}), 4},
+      // Type 3 shows nothing new; after it the list starts again.
+      {1084, Uniform({}), 4},
+      {1105, Uniform({}), 0},
+      {1105, Uniform({10, 0, 0, 9}), 0},  // counter 10: ramp 10
+  };
+  for (const Call& call : calls) {
+    lighting::PlayLightSequence(engine, call.now);
+    EXPECT_EQ(Show(FrameOf(engine)), Show(call.frame)) << call.now;
+    EXPECT_EQ(engine.m_stepIndex, call.indexAfter) << call.now;
+  }
+}
+
 TEST_F(LightSequence, OneStepOfTimeThousandKeepsPlaying) {
   lighting::ReplaceLightSequence(engine, {Step(LedStepType::kStatic, 2, 5, 0, 0, {5, 6, 7}, 1000)});
   for (DWORD now = 0; now <= 5000; now += 250) {
