@@ -63,6 +63,18 @@ std::int32_t JsonInt(const Json::Value& value) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(JsonInt64(value)));
 }
 
+std::uint8_t JsonByteOf(const Json::Value& object, const char* key) {
+  return static_cast<std::uint8_t>(JsonInt64(JsonMember(object, key)));
+}
+
+std::uint16_t JsonWordOf(const Json::Value& object, const char* key) {
+  return static_cast<std::uint16_t>(JsonInt64(JsonMember(object, key)));
+}
+
+std::uint8_t JsonFlagOf(const Json::Value& object, const char* key) {
+  return JsonBool(JsonMember(object, key)) ? 1 : 0;
+}
+
 bool JsonBool(const Json::Value& value) {
   switch (value.type()) {
     case Json::intValue:

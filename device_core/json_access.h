@@ -6,6 +6,7 @@
 // (null, zero, false, empty text), and no file content can make a reader throw.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -27,11 +28,31 @@ Json::ArrayIndex JsonArraySize(const Json::Value& array);
 std::int64_t JsonInt64(const Json::Value& value);
 // The same cut to 32 bits (the low half of JsonInt64, so 4294967297 gives 1).
 std::int32_t JsonInt(const Json::Value& value);
+// A member of an object read as an integer and cut to the 8 or 16 bits that profiles store.
+std::uint8_t JsonByteOf(const Json::Value& object, const char* key);
+std::uint16_t JsonWordOf(const Json::Value& object, const char* key);
+// A member read as a flag: 1 for true and any non-zero number, else 0.
+std::uint8_t JsonFlagOf(const Json::Value& object, const char* key);
 // The flag of a number: true for true and for any non-zero number; false for everything else.
 bool JsonBool(const Json::Value& value);
 // The text form jsoncpp gives a scalar: a text as it is, numbers in decimal, "true"/"false", null
 // empty. Arrays and objects give an empty text.
 std::string JsonText(const Json::Value& value);
+
+// A struct field stored under a JSON key, for tables that map a struct to an object's members.
+template <typename Struct, typename Field>
+struct JsonKey {
+  const char* key;
+  Field Struct::*field;
+};
+
+// Each field from its member read as an integer and cut to the field's width (absent: 0).
+template <typename Struct, typename Field, std::size_t N>
+void ReadJsonKeys(const Json::Value& object, const JsonKey<Struct, Field> (&keys)[N], Struct& out) {
+  for (const JsonKey<Struct, Field>& k : keys) {
+    out.*k.field = static_cast<Field>(JsonInt64(JsonMember(object, k.key)));
+  }
+}
 
 // For writing: the member `key` of `object`, created null when missing. `object` becomes an empty
 // object first when it is not one (a null value, or a value of another type from a hand-edited
@@ -40,3 +61,12 @@ Json::Value& JsonObjectMember(Json::Value& object, const char* key);
 // For writing: item `index` of `array`, which becomes an empty array first when it is not one; a
 // shorter array is grown with null items up to the index.
 Json::Value& JsonArrayItem(Json::Value& array, Json::ArrayIndex index);
+
+// Sets each member to its field as a JSON integer, one member at a time: other members stay.
+// `object` becomes an object first when it is not one.
+template <typename Struct, typename Field, std::size_t N>
+void WriteJsonKeys(Json::Value& object, const JsonKey<Struct, Field> (&keys)[N], const Struct& in) {
+  for (const JsonKey<Struct, Field>& k : keys) {
+    JsonObjectMember(object, k.key) = static_cast<Json::Int64>(in.*k.field);
+  }
+}

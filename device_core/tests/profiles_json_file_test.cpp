@@ -10,16 +10,11 @@
 
 namespace {
 
+using profiles_test::Parse;
 using profiles_test::ReadBytes;
 using profiles_test::TempFolder;
 using profiles_test::WriteBytes;
 
-Json::Value Parse(const std::string& text) {
-  Json::Value value;
-  Json::Reader reader;
-  EXPECT_TRUE(reader.parse(text, value, true)) << text;
-  return value;
-}
 
 TEST(JsonFileText, EmptyDeviceListHasTheFileForm) {
   Json::Value document;

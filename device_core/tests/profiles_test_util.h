@@ -8,7 +8,20 @@
 #include <sstream>
 #include <string>
 
+#include <gtest/gtest.h>
+#include <json/reader.h>
+
+#include "device_core/json_file.h"
+
 namespace profiles_test {
+
+// A JSON text as the program's reader parses it (comments allowed).
+inline Json::Value Parse(const std::string& text) {
+  Json::Value value;
+  Json::Reader reader;
+  EXPECT_TRUE(reader.parse(text, value, true)) << text;
+  return value;
+}
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TempFolder {
@@ -47,5 +60,27 @@ inline std::string ReadBytes(const std::filesystem::path& path) {
   content << file.rdbuf();
   return content.str();
 }
+
+// A profile object loaded from a profile file {"Device": [section]} in a temporary folder.
+template <typename Profile>
+class LoadedProfile {
+ public:
+  explicit LoadedProfile(const std::string& sectionText) {
+    WriteBytes(m_folder.NativeFile("p.Json"), "{\"Device\": [" + sectionText + "]}");
+    profile.SetProfilePath(m_folder.File("p.Json"));
+    profile.LoadDeviceSection(m_folder.File("p.Json"));
+  }
+  // Saves the profile and returns the section as the file now holds it.
+  Json::Value Saved() {
+    EXPECT_EQ(profile.Save(), 0);
+    return ReadJsonFile(m_folder.File("p.Json"))["Device"][0];
+  }
+  const TempFolder& Folder() const { return m_folder; }
+
+  Profile profile;
+
+ private:
+  TempFolder m_folder;
+};
 
 }  // namespace profiles_test

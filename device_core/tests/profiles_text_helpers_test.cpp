@@ -11,15 +11,9 @@
 
 namespace {
 
+using profiles_test::Parse;
 using profiles_test::TempFolder;
 using profiles_test::WriteBytes;
-
-Json::Value Parse(const std::string& text) {
-  Json::Value value;
-  Json::Reader reader;
-  EXPECT_TRUE(reader.parse(text, value, false)) << text;
-  return value;
-}
 
 SYSTEMTIME LocalTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second, WORD ms) {
   SYSTEMTIME st;
