@@ -19,3 +19,7 @@ pellix_test(device_core_profiles_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/profiles_basic_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/profiles_sections_test.cpp
   LIBS device_core_profiles)
+
+pellix_benchmark(bench_profiles
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bench_profiles.cpp
+  LIBS device_core_profiles)
