@@ -1,6 +1,7 @@
 // Runs a piece of a test in a forked child, for failures that end the process.
 #pragma once
 
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace crash_test {
 
@@ -20,6 +22,16 @@ struct ChildEnd {
   }
 };
 
+inline ChildEnd EndOf(pid_t pid) {
+  int status = 0;
+  ChildEnd end;
+  if (pid <= 0 || waitpid(pid, &status, 0) != pid) return end;
+  end.exited = WIFEXITED(status);
+  end.code = end.exited ? WEXITSTATUS(status) : -1;
+  end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  return end;
+}
+
 // Runs body in a child that cannot leave a core file; a body that returns exits with 99.
 inline ChildEnd RunInChild(const std::function<void()>& body) {
   pid_t pid = fork();
@@ -28,13 +40,18 @@ inline ChildEnd RunInChild(const std::function<void()>& body) {
     body();
     _exit(99);
   }
-  int status = 0;
-  ChildEnd end;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return end;
-  end.exited = WIFEXITED(status);
-  end.code = end.exited ? WEXITSTATUS(status) : -1;
-  end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  return end;
+  return EndOf(pid);
+}
+
+// Runs the program at path with args and waits for its end.
+inline ChildEnd RunProgram(const std::string& path, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return ChildEnd{};
+  return EndOf(pid);
 }
 
 }  // namespace crash_test
