@@ -142,7 +142,7 @@ TEST(CrashingProgram, DoCashDumpWritesReturnsAndRemovesTheFilter) {
 bool HaveLldb() { return std::system("command -v lldb >/dev/null 2>&1") == 0; }
 
 std::string Backtrace(const std::string& dumpPath) {
-  const std::string command = "timeout 120 lldb --batch --no-lldbinit -c '" + dumpPath +
+  const std::string command = "timeout 60 lldb --batch --no-lldbinit -c '" + dumpPath +
                               "' -o 'thread backtrace' 2>/dev/null";
   std::string output;
   if (FILE* pipe = popen(command.c_str(), "r")) {
