@@ -1,0 +1,302 @@
+#include "device_core/ostrel_usb_device.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <new>
+#include <string>
+
+#include "device_core/light_effects.h"
+#include "device_core/text_helpers.h"
+#include "device_core/trace_log.h"
+#include "pages/control_lookup.h"
+#include "pages/device_key_button_ui.h"
+#include "pages/device_option_ui.h"
+#include "pages/light_control_ui.h"
+#include "pages/mp_device_power_ui.h"
+#include "platform/win/winclock.h"
+#include "platform/win/winshell.h"
+#include "platform/win/wintrace.h"
+
+using namespace DuiLib;
+
+namespace {
+
+int ClampCount(int count, int max) { return std::clamp(count, 0, max); }
+
+bool IsClass(CControlUI* control, LPCTSTR cls) {
+  return control != nullptr && std::wcscmp(control->GetClass(), cls) == 0;
+}
+
+// The number of a control name or user data "<prefix>N" when its prefix is the expected one
+// (compared without regard to case) and N is a position of a list of size entries; -1 otherwise.
+int IndexOfName(const CDuiString& text, LPCTSTR expectedPrefix, std::size_t size) {
+  std::wstring prefix;
+  int number = 0;
+  if (!SplitNameIndex(text.str(), prefix, number)) return -1;
+  if (CDuiString(prefix).CompareNoCase(expectedPrefix) != 0) return -1;
+  // A negative number or one past the list names no button.
+  if (number < 0 || static_cast<std::size_t>(number) >= size) return -1;
+  return number;
+}
+
+// Creates a folder when it does not exist; a failure shows later as failing file access.
+void EnsureFolder(const std::wstring& path) {
+  if (!PathFileExistsW(path.c_str())) CreateDirectoryW(path.c_str(), nullptr);
+}
+
+// Tabs of "device_function_switch" (F) and "device_key_function_switch" (K) for a function page;
+// -1 leaves K as it is.
+struct FunctionTabs {
+  int f;
+  int k;
+};
+
+FunctionTabs TabsOfFunctionPage(int page, int kind) {
+  switch (page) {
+    case 1: return {0, 0};
+    case 2: return {0, 1};
+    case 3: return {1, -1};
+    case 4:
+      if (kind == kDeviceKindKeyboard || kind == kDeviceKindMouse) return {3, -1};
+      return {0, 2};
+    case 5: return {2, -1};
+    case 6: return {0, 1};
+    case 7: return {0, 2};
+    case 8: return {1, -1};
+    case 9: return {4, -1};
+    default: return {0, 0};
+  }
+}
+
+}  // namespace
+
+COstrelUSBDevice::COstrelUSBDevice() = default;
+
+COstrelUSBDevice::~COstrelUSBDevice() {
+  // The tab outlives no device in the program, but a timer of a tab that did must not reach a
+  // destroyed device: detach from it.
+  if (CDeviceOptionUI* tab = m_optionTab.exchange(nullptr); tab != nullptr && tab->GetDevice() == this)
+    tab->AttachDevice(nullptr);
+  m_picturePanel = nullptr;
+  m_powerControl = nullptr;
+  m_keyButtons.clear();
+  m_ledButtons.clear();
+}
+
+LPCTSTR COstrelUSBDevice::GetClass() const { return L"OstrelUSBDevice"; }
+
+LPVOID COstrelUSBDevice::GetInterface(LPCTSTR pstrName) { return CHorizontalLayoutUI::GetInterface(pstrName); }
+
+void COstrelUSBDevice::Notify(TNotifyUI& msg) {
+  if (msg.pSender == nullptr || m_pManager == nullptr) return;
+  const CDuiString name = msg.pSender->GetName();
+  if (m_pManager->FindSubControlByName(this, name) != msg.pSender) return;
+  NotifyPump(msg);
+  OutputDebugStringW(L"测试成功   、n");
+}
+
+// --- Page set-up.
+
+void COstrelUSBDevice::InitPage() {
+  if (m_pageXmlPath.IsEmpty()) {
+    m_keyCount = 0;
+    m_ledCount = 0;
+    lighting::SetLedCount(m_light, 0);
+    m_ledButtons.clear();
+    m_keyButtons.clear();
+    return;
+  }
+  m_picturePanel = nullptr;
+  for (int i = 0; i < GetCount(); ++i) {
+    if (CControlUI* child = GetItemAt(i); IsClass(child, L"SelectPanel")) {
+      m_picturePanel = child;
+      break;
+    }
+  }
+  auto* panel = dynamic_cast<CContainerUI*>(m_picturePanel);
+  if (panel == nullptr) return;
+  for (int i = 0; i < panel->GetCount(); ++i) {
+    CControlUI* child = panel->GetItemAt(i);
+    if (!IsClass(child, L"DeviceKeyButton")) continue;
+    auto* button = dynamic_cast<CDeviceKeyButtonUI*>(child);
+    if (button == nullptr) continue;
+    // A button may be both a key button (by its name) and an LED button (by its user data).
+    if (int key = IndexOfName(button->GetName(), L"key_", m_keyButtons.size()); key >= 0) m_keyButtons[key] = button;
+    if (int led = IndexOfName(button->GetUserData(), L"light_", m_ledButtons.size()); led >= 0) {
+      m_ledButtons[led] = button;
+      button->SetLightColor(0xFFFFFF, 255, 1);
+    }
+  }
+}
+
+void COstrelUSBDevice::SetKeyCount(int count) {
+  count = ClampCount(count, kMaxDeviceKeys);
+  if (count == m_keyCount) return;
+  m_keyCount = count;
+  m_keyButtons.resize(count, nullptr);
+}
+
+void COstrelUSBDevice::SetLedCount(int count) {
+  count = ClampCount(count, kMaxDeviceLeds);
+  if (count != m_ledCount) {
+    m_ledCount = count;
+    m_ledButtons.resize(count, nullptr);
+  }
+  // Sizes the frame and the light list and clears both, also when the count is unchanged.
+  lighting::SetLedCount(m_light, count);
+}
+
+// --- State.
+
+void COstrelUSBDevice::SetLightControl(int flag) {
+  m_lightControl = flag;
+  if (flag != 0 && m_kind == kDeviceKindKeyboard) m_commandLink.StartLightControl();
+}
+
+void COstrelUSBDevice::SetPowerControl(CMpDevicePowerUI* control) {
+  m_powerControl = control;
+  if (m_powerControl != nullptr) m_powerControl->HidePowerLayout(m_hasBattery.load());
+}
+
+void COstrelUSBDevice::SetHasBattery(int flag) {
+  m_hasBattery = flag;
+  if (m_powerControl != nullptr) m_powerControl->HidePowerLayout(flag);
+}
+
+void COstrelUSBDevice::SetMinimized(int flag) {
+  if (m_hasBattery.load() != 0) m_minimized = flag;
+}
+
+void COstrelUSBDevice::SetInterfaceRecord(HidInterfaceRecord record) {
+  m_interfaceRecord = std::move(record);
+  SetKind(m_interfaceRecord.m_kind, 0);
+  SetSubKind(m_interfaceRecord.m_linkRole);
+}
+
+// --- Folders.
+
+CDuiString COstrelUSBDevice::GetUserDataFolder() const {
+  wchar_t base[MAX_PATH] = {};
+  SHGetSpecialFolderPathW(nullptr, base, CSIDL_LOCAL_APPDATA, TRUE);
+  std::wstring path = base;
+  path += L"/";
+  path += kProductDataFolderName;
+  EnsureFolder(path);
+  path += L"/";
+  path += m_deviceName.str();
+  EnsureFolder(path);
+  path += L"/";
+  return CDuiString(path);
+}
+
+CDuiString COstrelUSBDevice::GetDefaultDataFolder() const {
+  CDuiString folder = CPaintManagerUI::GetInstancePath();
+  folder += kDefaultDataFolderName;
+  folder += L"/";
+  return folder;
+}
+
+CDuiString COstrelUSBDevice::GetDefaultProfilePath() const {
+  return GetDefaultDataFolder() + m_deviceName + L".Json";
+}
+
+// --- Virtual operations: base behaviour.
+
+int COstrelUSBDevice::ApplyProfile() { return 0; }
+
+void COstrelUSBDevice::EffectBreathing() { lighting::EffectBreathing(m_light); }
+void COstrelUSBDevice::EffectBreathingFourColors() { lighting::EffectBreathingFourColors(m_light); }
+void COstrelUSBDevice::EffectStatic() { lighting::EffectStatic(m_light); }
+void COstrelUSBDevice::EffectSpectrumCycle() { lighting::EffectSpectrumCycle(m_light); }
+void COstrelUSBDevice::EffectBlink() { lighting::EffectBlink(m_light, GetTickCount()); }
+void COstrelUSBDevice::EffectBlinkFourColors() { lighting::EffectBlinkFourColors(m_light, GetTickCount()); }
+void COstrelUSBDevice::EffectOff() { lighting::EffectOff(m_light); }
+
+void COstrelUSBDevice::ShowLightFrame() {
+  lighting::ShowLightFrame(m_light.m_frame, HasLightControl() != 0, m_ledButtons);
+}
+
+void COstrelUSBDevice::SendLightFrame() {}
+
+void COstrelUSBDevice::SetLedColor(int led, LedColor colour) { m_light.m_frame.SetLedColor(led, colour); }
+
+LedColor COstrelUSBDevice::GetLedColor(int led) { return m_light.m_frame.GetLedColor(led); }
+
+void COstrelUSBDevice::OnConnected() {}
+void COstrelUSBDevice::SyncFromDevice() {}
+void COstrelUSBDevice::OnTimer1003() {}
+void COstrelUSBDevice::OnTimer1004() {}
+void COstrelUSBDevice::PollPowerStatus() {}
+int COstrelUSBDevice::IsOnline() { return 1; }
+int COstrelUSBDevice::LoadProfile(int) { return 0; }
+void COstrelUSBDevice::RefreshPage(int) {}
+void COstrelUSBDevice::RefreshKeyList() {}
+void COstrelUSBDevice::RestoreDefaults() {}
+std::vector<int> COstrelUSBDevice::GetMacroList() { return {}; }
+int COstrelUSBDevice::WriteMacros(int, const std::vector<int>&) { return 0; }
+int COstrelUSBDevice::SyncMacros(int) { return 0; }
+int COstrelUSBDevice::WriteMacro(const std::vector<int>&) { return 0; }
+int COstrelUSBDevice::WriteSettings(int, int, int, int, int) { return 0; }
+void COstrelUSBDevice::LoadLists() {}
+
+void COstrelUSBDevice::SetKeyMap(std::map<int, int> keyMap) { m_keyMap = std::move(keyMap); }
+
+void COstrelUSBDevice::DecayGlow(int led, int mode) {
+  // The engine takes bytes: an LED outside the buffer must not wrap onto another one, and a
+  // mode must keep its curve (0, 20, or the curve of every other mode).
+  if (led < 0 || led >= lighting::kMaxLeds) return;
+  const BYTE curve = (mode == 0 || mode == 20) ? static_cast<BYTE>(mode) : BYTE{1};
+  lighting::DecayGlow(m_light.m_effect, static_cast<BYTE>(led), curve);
+}
+
+void COstrelUSBDevice::TriggerRingGlow() { lighting::TriggerRingGlow(m_light.m_effect); }
+void COstrelUSBDevice::RotateRing(int right) { lighting::RotateRing(m_light.m_effect, right != 0); }
+void COstrelUSBDevice::ClearEffectBuffers() { lighting::ClearEffectBuffers(m_light.m_effect); }
+
+void COstrelUSBDevice::ShowFunctionPage(int page) {
+  m_functionPage = page;
+  pages::CachedPageControl(this, m_functionSwitch, L"device_function_switch");
+  pages::CachedPageControl(this, m_keyFunctionSwitch, L"device_key_function_switch");
+  if (m_functionSwitch == nullptr || m_keyFunctionSwitch == nullptr) return;
+  const FunctionTabs tabs = TabsOfFunctionPage(page, m_kind);
+  m_functionSwitch->SelectItem(tabs.f);
+  if (tabs.k >= 0) m_keyFunctionSwitch->SelectItem(tabs.k);
+}
+
+int COstrelUSBDevice::GetFunctionPage() { return m_functionPage; }
+void COstrelUSBDevice::SetProfilePaths() {}
+CDuiString COstrelUSBDevice::GetProfilePath() { return CDuiString(); }
+void COstrelUSBDevice::SaveProfile() {}
+void COstrelUSBDevice::SetDeviceIndex(int index) { m_deviceIndex = index; }
+int COstrelUSBDevice::GetDeviceIndex() { return m_deviceIndex; }
+void COstrelUSBDevice::SetLightInfo(LightInfo info) { m_light.m_lightInfo.Store(info); }
+
+void COstrelUSBDevice::SetAudioLightInfo(AudioLightInfo info) {
+  m_audioLightInfo = info;
+  if (m_lightControlPage == nullptr) return;
+  try {
+    m_lightControlPage->SetAudioLightInfo(info);
+  } catch (const CLightControlError& error) {
+    // A lighting page without its music controls is a fault of the skin: the setting stays
+    // stored, the page shows what it could.
+    DebugTrace(Utf8ToWide(error.what()));
+  }
+}
+
+AudioLightInfo COstrelUSBDevice::GetAudioLightInfo(int readColour) {
+  if (m_lightControlPage == nullptr) return m_audioLightInfo;
+  try {
+    m_audioLightInfo = m_lightControlPage->GetAudioLightInfo(readColour);
+  } catch (const CLightControlError& error) {
+    // Keep the stored setting rather than one half read from a page that lacks a control.
+    DebugTrace(Utf8ToWide(error.what()));
+  }
+  return m_audioLightInfo;
+}
+
+void COstrelUSBDevice::SelectKey(int keyIndex) { m_selectedKeyIndex = keyIndex; }
+void COstrelUSBDevice::SetMusicSpectrum(const int*, int) {}
+void COstrelUSBDevice::SetExternalLightData(const int*, int) {}
+void COstrelUSBDevice::ReservedOperation() {}
+
+CControlUI* CreateOstrelUSBDevice() { return new (std::nothrow) COstrelUSBDevice; }

@@ -1,0 +1,278 @@
+#include "pages/device_option_ui.h"
+
+#include <new>
+
+#include "device_core/ostrel_usb_device.h"
+#include "pages/control_lookup.h"
+#include "platform/dui/manager.h"
+#include "platform/win/winmsg.h"
+#include "platform/win/wintrace.h"
+
+using namespace DuiLib;
+
+namespace {
+
+constexpr wchar_t kIconFolder[] = L"common/device_ico/";
+
+// The icon key of a device kind; null for a mouse pad of an unknown sub-kind, which keeps its
+// icons.
+LPCTSTR IconKey(int kind, int subKind) {
+  switch (kind) {
+    case kDeviceKindKeyboard: return L"kb";
+    case kDeviceKindMouse: return L"ms";
+    case kDeviceKindMousePad:
+      if (subKind == 0) return L"hard_mp";
+      if (subKind == 1) return L"soft_mp";
+      return nullptr;
+    case kDeviceKindHeadsetIcon:
+    case kDeviceKindHeadset: return L"hd";
+    case kDeviceKindHubIcon: return L"hub";
+    default: return L"unknow";
+  }
+}
+
+CDuiString IconPath(LPCTSTR key, LPCTSTR suffix) { return CDuiString(kIconFolder) + key + suffix; }
+
+}  // namespace
+
+CDeviceOptionUI::CDeviceOptionUI()
+    : m_synchroSelectedImage(L"common/device_ico/unknow_device_synchro_selected.png"),
+      m_synchroNormalImage(L"common/device_ico/unknow_device_synchro_normal.png"),
+      m_selectedImage(L"common/device_ico/unknow_device_selected.png"),
+      m_normalImage(L"common/device_ico/unknow_device_normal.png") {}
+
+CDeviceOptionUI::~CDeviceOptionUI() {
+  // A device that outlives its tab must not arm the timers of a destroyed control.
+  if (m_device != nullptr && m_device->GetOptionTab() == this) m_device->SetOptionTab(nullptr);
+  m_device = nullptr;
+}
+
+LPCTSTR CDeviceOptionUI::GetClass() const { return L"DeviceOption"; }
+
+LPVOID CDeviceOptionUI::GetInterface(LPCTSTR pstrName) { return CHorizontalLayoutUI::GetInterface(pstrName); }
+
+bool CDeviceOptionUI::Activate() {
+  if (!CControlUI::Activate()) return false;
+  if (m_pManager != nullptr) m_pManager->SendNotify(this, DUI_MSGTYPE_SELECTCHANGED, 0, 0, false);
+  return true;
+}
+
+void CDeviceOptionUI::SetVisible(bool bVisible) {
+  m_shown = bVisible ? 1 : 0;
+  CContainerUI::SetVisible(bVisible);
+}
+
+void CDeviceOptionUI::DoEvent(TEventUI& event) {
+  if (event.Type == UIEVENT_TIMER) OnDeviceTimer(static_cast<UINT>(event.wParam));
+  CHorizontalLayoutUI::DoEvent(event);
+}
+
+// --- Children.
+
+COptionUI* CDeviceOptionUI::SynchroOption() {
+  return pages::CachedPageControl(this, m_synchroOption, L"synchro_device_select");
+}
+
+COptionUI* CDeviceOptionUI::DeviceOption() {
+  return pages::CachedPageControl(this, m_deviceOption, L"device_select");
+}
+
+CControlUI* CDeviceOptionUI::NameLabel() { return pages::CachedPageControl(this, m_nameLabel, L"device_select_name"); }
+
+void CDeviceOptionUI::ApplyImagePair(bool synchro) {
+  COptionUI* option = DeviceOption();
+  if (option == nullptr) return;
+  option->SetNormalImage(synchro ? m_synchroNormalImage : m_normalImage);
+  option->SetSelectedImage(synchro ? m_synchroSelectedImage : m_selectedImage);
+}
+
+void CDeviceOptionUI::ShowSynchroOption(bool show) {
+  if (COptionUI* synchro = SynchroOption()) synchro->SetVisible(show);
+  ApplyImagePair(IsSynchroSelected());
+}
+
+void CDeviceOptionUI::SetSynchroSelected(bool selected) {
+  COptionUI* synchro = SynchroOption();
+  if (synchro == nullptr) return;
+  synchro->Selected(selected, true);
+  ApplyImagePair(selected);
+}
+
+bool CDeviceOptionUI::IsSynchroSelected() {
+  COptionUI* synchro = SynchroOption();
+  return synchro != nullptr && synchro->IsSelected();
+}
+
+void CDeviceOptionUI::SelectDevice(bool selected) {
+  if (COptionUI* option = DeviceOption()) option->Selected(selected, true);
+}
+
+bool CDeviceOptionUI::IsDeviceSelected() {
+  COptionUI* option = DeviceOption();
+  return option != nullptr && option->IsSelected();
+}
+
+void CDeviceOptionUI::SetDeviceKind(int kind, int subKind) {
+  m_kind = kind;
+  m_subKind = subKind;
+  COptionUI* option = DeviceOption();
+  if (option == nullptr) return;
+  LPCTSTR key = IconKey(kind, subKind);
+  if (key == nullptr) return;
+  m_normalImage = IconPath(key, L"_device_normal.png");
+  m_selectedImage = IconPath(key, L"_device_selected.png");
+  m_synchroNormalImage = IconPath(key, L"_device_synchro_normal.png");
+  m_synchroSelectedImage = IconPath(key, L"_device_synchro_selected.png");
+  option->SetNormalImage(m_normalImage);
+  option->SetSelectedImage(m_selectedImage);
+  option->SetDisabledImage(m_normalImage);
+  option->SetToolTip(CDuiString(key) + L"_device_name_text");
+}
+
+void CDeviceOptionUI::BindTab(LPCTSTR tabLayoutName, int pageIndex) {
+  COptionUI* option = DeviceOption();
+  if (option == nullptr) return;
+  option->BindTabLayoutName(tabLayoutName);
+  option->BindTabIndex(pageIndex);
+}
+
+int CDeviceOptionUI::GetBindTabIndex() {
+  COptionUI* option = DeviceOption();
+  return option != nullptr ? option->GetBindTabLayoutIndex() : -1;
+}
+
+CDuiString CDeviceOptionUI::GetBindTabLayoutName() {
+  COptionUI* option = DeviceOption();
+  return option != nullptr ? option->GetBindTabLayoutName() : CDuiString();
+}
+
+void CDeviceOptionUI::SetDeviceName(LPCTSTR name, int index) {
+  if (name == nullptr) return;
+  m_deviceName = name;
+  if (index >= 0) m_deviceIndex = index;
+}
+
+void CDeviceOptionUI::SetOptionGroup(LPCTSTR group) {
+  if (COptionUI* option = DeviceOption()) option->SetGroup(group);
+}
+
+void CDeviceOptionUI::SetNameText(LPCTSTR text) {
+  if (CControlUI* label = NameLabel()) label->SetText(text);
+}
+
+void CDeviceOptionUI::SetPowerSwitch(LPCTSTR layoutName, int pageIndex) {
+  if (layoutName != nullptr) m_powerSwitchName = layoutName;
+  if (pageIndex >= 0) m_powerSwitchIndex = pageIndex;
+}
+
+void CDeviceOptionUI::AttachDevice(COstrelUSBDevice* device) {
+  // A device given up keeps no pointer to this tab.
+  if (m_device != nullptr && m_device != device && m_device->GetOptionTab() == this) m_device->SetOptionTab(nullptr);
+  m_device = device;
+  if (m_device != nullptr) m_device->SetOptionTab(this);
+}
+
+// --- Timers.
+
+void CDeviceOptionUI::ArmTimer(UINT id, UINT elapseMs) {
+  if (m_pManager != nullptr) m_pManager->SetTimer(this, id, elapseMs);
+}
+
+void CDeviceOptionUI::StartLinkCheck() { ArmTimer(TIMER_LINK_CHECK, kLinkCheckStartMs); }
+
+void CDeviceOptionUI::RestartKeepAlive() {
+  if (m_pManager != nullptr) m_pManager->KillTimer(this, TIMER_LINK_KEEPALIVE);
+  ArmTimer(TIMER_LINK_KEEPALIVE, kKeepAliveFirstMs);
+}
+
+void CDeviceOptionUI::StartOnlineCheck(UINT delayMs) {
+  if (m_device != nullptr && m_device->GetCommandLink().IsOpen()) ArmTimer(TIMER_ONLINE_CHECK, delayMs);
+}
+
+void CDeviceOptionUI::SendWirelessResult(LPARAM online) {
+  SendMessageW(m_device->GetOwnerWindow(), UWM_WIRELESS_MODE_RESULT, static_cast<WPARAM>(m_device->GetTemplateIndex()),
+               online);
+}
+
+void CDeviceOptionUI::OnDeviceTimer(UINT id) {
+  if (m_pManager != nullptr) m_pManager->KillTimer(this, id);
+  if (m_device == nullptr) return;
+  // Wireless and open are read on every run: a device that moves between cable and receiver
+  // changes the intervals at the next run.
+  CDeviceLink& link = m_device->GetCommandLink();
+  switch (id) {
+    case TIMER_LIGHT_PREVIEW:
+      m_device->ShowLightFrame();
+      if (m_previewControl != nullptr && IsDeviceSelected() && m_device->IsWindowActive() != 0)
+        m_previewControl->Invalidate();
+      if (link.IsOpen() && m_device->GetFunctionPage() == 1)
+        ArmTimer(TIMER_LIGHT_PREVIEW, link.IsWireless() ? kPreviewWirelessMs : kPreviewWiredMs);
+      break;
+
+    case TIMER_LINK_CHECK:
+      if (link.IsWireless() && link.IsOpen()) {
+        if (m_device->IsOnline() == 0) {
+          if (IsShown()) {
+            SetVisible(false);
+            SendWirelessResult(0);
+          }
+          ArmTimer(TIMER_LINK_CHECK, kLinkCheckOfflineMs);
+          break;
+        }
+        ArmTimer(TIMER_LINK_KEEPALIVE, kKeepAliveFirstMs);
+        SendWirelessResult(1);
+      }
+      m_device->OnConnected();
+      ArmTimer(TIMER_LIGHT_PREVIEW, kPreviewFirstMs);
+      if (m_device->HasBattery() != 0 && link.IsOpen()) ArmTimer(TIMER_POWER_POLL, kPowerPollFirstMs);
+      if (link.IsWireless()) StartOnlineCheck(kOnlineCheckFirstMs);
+      break;
+
+    case TIMER_DEVICE_SYNC:
+      m_device->SyncFromDevice();
+      break;
+
+    case TIMER_DEVICE_1003:
+      m_device->OnTimer1003();
+      break;
+
+    case TIMER_DEVICE_1004:
+      m_device->OnTimer1004();
+      break;
+
+    case TIMER_POWER_POLL:
+      m_device->PollPowerStatus();
+      if (m_device->HasBattery() != 0) ArmTimer(TIMER_POWER_POLL, kPowerPollMs);
+      break;
+
+    case TIMER_ONLINE_CHECK:
+      if (link.IsWireless()) {
+        const bool online = m_device->IsOnline() != 0;
+        if (online && !IsShown()) {
+          SendWirelessResult(1);
+          m_device->OnConnected();
+          if (m_device->HasBattery() != 0) m_device->PollPowerStatus();
+          OutputDebugStringW(L"2.4gcesvdfherhue  12312423 123342341");
+        } else if (!online && IsShown()) {
+          SendWirelessResult(0);
+          OutputDebugStringW(L"2.4gcesvdfherhue");
+        }
+      } else if (link.IsOpen()) {
+        OutputDebugStringW(L"2.4gcesvdfherhue  12312423");
+      }
+      if (link.IsWireless()) StartOnlineCheck(kOnlineCheckMs);
+      break;
+
+    case TIMER_LINK_KEEPALIVE:
+      // Results are not examined: commands on a closed link return 0.
+      link.BeginCommand();
+      link.EndCommand();
+      ArmTimer(TIMER_LINK_KEEPALIVE, kKeepAliveMs);
+      break;
+
+    default:
+      break;
+  }
+}
+
+CControlUI* CreateDeviceOptionUI() { return new (std::nothrow) CDeviceOptionUI; }

@@ -1,0 +1,292 @@
+// The device tab: its timers driving a device's virtual operations with the stepping clock
+// (connection, wireless watch, read-back armed from another thread, battery, preview, keep-alive)
+// and its icons and stored values.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "device_core/tests/device_test_host.h"
+#include "device_core/tests/device_test_link.h"
+
+namespace {
+
+using device_test::RecordingDevice;
+using device_test::RecordingOwner;
+using device_test::SkinWindow;
+using device_test::Step;
+
+constexpr wchar_t kTabSkin[] = LR"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="400,300">
+  <VerticalLayout name="root">
+    <DeviceOption name="tab" height="40">
+      <Option name="device_select" group="devices" />
+      <Option name="synchro_device_select" />
+      <Label name="device_select_name" />
+    </DeviceOption>
+    <Control name="picture" />
+  </VerticalLayout>
+</Window>)";
+
+constexpr int kTemplateIndex = 2;
+
+// Keep-alive pairs (begin 0x01, end 0x02) among the commands a device was sent.
+int KeepAlivePairs(const std::vector<int>& commands) {
+  int pairs = 0;
+  for (std::size_t i = 0; i + 1 < commands.size(); ++i)
+    if (commands[i] == 0x01 && commands[i + 1] == 0x02) ++pairs;
+  return pairs;
+}
+
+class DeviceTab : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::Clock::UseManual(10000);
+    window = std::make_unique<SkinWindow>(kTabSkin);
+    tab = window->Find<CDeviceOptionUI>(L"tab");
+    ASSERT_NE(tab, nullptr);
+    device.SetOwnerWindow(owner.GetHWND());
+    device.SetTemplateIndex(kTemplateIndex);
+    owner.ManageTab(tab);
+    tab->AttachDevice(&device);
+    tab->SetPreviewControl(window->Find(L"picture"));
+  }
+  void TearDown() override {
+    tab->AttachDevice(nullptr);
+    window.reset();
+    platform::Clock::UseReal();
+  }
+
+  RecordingOwner owner;
+  RecordingDevice device;
+  std::unique_ptr<SkinWindow> window;
+  CDeviceOptionUI* tab = nullptr;
+  device_test::EchoDevicePlug plug;
+};
+
+TEST_F(DeviceTab, AttachingGivesTheDeviceItsTab) {
+  EXPECT_EQ(device.GetOptionTab(), tab);
+  EXPECT_EQ(tab->GetDevice(), &device);
+}
+
+TEST_F(DeviceTab, WiredDeviceConnectsAtOnceThenPreviewsAndPollsItsBattery) {
+  ASSERT_TRUE(plug.Attach(device.GetCommandLink(), false));
+  device.SetHasBattery(1);
+  device_test::SleepReleaser releaser;
+  tab->StartLinkCheck();
+
+  Step(499);
+  EXPECT_EQ(device.GetCalls().connected, 0);
+  Step(1);
+  EXPECT_EQ(device.GetCalls().connected, 1);
+  EXPECT_EQ(device.GetCalls().preview, 0);
+  Step(5);
+  EXPECT_EQ(device.GetCalls().preview, 1);  // the first preview 5 ms after connecting
+  Step(34);
+  EXPECT_EQ(device.GetCalls().preview, 2);  // then every 34 ms on a cable
+  EXPECT_EQ(device.GetCalls().power, 0);
+  Step(11);
+  EXPECT_EQ(device.GetCalls().power, 1);  // battery 50 ms after connecting
+  Step(5000);
+  EXPECT_EQ(device.GetCalls().power, 2);  // then every 5000 ms
+
+  Step(200000, 10);
+  // A wired link is never asked whether it is online and gets no keep-alive; the tab sends the
+  // owner nothing.
+  EXPECT_EQ(device.GetCalls().online, 0);
+  EXPECT_EQ(KeepAlivePairs(plug.Commands()), 0);
+  EXPECT_TRUE(owner.Messages().empty());
+  EXPECT_EQ(device.GetCalls().connected, 1);
+  EXPECT_TRUE(device.AllOnCreatingThread());
+}
+
+TEST_F(DeviceTab, WirelessDeviceThatDoesNotAnswerHidesItsTabOnceAndIsConnectedWhenItAnswers) {
+  ASSERT_TRUE(plug.Attach(device.GetCommandLink(), true));
+  device.SetOnline(0);
+  device_test::SleepReleaser releaser;
+  tab->StartLinkCheck();
+
+  Step(500);
+  EXPECT_FALSE(tab->IsShown());
+  EXPECT_EQ(owner.Results(), std::vector<LPARAM>{0});
+  Step(9000);  // three more link checks, 3000 ms apart
+  EXPECT_EQ(device.GetCalls().online, 4);
+  EXPECT_EQ(owner.Results(), std::vector<LPARAM>{0});
+  EXPECT_EQ(device.GetCalls().connected, 0);
+
+  // The device answers at the next link check: the owner shows the tab, keep-alive after 50 ms
+  // and then every 150 s, online watch after 2000 ms and then every 3000 ms.
+  device.SetOnline(1);
+  Step(3000);
+  EXPECT_EQ(owner.Results(), (std::vector<LPARAM>{0, 1}));
+  EXPECT_EQ(owner.Messages().back().wParam, static_cast<WPARAM>(kTemplateIndex));
+  EXPECT_TRUE(tab->IsShown());
+  EXPECT_EQ(device.GetCalls().connected, 1);
+  Step(60);
+  EXPECT_EQ(KeepAlivePairs(plug.Commands()), 1);
+  const int asked = device.GetCalls().online;
+  Step(2000);
+  EXPECT_EQ(device.GetCalls().online, asked + 1);  // online watch
+  Step(3000);
+  EXPECT_EQ(device.GetCalls().online, asked + 2);
+  Step(140000, 10);
+  EXPECT_EQ(KeepAlivePairs(plug.Commands()), 1);
+  Step(10000, 10);
+  EXPECT_EQ(KeepAlivePairs(plug.Commands()), 2);
+  Step(150000, 10);
+  EXPECT_EQ(KeepAlivePairs(plug.Commands()), 3);
+  // An online device whose tab is shown changes nothing.
+  EXPECT_EQ(owner.Results(), (std::vector<LPARAM>{0, 1}));
+  EXPECT_EQ(device.GetCalls().connected, 1);
+}
+
+TEST_F(DeviceTab, WirelessDeviceThatDisappearsIsHiddenByTheOnlineWatchAndConnectedAgain) {
+  ASSERT_TRUE(plug.Attach(device.GetCommandLink(), true));
+  device.SetHasBattery(1);
+  device_test::SleepReleaser releaser;
+  tab->StartLinkCheck();
+  Step(500);
+  EXPECT_EQ(owner.Results(), std::vector<LPARAM>{1});
+  EXPECT_EQ(device.GetCalls().connected, 1);
+
+  device.SetOnline(0);
+  Step(2000);  // first online watch
+  EXPECT_EQ(owner.Results(), (std::vector<LPARAM>{1, 0}));
+  EXPECT_FALSE(tab->IsShown());
+  Step(3000);  // still away: nothing more while the tab stays hidden
+  EXPECT_EQ(owner.Results(), (std::vector<LPARAM>{1, 0}));
+
+  device.SetOnline(1);
+  const int polls = device.GetCalls().power;
+  Step(3000);
+  EXPECT_EQ(owner.Results(), (std::vector<LPARAM>{1, 0, 1}));
+  EXPECT_TRUE(tab->IsShown());
+  EXPECT_EQ(device.GetCalls().connected, 2);
+  EXPECT_GE(device.GetCalls().power, polls + 1);  // polled with the reconnection
+}
+
+TEST_F(DeviceTab, ReadBackArmedFromAnotherThreadRunsOnceOnTheUserInterfaceThread) {
+  device_test::SleepReleaser releaser;
+  // What an input-report thread does when the device asks to be read back.
+  std::thread input([&] {
+    CDeviceOptionUI* optionTab = device.GetOptionTab();
+    optionTab->GetManager()->SetTimer(optionTab, TIMER_DEVICE_SYNC, 50);
+  });
+  input.join();
+  Step(49);
+  EXPECT_EQ(device.GetCalls().sync, 0);
+  Step(1);
+  EXPECT_EQ(device.GetCalls().sync, 1);
+  Step(1000);
+  EXPECT_EQ(device.GetCalls().sync, 1);  // one-shot
+  EXPECT_TRUE(device.AllOnCreatingThread());
+
+  window->Manager().SetTimer(tab, TIMER_DEVICE_1003, 10);
+  window->Manager().SetTimer(tab, TIMER_DEVICE_1004, 10);
+  Step(100);
+  EXPECT_EQ(device.GetCalls().timer1003, 1);
+  EXPECT_EQ(device.GetCalls().timer1004, 1);
+}
+
+TEST_F(DeviceTab, PreviewStopsWhenAnotherFunctionPageIsShownOrTheLinkCloses) {
+  ASSERT_TRUE(plug.Attach(device.GetCommandLink(), true));
+  device_test::SleepReleaser releaser;
+  window->Manager().SetTimer(tab, TIMER_LIGHT_PREVIEW, 5);
+  Step(5);
+  EXPECT_EQ(device.GetCalls().preview, 1);
+  Step(50);
+  EXPECT_EQ(device.GetCalls().preview, 2);  // every 50 ms through the receiver
+
+  device.ShowFunctionPage(3);
+  Step(50);
+  EXPECT_EQ(device.GetCalls().preview, 3);  // this run no longer re-arms
+  Step(500);
+  EXPECT_EQ(device.GetCalls().preview, 3);
+
+  device.ShowFunctionPage(1);
+  device.GetCommandLink().SetOpen(FALSE);
+  window->Manager().SetTimer(tab, TIMER_LIGHT_PREVIEW, 5);
+  Step(500);
+  EXPECT_EQ(device.GetCalls().preview, 4);
+}
+
+TEST_F(DeviceTab, TimersWithoutADeviceOnlyEnd) {
+  tab->AttachDevice(nullptr);
+  device_test::SleepReleaser releaser;
+  for (UINT id : {TIMER_LIGHT_PREVIEW, TIMER_LINK_CHECK, TIMER_DEVICE_SYNC, TIMER_POWER_POLL, TIMER_ONLINE_CHECK,
+                  TIMER_LINK_KEEPALIVE})
+    window->Manager().SetTimer(tab, id, 10);
+  Step(200000, 10);
+  EXPECT_TRUE(owner.Messages().empty());
+  const RecordingDevice::Calls& calls = device.GetCalls();
+  EXPECT_EQ(calls.connected + calls.sync + calls.power + calls.online + calls.preview, 0);
+  EXPECT_TRUE(plug.Commands().empty());
+}
+
+TEST_F(DeviceTab, IconsFollowTheDeviceKind) {
+  struct Case {
+    int kind, subKind;
+    const wchar_t* key;  // null: the icons stay as they were
+  };
+  const Case cases[] = {
+      {1, 0, L"kb"},      {2, 0, L"ms"},  {3, 0, L"hard_mp"}, {3, 1, L"soft_mp"}, {3, 2, nullptr},
+      {4, 0, L"hd"},      {7, 0, L"hd"},  {5, 0, L"hub"},     {6, 0, L"unknow"},  {9, 0, L"unknow"},
+  };
+  auto* option = window->Find<DuiLib::COptionUI>(L"device_select");
+  ASSERT_NE(option, nullptr);
+  for (const Case& c : cases) {
+    tab->SetDeviceKind(2, 0);
+    tab->SetDeviceKind(c.kind, c.subKind);
+    EXPECT_EQ(tab->GetDeviceKind(), c.kind);
+    EXPECT_EQ(tab->GetDeviceSubKind(), c.subKind);
+    const std::wstring key = c.key != nullptr ? c.key : L"ms";
+    EXPECT_EQ(std::wstring(option->GetNormalImage()), L"common/device_ico/" + key + L"_device_normal.png")
+        << c.kind << "/" << c.subKind;
+    EXPECT_EQ(std::wstring(option->GetSelectedImage()), L"common/device_ico/" + key + L"_device_selected.png");
+    EXPECT_EQ(std::wstring(option->GetDisabledImage()), L"common/device_ico/" + key + L"_device_normal.png");
+    EXPECT_EQ(option->GetToolTip().str(), key + L"_device_name_text");
+  }
+
+  // The synchro look swaps in the synchro pair of the kind.
+  tab->SetDeviceKind(1, 0);
+  tab->SetSynchroSelected(true);
+  EXPECT_TRUE(tab->IsSynchroSelected());
+  EXPECT_EQ(std::wstring(option->GetNormalImage()), L"common/device_ico/kb_device_synchro_normal.png");
+  EXPECT_EQ(std::wstring(option->GetSelectedImage()), L"common/device_ico/kb_device_synchro_selected.png");
+  tab->SetSynchroSelected(false);
+  EXPECT_EQ(std::wstring(option->GetNormalImage()), L"common/device_ico/kb_device_normal.png");
+}
+
+TEST_F(DeviceTab, StoredNamesIndexesAndBindings) {
+  EXPECT_EQ(tab->GetDeviceIndex(), -1);
+  tab->SetDeviceName(L"Mouse", 1);
+  tab->SetDeviceName(nullptr, 5);
+  tab->SetDeviceName(L"Mouse 2", -1);
+  EXPECT_EQ(tab->GetDeviceName().str(), L"Mouse 2");
+  EXPECT_EQ(tab->GetDeviceIndex(), 1);
+
+  EXPECT_EQ(tab->GetPowerSwitchIndex(), -1);
+  tab->SetPowerSwitch(L"device_power_switch", 3);
+  tab->SetPowerSwitch(nullptr, -1);
+  EXPECT_EQ(tab->GetPowerSwitchName().str(), L"device_power_switch");
+  EXPECT_EQ(tab->GetPowerSwitchIndex(), 3);
+
+  tab->BindTab(L"device_switch", 4);
+  EXPECT_EQ(tab->GetBindTabLayoutName().str(), L"device_switch");
+  EXPECT_EQ(tab->GetBindTabIndex(), 4);
+
+  tab->SetNameText(L"Brevik mouse");
+  EXPECT_EQ(window->Find(L"device_select_name")->GetText().str(), L"Brevik mouse");
+
+  tab->SetVisible(false);
+  EXPECT_FALSE(tab->IsShown());
+  EXPECT_FALSE(tab->IsVisible());
+  tab->SetVisible(true);
+  EXPECT_TRUE(tab->IsShown());
+
+  window->ClearNotifications();
+  tab->SelectDevice(true);
+  EXPECT_TRUE(tab->IsDeviceSelected());
+  EXPECT_EQ(window->CountOf(DuiLib::DUI_MSGTYPE_SELECTCHANGED, window->Find(L"device_select")), 1);
+}
+
+}  // namespace
