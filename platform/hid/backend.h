@@ -1,0 +1,73 @@
+// Internal: what the handle layer (hid.cpp) needs of a backend, and the interface-path format
+// both backends share.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/hid/descriptor.h"
+
+namespace platform::hid {
+
+enum class IoStatus { Ok, Timeout, Aborted, Disconnected, Failed };
+
+// An open transport to one interface (all its collections). The handle layer filters the
+// reports by collection, pads them and keeps the time-out across filtered reports.
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  // The clock the time-outs run on, in milliseconds.
+  virtual std::uint64_t NowMs() const = 0;
+  // A read call begins with this time-out (the emulated bus records it for its tests).
+  virtual void ReadStarting(std::uint32_t /*timeoutMs*/) {}
+  // Waits up to timeoutMs (INFINITE: no limit) for the next input report of the interface and
+  // stores it with its id byte first (0 prepended when the interface numbers no reports).
+  virtual IoStatus Read(std::vector<std::uint8_t>* report, std::uint32_t timeoutMs, std::string* detail) = 0;
+  // Sends an output report (id byte first) on the interrupt pipe, waiting up to timeoutMs for
+  // the device to take it.
+  virtual IoStatus Write(const std::uint8_t* report, std::size_t length, std::uint32_t timeoutMs,
+                         std::string* detail) = 0;
+  // Sends an output report through the control pipe.
+  virtual IoStatus SetOutputReport(const std::uint8_t* report, std::size_t length, std::string* detail) = 0;
+  // Any thread: ends every transfer in progress and every later one with Aborted.
+  virtual void Abort() = 0;
+};
+
+// What a backend lists for one interface path.
+struct InterfaceEntry {
+  std::wstring path;
+  HIDD_ATTRIBUTES attributes{};
+  std::shared_ptr<const CollectionCaps> caps;
+};
+
+struct OpenResult {
+  DWORD error = ERROR_SUCCESS;  // ERROR_SUCCESS: opened
+  InterfaceEntry entry;
+  std::shared_ptr<Connection> connection;  // null when opened with access 0
+  std::string detail;
+};
+
+class BackendBase {
+ public:
+  virtual ~BackendBase() = default;
+  virtual bool Enumerate(std::vector<InterfaceEntry>* entries, std::string* detail) = 0;
+  virtual OpenResult Open(const std::wstring& path, DWORD access) = 0;
+};
+
+BackendBase& HidrawBackend();
+BackendBase& EmulatedBackend();
+
+// Interface paths. interfaceNumber -1: no "&mi_"; collectionCount 1: no "&col".
+std::wstring MakeInterfacePath(std::uint16_t vid, std::uint16_t pid, int interfaceNumber, std::size_t collection,
+                               std::size_t collectionCount, const std::wstring& instance);
+// Splits a path made by MakeInterfacePath: the instance text and the 0-based collection index.
+bool SplitInterfacePath(const std::wstring& path, std::wstring* instance, std::size_t* collection);
+
+// One InterfaceEntry per top-level collection of a parsed descriptor.
+void AddInterfaceEntries(const HIDD_ATTRIBUTES& attributes, int interfaceNumber, const std::wstring& instance,
+                         const std::shared_ptr<const ReportDescriptor>& descriptor,
+                         std::vector<InterfaceEntry>* out);
+
+}  // namespace platform::hid

@@ -1,0 +1,318 @@
+// The emulated backend: a process-wide bus of plugged devices. Waits run on the program clock
+// (platform_win events), so a test in manual-clock mode steps time instead of sleeping.
+#include "platform/hid/hid_emulated.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "platform/hid/backend.h"
+#include "platform/win/winclock.h"
+#include "platform/win/winsync.h"
+
+namespace platform::hid {
+namespace {
+
+using emulated::Device;
+using emulated::DeviceSpec;
+using emulated::Take;
+using emulated::Target;
+
+// Like a hidraw reader's buffer: the oldest report is dropped when a reader falls behind.
+constexpr std::size_t kQueueLimit = 64;
+
+class EmulatedConnection;
+
+struct PluggedInterface {
+  int number = 0;
+  std::shared_ptr<const ReportDescriptor> descriptor;
+};
+
+struct PluggedDevice {
+  std::uint64_t id = 0;
+  DeviceSpec spec;
+  std::shared_ptr<Device> device;
+  std::vector<PluggedInterface> interfaces;
+  std::vector<InterfaceEntry> entries;          // one per collection of every interface
+  std::vector<std::pair<int, std::size_t>> entryTargets;  // interface number, collection
+  std::vector<std::weak_ptr<EmulatedConnection>> connections;
+};
+
+class EmulatedConnection : public Connection {
+ public:
+  EmulatedConnection(std::shared_ptr<Device> device, Target target)
+      : m_device(std::move(device)), m_target(target),
+        m_stopped(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+        m_queued(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+  ~EmulatedConnection() override {
+    CloseHandle(m_stopped);
+    CloseHandle(m_queued);
+  }
+
+  std::uint64_t NowMs() const override { return Clock::NowMs(); }
+  int InterfaceNumber() const { return m_target.interfaceNumber; }
+
+  void ReadStarting(std::uint32_t timeoutMs) override { m_device->OnReadStarted(m_target, timeoutMs); }
+
+  IoStatus Read(std::vector<std::uint8_t>* report, std::uint32_t timeoutMs, std::string* detail) override {
+    const std::uint64_t deadline = timeoutMs == INFINITE ? UINT64_MAX : Clock::NowMs() + timeoutMs;
+    for (;;) {
+      std::uint64_t wakeAt = deadline;
+      {
+        std::lock_guard lock(m_mutex);
+        if (m_aborted) return IoStatus::Aborted;
+        if (m_disconnected) {
+          *detail = "unplugged";
+          return IoStatus::Disconnected;
+        }
+        const std::uint64_t now = Clock::NowMs();
+        if (!m_queue.empty()) {
+          if (m_queue.front().due <= now) {
+            *report = std::move(m_queue.front().bytes);
+            m_queue.pop_front();
+            // Another reader of the same handle may wait for the next one.
+            if (!m_queue.empty()) SetEvent(m_queued);
+            return IoStatus::Ok;
+          }
+          wakeAt = std::min(wakeAt, m_queue.front().due);
+        }
+        if (now >= deadline) return IoStatus::Timeout;
+        if (wakeAt != UINT64_MAX) wakeAt -= now;
+      }
+      const HANDLE events[2] = {m_stopped, m_queued};
+      WaitForMultipleObjects(2, events, FALSE,
+                             wakeAt == UINT64_MAX ? INFINITE : static_cast<DWORD>(std::min<std::uint64_t>(wakeAt, 0xFFFFFFFEu)));
+    }
+  }
+
+  IoStatus Write(const std::uint8_t* report, std::size_t length, std::uint32_t timeoutMs,
+                 std::string* detail) override {
+    return Send(report, length, timeoutMs, false, detail);
+  }
+
+  IoStatus SetOutputReport(const std::uint8_t* report, std::size_t length, std::string* detail) override {
+    // The control pipe has its own time-out on a real bus; a device that holds the report fails it.
+    return Send(report, length, 0, true, detail);
+  }
+
+  void Abort() override {
+    {
+      std::lock_guard lock(m_mutex);
+      m_aborted = true;
+    }
+    SetEvent(m_stopped);
+  }
+
+  void Disconnect() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_disconnected = true;
+    }
+    SetEvent(m_stopped);
+  }
+
+  void Deliver(const std::vector<std::uint8_t>& report, std::uint64_t due) {
+    {
+      std::lock_guard lock(m_mutex);
+      if (m_disconnected) return;
+      if (m_queue.size() >= kQueueLimit) m_queue.pop_front();
+      m_queue.push_back({report, due});
+    }
+    SetEvent(m_queued);
+  }
+
+ private:
+  struct Queued {
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t due = 0;
+  };
+
+  IoStatus Check(std::string* detail) {
+    std::lock_guard lock(m_mutex);
+    if (m_aborted) return IoStatus::Aborted;
+    if (m_disconnected) {
+      *detail = "unplugged";
+      return IoStatus::Disconnected;
+    }
+    return IoStatus::Ok;
+  }
+
+  IoStatus Send(const std::uint8_t* report, std::size_t length, std::uint32_t timeoutMs, bool control,
+                std::string* detail) {
+    IoStatus st = Check(detail);
+    if (st != IoStatus::Ok) return st;
+    const std::vector<std::uint8_t> bytes(report, report + length);
+    switch (m_device->OnOutputReport(m_target, bytes, timeoutMs, control)) {
+      case Take::Taken: return IoStatus::Ok;
+      case Take::Failed:
+        // A device that went away while taking the report reports the unplug, not a refusal.
+        if (Check(detail) == IoStatus::Disconnected) return IoStatus::Disconnected;
+        *detail = "the device refused the report";
+        return IoStatus::Failed;
+      case Take::Held: break;
+    }
+    if (control) {
+      *detail = "the device did not take the report";
+      return IoStatus::Failed;
+    }
+    // The device does not take the report: wait for the time-out, an abort or an unplug.
+    const std::uint64_t deadline = timeoutMs == INFINITE ? UINT64_MAX : Clock::NowMs() + timeoutMs;
+    for (;;) {
+      st = Check(detail);
+      if (st != IoStatus::Ok) return st;
+      const std::uint64_t now = Clock::NowMs();
+      if (now >= deadline) return IoStatus::Timeout;
+      WaitForSingleObject(m_stopped, deadline == UINT64_MAX ? INFINITE : static_cast<DWORD>(std::min<std::uint64_t>(deadline - now, 0xFFFFFFFEu)));
+    }
+  }
+
+  std::shared_ptr<Device> m_device;
+  Target m_target;
+  // Abort and unplug are for good: a manual-reset event that wakes every waiter and stays set.
+  HANDLE m_stopped;
+  HANDLE m_queued;  // auto-reset: a report was queued
+  std::mutex m_mutex;
+  bool m_aborted = false;
+  bool m_disconnected = false;
+  std::deque<Queued> m_queue;
+};
+
+struct Bus {
+  std::mutex mutex;
+  std::uint64_t nextId = 1;
+  std::map<std::uint64_t, std::shared_ptr<PluggedDevice>> devices;
+};
+Bus& TheBus() {
+  static Bus* b = new Bus;
+  return *b;
+}
+
+std::wstring Lower(std::wstring s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](wchar_t c) { return std::towlower(c); });
+  return s;
+}
+
+std::wstring InstanceOf(std::uint64_t plug, std::size_t interfaceIndex) {
+  return L"emu_" + std::to_wstring(plug) + L"_" + std::to_wstring(interfaceIndex);
+}
+
+class EmulatedBackendImpl : public BackendBase {
+ public:
+  bool Enumerate(std::vector<InterfaceEntry>* entries, std::string*) override {
+    auto& bus = TheBus();
+    std::lock_guard lock(bus.mutex);
+    for (const auto& [id, dev] : bus.devices) entries->insert(entries->end(), dev->entries.begin(), dev->entries.end());
+    return true;
+  }
+
+  OpenResult Open(const std::wstring& path, DWORD access) override {
+    OpenResult r;
+    const std::wstring wanted = Lower(path);
+    auto& bus = TheBus();
+    std::lock_guard lock(bus.mutex);
+    for (const auto& [id, dev] : bus.devices) {
+      for (std::size_t i = 0; i < dev->entries.size(); ++i) {
+        if (Lower(dev->entries[i].path) != wanted) continue;
+        r.entry = dev->entries[i];
+        if (access) {
+          const auto [number, collection] = dev->entryTargets[i];
+          auto conn = std::make_shared<EmulatedConnection>(dev->device, Target{number, collection});
+          dev->connections.erase(std::remove_if(dev->connections.begin(), dev->connections.end(),
+                                                [](const auto& w) { return w.expired(); }),
+                                 dev->connections.end());
+          dev->connections.push_back(conn);
+          r.connection = conn;
+        }
+        return r;
+      }
+    }
+    r.error = ERROR_FILE_NOT_FOUND;
+    return r;
+  }
+};
+
+}  // namespace
+
+BackendBase& EmulatedBackend() {
+  static EmulatedBackendImpl* b = new EmulatedBackendImpl;
+  return *b;
+}
+
+namespace emulated {
+
+std::uint64_t Plug(const DeviceSpec& spec, std::shared_ptr<Device> device) {
+  if (!device) return 0;
+  auto dev = std::make_shared<PluggedDevice>();
+  dev->spec = spec;
+  dev->device = std::move(device);
+  auto& bus = TheBus();
+  std::lock_guard lock(bus.mutex);
+  dev->id = bus.nextId;
+  for (std::size_t i = 0; i < spec.interfaces.size(); ++i) {
+    const auto& itf = spec.interfaces[i];
+    auto desc = std::make_shared<ReportDescriptor>();
+    if (!ParseReportDescriptor(itf.descriptor.data(), itf.descriptor.size(), desc.get(), nullptr)) return 0;
+    const std::size_t before = dev->entries.size();
+    AddInterfaceEntries(spec.attributes, spec.composite ? itf.number : -1, InstanceOf(dev->id, i), desc, &dev->entries);
+    for (std::size_t c = 0; c < dev->entries.size() - before; ++c) dev->entryTargets.emplace_back(itf.number, c);
+    dev->interfaces.push_back({itf.number, std::move(desc)});
+  }
+  ++bus.nextId;
+  bus.devices[dev->id] = dev;
+  return dev->id;
+}
+
+void Unplug(std::uint64_t plugId) {
+  std::shared_ptr<PluggedDevice> dev;
+  {
+    auto& bus = TheBus();
+    std::lock_guard lock(bus.mutex);
+    auto it = bus.devices.find(plugId);
+    if (it == bus.devices.end()) return;
+    dev = std::move(it->second);
+    bus.devices.erase(it);
+  }
+  for (auto& w : dev->connections)
+    if (auto c = w.lock()) c->Disconnect();
+}
+
+bool SendInputReport(std::uint64_t plugId, int interfaceNumber, std::vector<std::uint8_t> report,
+                     std::uint32_t delayMs) {
+  std::vector<std::shared_ptr<EmulatedConnection>> targets;
+  {
+    auto& bus = TheBus();
+    std::lock_guard lock(bus.mutex);
+    auto it = bus.devices.find(plugId);
+    if (it == bus.devices.end() || report.empty()) return false;
+    const auto& itfs = it->second->interfaces;
+    if (std::none_of(itfs.begin(), itfs.end(), [&](const auto& i) { return i.number == interfaceNumber; }))
+      return false;
+    for (auto& w : it->second->connections)
+      if (auto c = w.lock(); c && c->InterfaceNumber() == interfaceNumber) targets.push_back(std::move(c));
+  }
+  const std::uint64_t due = Clock::NowMs() + delayMs;
+  for (auto& c : targets) c->Deliver(report, due);
+  return true;
+}
+
+std::wstring PathOf(std::uint64_t plugId, int interfaceNumber, std::size_t collection) {
+  auto& bus = TheBus();
+  std::lock_guard lock(bus.mutex);
+  auto it = bus.devices.find(plugId);
+  if (it == bus.devices.end()) return {};
+  const auto& dev = *it->second;
+  for (std::size_t i = 0; i < dev.entries.size(); ++i)
+    if (dev.entryTargets[i] == std::make_pair(interfaceNumber, collection)) return dev.entries[i].path;
+  return {};
+}
+
+std::size_t PluggedCount() {
+  auto& bus = TheBus();
+  std::lock_guard lock(bus.mutex);
+  return bus.devices.size();
+}
+
+}  // namespace emulated
+}  // namespace platform::hid

@@ -1,0 +1,372 @@
+// The hidraw backend: nodes listed through libudev, described from sysfs, transfers with poll()
+// on the node and an eventfd that aborts them.
+#include "platform/hid/hid_hidraw.h"
+
+#include <fcntl.h>
+#include <libudev.h>
+#include <linux/hidraw.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace platform::hid::hidraw {
+namespace {
+
+struct Roots {
+  std::mutex mutex;
+  std::string sys = "/sys";
+  std::string dev = "/dev";
+};
+Roots& TheRoots() {
+  static Roots* r = new Roots;
+  return *r;
+}
+std::pair<std::string, std::string> CurrentRoots() {
+  auto& r = TheRoots();
+  std::lock_guard lock(r.mutex);
+  return {r.sys, r.dev};
+}
+
+bool ReadFile(const fs::path& p, std::string* out) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  *out = ss.str();
+  return true;
+}
+
+bool ReadHex(const fs::path& p, unsigned long* value) {
+  std::string text;
+  if (!ReadFile(p, &text)) return false;
+  char* end = nullptr;
+  *value = std::strtoul(text.c_str(), &end, 16);
+  return end != text.c_str();
+}
+
+// "HID_ID=0003:00007A3C:000022AB" in the HID device's uevent.
+bool ParseHidId(const std::string& uevent, std::uint16_t* bus, std::uint16_t* vendor, std::uint16_t* product) {
+  std::istringstream lines(uevent);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("HID_ID=", 0) != 0) continue;
+    unsigned b = 0, v = 0, p = 0;
+    if (std::sscanf(line.c_str() + 7, "%x:%x:%x", &b, &v, &p) != 3) return false;
+    *bus = static_cast<std::uint16_t>(b);
+    *vendor = static_cast<std::uint16_t>(v);
+    *product = static_cast<std::uint16_t>(p);
+    return true;
+  }
+  return false;
+}
+
+std::uint64_t SteadyMs() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+class HidrawConnection : public Connection {
+ public:
+  HidrawConnection(int fd, bool usesReportIds)
+      : m_fd(fd), m_abort(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_usesIds(usesReportIds) {}
+  ~HidrawConnection() override {
+    if (m_fd >= 0) close(m_fd);
+    if (m_abort >= 0) close(m_abort);
+  }
+
+  std::uint64_t NowMs() const override { return SteadyMs(); }
+
+  IoStatus Read(std::vector<std::uint8_t>* report, std::uint32_t timeoutMs, std::string* detail) override {
+    const std::uint64_t start = SteadyMs();
+    for (;;) {
+      IoStatus st = Wait(POLLIN, start, timeoutMs, detail);
+      if (st != IoStatus::Ok) return st;
+      std::uint8_t buf[kMaxReportBytes + 1];
+      const ssize_t n = read(m_fd, buf, sizeof buf);
+      if (n > 0) {
+        report->clear();
+        if (!m_usesIds) report->push_back(0);
+        report->insert(report->end(), buf, buf + n);
+        return IoStatus::Ok;
+      }
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      return Failure(n == 0 ? 0 : errno, detail);
+    }
+  }
+
+  IoStatus Write(const std::uint8_t* report, std::size_t length, std::uint32_t timeoutMs,
+                 std::string* detail) override {
+    const std::uint64_t start = SteadyMs();
+    for (;;) {
+      IoStatus st = Wait(POLLOUT, start, timeoutMs, detail);
+      if (st != IoStatus::Ok) return st;
+      const ssize_t n = write(m_fd, report, length);
+      if (n == static_cast<ssize_t>(length)) return IoStatus::Ok;
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      if (n >= 0) {
+        *detail = "short write";
+        return IoStatus::Failed;
+      }
+      return Failure(errno, detail);
+    }
+  }
+
+  IoStatus SetOutputReport(const std::uint8_t* report, std::size_t length, std::string* detail) override {
+    if (m_gone) return Gone(detail);
+    std::vector<std::uint8_t> buf(report, report + length);
+    if (ioctl(m_fd, HIDIOCSOUTPUT(buf.size()), buf.data()) >= 0) return IoStatus::Ok;
+    return Failure(errno, detail);
+  }
+
+  void Abort() override {
+    const std::uint64_t one = 1;
+    // The counter stays non-zero (nobody reads it back), so every later wait sees the abort too.
+    [[maybe_unused]] ssize_t n = write(m_abort, &one, sizeof one);
+  }
+
+ private:
+  IoStatus Gone(std::string* detail) {
+    *detail = "device disconnected";
+    return IoStatus::Disconnected;
+  }
+
+  IoStatus Failure(int error, std::string* detail) {
+    // 0: end of file (the other end of a socket pair closed). ENODEV and friends: unplugged.
+    if (error == 0 || error == ENODEV || error == ENXIO || error == EPIPE || error == ESHUTDOWN || error == EIO ||
+        error == ECONNRESET) {
+      m_gone = true;
+      return Gone(detail);
+    }
+    *detail = std::strerror(error);
+    return IoStatus::Failed;
+  }
+
+  // Polls the node for `events` and the abort eventfd until the time-out; Ok when the node is ready.
+  IoStatus Wait(short events, std::uint64_t start, std::uint32_t timeoutMs, std::string* detail) {
+    for (;;) {
+      if (m_gone) return Gone(detail);
+      int wait = -1;
+      if (timeoutMs != INFINITE) {
+        const std::uint64_t spent = SteadyMs() - start;
+        wait = spent >= timeoutMs ? 0 : static_cast<int>(std::min<std::uint64_t>(timeoutMs - spent, INT32_MAX));
+      }
+      pollfd fds[2] = {{m_abort, POLLIN, 0}, {m_fd, events, 0}};
+      const int r = poll(fds, 2, wait);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        *detail = std::strerror(errno);
+        return IoStatus::Failed;
+      }
+      if (fds[0].revents & POLLIN) return IoStatus::Aborted;  // the abort wins over a ready node
+      if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        // A hang-up with data still queued: deliver the data first.
+        if ((events & POLLIN) && (fds[1].revents & POLLIN)) return IoStatus::Ok;
+        m_gone = true;
+        return Gone(detail);
+      }
+      if (fds[1].revents & events) return IoStatus::Ok;
+      if (r == 0) return IoStatus::Timeout;
+    }
+  }
+
+  int m_fd;
+  int m_abort;
+  bool m_usesIds;
+  std::atomic<bool> m_gone{false};
+};
+
+class HidrawBackendImpl : public BackendBase {
+ public:
+  bool Enumerate(std::vector<InterfaceEntry>* entries, std::string* detail) override {
+    const auto [sys, dev] = CurrentRoots();
+    std::vector<std::string> nodes;
+    if (!ListNodes(sys, &nodes, detail)) return false;
+    std::sort(nodes.begin(), nodes.end(), [](const std::string& a, const std::string& b) {
+      return a.size() != b.size() ? a.size() < b.size() : a < b;  // hidraw2 before hidraw10
+    });
+    for (const std::string& node : nodes) {
+      NodeInfo info;
+      std::string why;
+      if (!ReadNode(sys, node, &info, &why)) continue;  // gone meanwhile, or unreadable
+      auto desc = std::make_shared<ReportDescriptor>();
+      if (!ParseReportDescriptor(info.descriptor.data(), info.descriptor.size(), desc.get(), &why)) continue;
+      AddInterfaceEntries(AttributesOf(info), info.interfaceNumber, InstanceOf(info), desc, entries);
+    }
+    return true;
+  }
+
+  OpenResult Open(const std::wstring& path, DWORD access) override {
+    OpenResult r;
+    std::wstring instance;
+    std::size_t collection = 0;
+    std::string node, hidName;
+    if (!SplitInterfacePath(path, &instance, &collection) || !NodeOfInstance(instance, &node, &hidName)) {
+      r.error = ERROR_FILE_NOT_FOUND;
+      return r;
+    }
+    const auto [sys, dev] = CurrentRoots();
+    NodeInfo info;
+    // The node must still belong to the same plug-in of the device: hidraw numbers are reused.
+    if (!ReadNode(sys, node, &info, &r.detail) || !EqualNoCase(info.hidName, hidName)) {
+      r.error = ERROR_FILE_NOT_FOUND;
+      return r;
+    }
+    auto desc = std::make_shared<ReportDescriptor>();
+    if (!ParseReportDescriptor(info.descriptor.data(), info.descriptor.size(), desc.get(), &r.detail) ||
+        collection >= desc->collections.size()) {
+      r.error = ERROR_FILE_NOT_FOUND;
+      return r;
+    }
+    std::vector<InterfaceEntry> entries;
+    AddInterfaceEntries(AttributesOf(info), info.interfaceNumber, InstanceOf(info), desc, &entries);
+    r.entry = entries[collection];
+    if (!access) return r;
+    const int mode = (access & GENERIC_READ) && (access & GENERIC_WRITE) ? O_RDWR
+                     : (access & GENERIC_WRITE)                           ? O_WRONLY
+                                                                          : O_RDONLY;
+    const std::string devnode = dev + "/" + node;
+    const int fd = open(devnode.c_str(), mode | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      r.error = errno == EACCES || errno == EPERM ? ERROR_ACCESS_DENIED
+                : errno == ENOENT || errno == ENODEV || errno == ENXIO ? ERROR_FILE_NOT_FOUND
+                                                                       : ERROR_GEN_FAILURE;
+      r.detail = devnode + ": " + std::strerror(errno);
+      return r;
+    }
+    r.connection = MakeConnection(fd, desc->usesReportIds);
+    return r;
+  }
+
+ private:
+  static HIDD_ATTRIBUTES AttributesOf(const NodeInfo& info) {
+    HIDD_ATTRIBUTES a;
+    a.VendorID = info.vendor;
+    a.ProductID = info.product;
+    a.VersionNumber = info.version;
+    return a;
+  }
+
+  static bool EqualNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+  }
+
+  static bool ListNodes(const std::string& sys, std::vector<std::string>* nodes, std::string* detail) {
+    if (sys != "/sys") {
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(fs::path(sys) / "class" / "hidraw", ec))
+        nodes->push_back(e.path().filename().string());
+      return true;  // no hidraw class folder: no nodes
+    }
+    udev* u = udev_new();
+    if (!u) {
+      *detail = "udev_new failed";
+      return false;
+    }
+    udev_enumerate* en = udev_enumerate_new(u);
+    bool ok = en && udev_enumerate_add_match_subsystem(en, "hidraw") >= 0 && udev_enumerate_scan_devices(en) >= 0;
+    if (ok) {
+      for (udev_list_entry* e = udev_enumerate_get_list_entry(en); e; e = udev_list_entry_get_next(e)) {
+        const char* syspath = udev_list_entry_get_name(e);
+        if (syspath) nodes->push_back(fs::path(syspath).filename().string());
+      }
+    } else {
+      *detail = "udev enumeration of hidraw failed";
+    }
+    if (en) udev_enumerate_unref(en);
+    udev_unref(u);
+    return ok;
+  }
+};
+
+}  // namespace
+
+bool ReadNode(const std::string& sysRoot, const std::string& node, NodeInfo* info, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = node + ": " + why;
+    return false;
+  };
+  if (node.empty() || node.find('/') != std::string::npos || node == "." || node == "..") return fail("bad node name");
+  std::error_code ec;
+  const fs::path hid = fs::canonical(fs::path(sysRoot) / "class" / "hidraw" / node / "device", ec);
+  if (ec) return fail("no HID device in sysfs");
+  NodeInfo out;
+  out.node = node;
+  out.hidName = hid.filename().string();
+  std::string text;
+  if (!ReadFile(hid / "uevent", &text) || !ParseHidId(text, &out.bus, &out.vendor, &out.product))
+    return fail("no HID_ID in uevent");
+  if (!ReadFile(hid / "report_descriptor", &text) || text.empty()) return fail("no report descriptor");
+  out.descriptor.assign(text.begin(), text.end());
+  // A USB device: the interface folder above the HID device, the device folder above that.
+  unsigned long number = 0, release = 0, interfaces = 0;
+  const fs::path usbInterface = hid.parent_path();
+  if (ReadHex(usbInterface / "bInterfaceNumber", &number)) {
+    const fs::path usbDevice = usbInterface.parent_path();
+    if (ReadHex(usbDevice / "bcdDevice", &release)) out.version = static_cast<std::uint16_t>(release);
+    std::string count;
+    if (ReadFile(usbDevice / "bNumInterfaces", &count)) interfaces = std::strtoul(count.c_str(), nullptr, 10);
+    // As on Windows: only an interface of a composite device carries its number in the path.
+    if (interfaces > 1) out.interfaceNumber = static_cast<int>(number & 0xFF);
+  }
+  *info = std::move(out);
+  return true;
+}
+
+std::wstring InstanceOf(const NodeInfo& info) {
+  std::wstring s;
+  for (char c : info.hidName) s += static_cast<wchar_t>(c == ':' ? '_' : std::tolower(static_cast<unsigned char>(c)));
+  s += L'&';
+  for (char c : info.node) s += static_cast<wchar_t>(c);
+  return s;
+}
+
+bool NodeOfInstance(const std::wstring& instance, std::string* node, std::string* hidName) {
+  const std::size_t amp = instance.rfind(L'&');
+  if (amp == std::wstring::npos) return false;
+  node->clear();
+  hidName->clear();
+  for (wchar_t c : instance.substr(amp + 1)) {
+    if (c > 0x7F) return false;
+    *node += static_cast<char>(c);
+  }
+  for (wchar_t c : instance.substr(0, amp)) {
+    if (c > 0x7F) return false;
+    *hidName += static_cast<char>(c == L'_' ? ':' : c);
+  }
+  return node->rfind("hidraw", 0) == 0 && node->find('/') == std::string::npos;
+}
+
+void SetRootsForTesting(const std::string& sysRoot, const std::string& devRoot) {
+  auto& r = TheRoots();
+  std::lock_guard lock(r.mutex);
+  r.sys = sysRoot.empty() ? "/sys" : sysRoot;
+  r.dev = devRoot.empty() ? "/dev" : devRoot;
+}
+
+std::shared_ptr<Connection> MakeConnection(int fd, bool usesReportIds) {
+  return std::make_shared<HidrawConnection>(fd, usesReportIds);
+}
+
+}  // namespace platform::hid::hidraw
+
+namespace platform::hid {
+BackendBase& HidrawBackend() {
+  static hidraw::HidrawBackendImpl* b = new hidraw::HidrawBackendImpl;
+  return *b;
+}
+}  // namespace platform::hid
