@@ -114,8 +114,11 @@ bool CSdlWindowBackend::CreateNativeWindow(HWND hwnd, const DuiLib::NativeWindow
     m_error = SDL_GetError();
     return false;
   }
-  w->renderer = SDL_CreateRenderer(w->window, -1, 0);
-  if (!w->renderer) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
+  // The surface is drawn by Cairo on the CPU; SDL's software renderer presents it without
+  // loading a GL driver (less memory, the same pixels on every machine). SDL_RENDER_DRIVER
+  // chooses another renderer where wanted.
+  w->renderer = SDL_CreateRenderer(w->window, -1, SDL_GetHint(SDL_HINT_RENDER_DRIVER) ? 0 : SDL_RENDERER_SOFTWARE);
+  if (!w->renderer) w->renderer = SDL_CreateRenderer(w->window, -1, 0);
   if (!w->renderer || !w->surface.Resize(width, height)) {
     m_error = SDL_GetError();
     if (w->renderer) SDL_DestroyRenderer(w->renderer);
