@@ -107,6 +107,7 @@ bool CSdlWindowBackend::CreateNativeWindow(HWND hwnd, const DuiLib::NativeWindow
     flags |= SDL_WINDOW_SKIP_TASKBAR;
     // A tool window with an owner is a popup (a menu); without one, a utility window.
     flags |= params.parent ? SDL_WINDOW_POPUP_MENU : SDL_WINDOW_UTILITY;
+    w->popup = params.parent != nullptr;
   }
   const std::string title = ToUtf8(params.title);
   w->window = SDL_CreateWindow(title.c_str(), params.rc.left, params.rc.top, width, height, flags);
@@ -127,6 +128,13 @@ bool CSdlWindowBackend::CreateNativeWindow(HWND hwnd, const DuiLib::NativeWindow
   }
   m_windows.emplace(hwnd, std::move(w));
   return true;
+}
+
+std::vector<HWND> CSdlWindowBackend::PopupsOtherThan(HWND hwnd) const {
+  std::vector<HWND> popups;
+  for (const auto& [h, w] : m_windows)
+    if (w->popup && h != hwnd) popups.push_back(h);
+  return popups;
 }
 
 void CSdlWindowBackend::DestroyNativeWindow(HWND hwnd) {

@@ -98,8 +98,11 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
     int textureWidth = 0;
     int textureHeight = 0;
     RECT rc{};  // screen rectangle as the program last set or the system last reported it
+    bool popup = false;  // a menu: placed by the program, never focused by the window manager
     CCairoRenderer surface;
   };
+  // The popup windows other than hwnd (a press elsewhere ends a menu).
+  std::vector<HWND> PopupsOtherThan(HWND hwnd) const;
   Window* FindBySdlId(std::uint32_t windowId);
   Window* Find(HWND hwnd);
   HWND CaptureWindow() const { return m_capture; }

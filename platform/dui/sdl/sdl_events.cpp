@@ -113,6 +113,11 @@ void ButtonEvent(CSdlWindowBackend& backend, const SDL_MouseButtonEvent& b, bool
     x += from.left - to.left;
     y += from.top - to.top;
   }
+  // Popup menus never get the keyboard focus from the window manager, so they would never
+  // hear that the user went elsewhere: a press in another window tells them as a focus loss.
+  if (down) {
+    for (HWND popup : backend.PopupsOtherThan(w ? w->hwnd : nullptr)) PostMessageW(popup, WM_KILLFOCUS, 0, 0);
+  }
   // A second press within the double-click time is a double click (Windows: down, up, dblclk, up).
   const bool dbl = down && b.clicks >= 2 && b.clicks % 2 == 0;
   UINT msg = 0;

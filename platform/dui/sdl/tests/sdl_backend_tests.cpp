@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -246,4 +247,33 @@ TEST_F(OffscreenWindow, TheLoopSleepsUntilAPostOrATimerWakesIt) {
   KillTimer(hwnd, 9);
   JoinThread(stepper);
   CloseHandle(stepper);
+}
+
+TEST_F(OffscreenWindow, APressOutsideAPopupMenuTellsTheMenuItLostTheFocus) {
+  std::vector<UINT> menuMessages;
+  HWND menu = platform::CreateWindowHandle([&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+    menuMessages.push_back(m);
+    return 0;
+  });
+  DuiLib::NativeWindowParams params;
+  params.exStyle = 0x80;  // WS_EX_TOOLWINDOW, owned: a menu
+  params.parent = hwnd;
+  params.rc = RECT{50, 60, 150, 200};
+  ASSERT_TRUE(backend.CreateNativeWindow(menu, params));
+  EXPECT_EQ(backend.GetNativeWindowRect(menu).left, 50);  // placed at the point asked for
+  auto press = [&](HWND where) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = SDL_GetWindowID(backend.Find(where)->window);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.clicks = 1;
+    backend.InjectEvent(e);
+    platform::PumpMessages();
+  };
+  press(menu);  // inside the menu: no focus loss
+  EXPECT_EQ(std::count(menuMessages.begin(), menuMessages.end(), WM_KILLFOCUS), 0);
+  press(hwnd);
+  EXPECT_EQ(std::count(menuMessages.begin(), menuMessages.end(), WM_KILLFOCUS), 1);
+  backend.DestroyNativeWindow(menu);
+  DestroyWindow(menu);
 }
