@@ -277,3 +277,35 @@ TEST_F(OffscreenWindow, APressOutsideAPopupMenuTellsTheMenuItLostTheFocus) {
   backend.DestroyNativeWindow(menu);
   DestroyWindow(menu);
 }
+
+TEST_F(OffscreenWindow, AModalLoopKeepsDeliveringTheEventsOfOtherWindows) {
+  // A window runs a nested loop from its procedure (as ShowModal does); a native event for a
+  // second window arrives meanwhile and ends the nested loop from that window's procedure.
+  constexpr UINT kRunModal = WM_USER + 20;
+  int innerResult = -1, secondMoves = 0;
+  HWND first = platform::CreateWindowHandle([&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+    if (m == kRunModal) {
+      innerResult = platform::RunMessageLoop();
+      PostQuitMessage(9);
+    }
+    return 0;
+  });
+  HWND second = platform::CreateWindowHandle([&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+    if (m == WM_MOUSEMOVE && ++secondMoves == 1) PostQuitMessage(3);
+    return 0;
+  });
+  DuiLib::NativeWindowParams params;
+  params.rc = RECT{300, 20, 400, 120};
+  ASSERT_TRUE(backend.CreateNativeWindow(second, params));
+  PostMessageW(first, kRunModal, 0, 0);
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.windowID = SDL_GetWindowID(backend.Find(second)->window);
+  backend.InjectEvent(motion);
+  EXPECT_EQ(platform::RunMessageLoop(), 9);
+  EXPECT_EQ(innerResult, 3);
+  EXPECT_EQ(secondMoves, 1);
+  backend.DestroyNativeWindow(second);
+  DestroyWindow(second);
+  DestroyWindow(first);
+}
