@@ -5,7 +5,10 @@ pellix_library(device_core_link
     ${CMAKE_CURRENT_LIST_DIR}/command_report.cpp
     ${CMAKE_CURRENT_LIST_DIR}/interface_record.cpp
     ${CMAKE_CURRENT_LIST_DIR}/trace_log.cpp
-  PUBLIC_LIBS platform_win)
+    ${CMAKE_CURRENT_LIST_DIR}/hid_device.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/device_link.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/device_commands.cpp
+  PUBLIC_LIBS platform_hid platform_win)
 target_link_libraries(device_core INTERFACE device_core_link)
 
 pellix_test(device_core_link_tests
@@ -13,4 +16,7 @@ pellix_test(device_core_link_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/link_command_report_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/link_interface_record_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/link_trace_log_test.cpp
-  LIBS device_core_link)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/link_hid_device_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/link_transact_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/link_commands_test.cpp
+  LIBS device_core_link emulator)
