@@ -20,3 +20,7 @@ pellix_test(device_core_link_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/link_transact_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/link_commands_test.cpp
   LIBS device_core_link emulator)
+
+pellix_benchmark(bench_device_link
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/link_bench_device_link.cpp
+  LIBS device_core_link emulator)
