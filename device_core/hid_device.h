@@ -96,6 +96,11 @@ class CHidDevice {
   bool UnpackReport(const BYTE* report, USHORT reportLength, HIDP_REPORT_TYPE type) {
     return ::UnpackReport(report, reportLength, type, GetItems(type), GetItemCount(type), m_preparsed);
   }
+  // The free function under the class's name, for callers that name it so.
+  static bool UnpackReport(const BYTE* report, USHORT reportLength, HIDP_REPORT_TYPE type, HidDataItem* items,
+                           ULONG itemCount, PHIDP_PREPARSED_DATA preparsedData) {
+    return ::UnpackReport(report, reportLength, type, items, itemCount, preparsedData);
+  }
 
   // The open options of the last Open.
   BOOL GetReadAccess() const { return m_readAccess; }

@@ -188,8 +188,8 @@ TEST_F(HidDeviceTest, UnpackReportDecodesButtonsWithinRangeAndValues) {
 
   // The is-set flags stay once set; a new report replaces the usages.
   const BYTE report1b[] = {0x01, 0x01, 1, 2, 3};
-  ASSERT_TRUE(UnpackReport(report1b, sizeof report1b, HidP_Input, items, device.GetInputItemCount(),
-                           device.GetPreparsedData()));
+  ASSERT_TRUE(CHidDevice::UnpackReport(report1b, sizeof report1b, HidP_Input, items, device.GetInputItemCount(),
+                                       device.GetPreparsedData()));
   EXPECT_EQ(items[0].button.usages[0], 1);
   EXPECT_EQ(items[0].button.usages[1], 0);
   EXPECT_EQ(items[1].button.usages[0], 0);
