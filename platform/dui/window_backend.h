@@ -13,7 +13,9 @@
 //                                         lParam MAKELPARAM(x, y) in screen coordinates
 //   keys                WM_KEYDOWN/UP (wParam VK_* code), WM_CHAR (wParam a UTF-32 character),
 //                       WM_SYSKEYDOWN/UP while Alt is held
-//   focus               WM_SETFOCUS / WM_KILLFOCUS (the window gained or lost keyboard focus)
+//   focus               the backend calls SetActiveWindow(hwnd) (platform/dui/winuser.h) when a
+//                       native window gains the focus; it sends WM_ACTIVATE, WM_KILLFOCUS to the
+//                       window that had it and WM_SETFOCUS
 //   size                WM_SIZE           wParam SIZE_RESTORED/MINIMIZED/MAXIMIZED, lParam
 //                                         MAKELPARAM(client width, height)
 //   move                WM_MOVE           lParam MAKELPARAM(client left, top) on the screen
@@ -53,7 +55,8 @@ class IWindowBackend {
   // Creates the native window of hwnd, hidden. False: the window cannot exist (CWindowWnd
   // destroys the handle and its Create returns null).
   virtual bool CreateNativeWindow(HWND hwnd, const NativeWindowParams& params) = 0;
-  // Ends the native window of hwnd (called while WM_DESTROY is handled). Unknown handles: nothing.
+  // Ends the native window of hwnd (called once the window has handled WM_DESTROY). Unknown
+  // handles: nothing.
   virtual void DestroyNativeWindow(HWND hwnd) = 0;
 
   // Show state: an SW_* value of platform/win/winshell.h (SW_HIDE hides).

@@ -1,0 +1,311 @@
+#include "platform/dui/builder.h"
+
+#include <pugixml.hpp>
+
+#include <cwctype>
+#include <set>
+
+#include "platform/dui/container.h"
+#include "platform/dui/controls.h"
+#include "platform/dui/list.h"
+#include "platform/dui/manager.h"
+#include "platform/dui/resource.h"
+#include "platform/win/winshell.h"
+#include "platform/win/wintrace.h"
+
+namespace DuiLib {
+
+namespace {
+
+CDuiString Lower(LPCTSTR s) {
+  CDuiString r(s);
+  r.MakeLower();
+  return r;
+}
+
+CDuiString Wide(const char* utf8) { return CDuiString(platform::FromUtf8(utf8 ? utf8 : "")); }
+
+template <typename T>
+CControlUI* Make() {
+  return new T;
+}
+
+struct Builtin {
+  const wchar_t* name;
+  CreateClass create;
+};
+
+// Element names of the built-in classes (and their "C...UI" class names in the factory).
+const Builtin kBuiltins[] = {
+    {L"Control", &Make<CControlUI>},
+    {L"Container", &Make<CContainerUI>},
+    {L"VerticalLayout", &Make<CVerticalLayoutUI>},
+    {L"HorizontalLayout", &Make<CHorizontalLayoutUI>},
+    {L"TabLayout", &Make<CTabLayoutUI>},
+    {L"ChildLayout", &Make<CChildLayoutUI>},
+    {L"Label", &Make<CLabelUI>},
+    {L"Text", &Make<CTextUI>},
+    {L"Button", &Make<CButtonUI>},
+    {L"Option", &Make<COptionUI>},
+    {L"CheckBox", &Make<CCheckBoxUI>},
+    {L"Edit", &Make<CEditUI>},
+    {L"RichEdit", &Make<CRichEditUI>},
+    {L"Combo", &Make<CComboUI>},
+    {L"List", &Make<CListUI>},
+    {L"ListEx", &Make<CListExUI>},
+    {L"ListHeader", &Make<CListHeaderUI>},
+    {L"ListHeaderItem", &Make<CListHeaderItemUI>},
+    {L"ListLabelElement", &Make<CListLabelElementUI>},
+    {L"ListTextElement", &Make<CListTextElementUI>},
+    {L"ListContainerElement", &Make<CListContainerElementUI>},
+    {L"Slider", &Make<CSliderUI>},
+    {L"Progress", &Make<CProgressUI>},
+    {L"ColorPalette", &Make<CColorPaletteUI>},
+    {L"ScrollBar", &Make<CScrollBarUI>},
+};
+
+void Trace(const std::wstring& text) { OutputDebugStringW((text + L"\n").c_str()); }
+
+}  // namespace
+
+CControlUI* CreateBuiltinControl(LPCTSTR pstrClass) {
+  for (const Builtin& b : kBuiltins) {
+    if (CDuiString(pstrClass).CompareNoCase(b.name) == 0) return b.create();
+  }
+  return nullptr;
+}
+
+// CControlFactory ------------------------------------------------------------------------
+
+CControlFactory::CControlFactory() {
+  for (const Builtin& b : kBuiltins) m_mapControl[Lower((CDuiString(L"C") + b.name + L"UI"))] = b.create;
+}
+
+CControlFactory* CControlFactory::GetInstance() {
+  static CControlFactory factory;
+  return &factory;
+}
+
+CControlUI* CControlFactory::CreateControl(CDuiString strClassName) {
+  auto it = m_mapControl.find(Lower(strClassName));
+  if (it == m_mapControl.end()) it = m_mapControl.find(Lower(CDuiString(L"C") + strClassName + L"UI"));
+  return it == m_mapControl.end() ? nullptr : it->second();
+}
+
+void CControlFactory::RegistControl(CDuiString strClassName, CreateClass pFunc) {
+  if (pFunc) m_mapControl[Lower(strClassName)] = pFunc;
+}
+
+// CDialogBuilder -------------------------------------------------------------------------
+
+struct CDialogBuilder::Context {
+  CPaintManagerUI* pm = nullptr;
+  IDialogBuilderCallback* callback = nullptr;
+  CDuiString source;
+  std::set<CDuiString> names;
+  std::vector<CDuiString>* duplicates = nullptr;
+  CControlUI* root = nullptr;
+};
+
+CDuiString CDialogBuilder::ResolveSkinPath(LPCTSTR xml) {
+  if (LPCTSTR listed = CResourceManager::GetInstance()->GetXmlPath(xml)) return CDuiString(listed);
+  return CPaintManagerUI::ResolvePath(xml);
+}
+
+static bool LooksLikeXml(LPCTSTR text) {
+  while (text && *text && std::iswspace(static_cast<wint_t>(*text))) ++text;
+  return text && *text == L'<';
+}
+
+static void ApplyWindowAttributes(CPaintManagerUI* pm, const pugi::xml_node& node) {
+  for (pugi::xml_attribute a : node.attributes()) {
+    CDuiString name = Lower(Wide(a.name()));
+    CDuiString value = Wide(a.value());
+    if (name == L"size") {
+      SIZE s = ParseSize(value);
+      pm->SetInitSize(s.cx, s.cy);
+    } else if (name == L"sizebox") {
+      RECT r = ParseRect(value);
+      pm->SetSizeBox(r);
+    } else if (name == L"caption") {
+      RECT r = ParseRect(value);
+      pm->SetCaptionRect(r);
+    } else if (name == L"roundcorner") {
+      SIZE s = ParseSize(value);
+      pm->SetRoundCorner(s.cx, s.cy);
+    } else if (name == L"mininfo") {
+      SIZE s = ParseSize(value);
+      pm->SetMinInfo(s.cx, s.cy);
+    } else if (name == L"maxinfo") {
+      SIZE s = ParseSize(value);
+      pm->SetMaxInfo(s.cx, s.cy);
+    } else if (name == L"opacity" || name == L"alpha") {
+      pm->SetLayeredOpacity(static_cast<BYTE>(ParseInt(value)));
+    } else if (name == L"layered" || name == L"bktrans") {
+      pm->SetLayered(ParseBool(value));
+    } else if (name == L"defaultfontcolor") {
+      pm->SetDefaultFontColor(ParseColor(value));
+    } else if (name == L"disabledfontcolor") {
+      pm->SetDefaultDisabledColor(ParseColor(value));
+    } else if (name == L"linkfontcolor") {
+      pm->SetDefaultLinkFontColor(ParseColor(value));
+    } else if (name == L"selectedcolor") {
+      pm->SetDefaultSelectedBkColor(ParseColor(value));
+    } else {
+      pm->AddWindowCustomAttribute(name, value);
+    }
+  }
+}
+
+// Handles the resource elements of a "Window"; true when node was one.
+static bool ApplyWindowResource(CPaintManagerUI* pm, const pugi::xml_node& node) {
+  CDuiString tag = Lower(Wide(node.name()));
+  if (tag == L"font") {
+    if (!pm) return true;
+    CDuiString face = Wide(node.attribute("name").value());
+    int size = node.attribute("size") ? ParseInt(Wide(node.attribute("size").value())) : 12;
+    bool bold = ParseBool(Wide(node.attribute("bold").value()));
+    bool underline = ParseBool(Wide(node.attribute("underline").value()));
+    bool italic = ParseBool(Wide(node.attribute("italic").value()));
+    bool shared = ParseBool(Wide(node.attribute("shared").value()));
+    if (node.attribute("id")) {
+      pm->AddFont(ParseInt(Wide(node.attribute("id").value())), face, size, bold, underline, italic, shared);
+    }
+    if (ParseBool(Wide(node.attribute("default").value()))) {
+      pm->SetDefaultFont(face, size, bold, underline, italic, shared);
+    }
+    return true;
+  }
+  if (tag == L"default") {
+    if (pm) {
+      pm->AddDefaultAttributeList(Wide(node.attribute("name").value()), Wide(node.attribute("value").value()),
+                                  ParseBool(Wide(node.attribute("shared").value())));
+    }
+    return true;
+  }
+  if (tag == L"style") {
+    if (pm) {
+      pm->AddStyle(Wide(node.attribute("name").value()), Wide(node.attribute("value").value()),
+                   ParseBool(Wide(node.attribute("shared").value())));
+    }
+    return true;
+  }
+  if (tag == L"image") {
+    if (pm) {
+      pm->AddImage(Wide(node.attribute("name").value()), Wide(node.attribute("restype").value()),
+                   ParseColor(Wide(node.attribute("mask").value())), false,
+                   ParseBool(Wide(node.attribute("shared").value())));
+    }
+    return true;
+  }
+  return false;
+}
+
+CControlUI* CDialogBuilder::Build(Context& ctx, const void* rootNode, CControlUI* pParent) {
+  const pugi::xml_node& parentNode = *static_cast<const pugi::xml_node*>(rootNode);
+  CControlUI* first = nullptr;
+  for (pugi::xml_node node = parentNode.first_child(); node; node = node.next_sibling()) {
+    if (node.type() != pugi::node_element) continue;
+    CDuiString cls = Wide(node.name());
+    CDuiString lcls = Lower(cls);
+    if (lcls == L"include") {
+      CDuiString source = Wide(node.attribute("source").value());
+      int count = node.attribute("count") ? ParseInt(Wide(node.attribute("count").value())) : 1;
+      for (int i = 0; i < count; ++i) {
+        CDialogBuilder sub;
+        CControlUI* c = sub.Create(STRINGorID(source), nullptr, ctx.callback, ctx.pm, pParent);
+        for (const CDuiString& d : sub.GetDuplicateNames()) ctx.duplicates->push_back(d);
+        if (c && !first) first = c;
+        if (!c) Trace(L"skin " + ctx.source.str() + L": include '" + source.str() + L"' failed");
+      }
+      continue;
+    }
+    if (!pParent && ApplyWindowResource(ctx.pm, node)) continue;
+    CControlUI* ctrl = CControlFactory::GetInstance()->CreateControl(cls);
+    if (!ctrl && ctx.callback) ctrl = ctx.callback->CreateControl(cls);
+    if (!ctrl) {
+      Trace(L"skin " + ctx.source.str() + L": unknown control class '" + cls.str() + L"'");
+      continue;
+    }
+    if (ctx.pm) {
+      ctrl->SetManager(ctx.pm, nullptr, false);
+      if (LPCTSTR defaults = ctx.pm->GetDefaultAttributeList(cls)) ctrl->ApplyAttributeList(defaults);
+    }
+    for (pugi::xml_attribute a : node.attributes()) {
+      CDuiString name = Wide(a.name());
+      CDuiString value = Wide(a.value());
+      if (name.CompareNoCase(L"name") == 0 && !value.IsEmpty()) {
+        if (!ctx.names.insert(value).second) {
+          ctx.duplicates->push_back(value);
+          Trace(L"duplicate control name '" + value.str() + L"' in " + ctx.source.str());
+        }
+      }
+      ctrl->SetAttribute(name, value);
+    }
+    if (node.first_child()) Build(ctx, &node, ctrl);
+    if (pParent) {
+      auto* container = static_cast<IContainerUI*>(pParent->GetInterface(_T("IContainer")));
+      if (!container || !container->Add(ctrl)) {
+        Trace(L"skin " + ctx.source.str() + L": '" + cls.str() + L"' cannot be added to its parent");
+        delete ctrl;
+        continue;
+      }
+    }
+    if (!first) first = ctrl;
+    if (!pParent) break;  // one root control
+  }
+  return first;
+}
+
+CControlUI* CDialogBuilder::Create(STRINGorID xml, LPCTSTR, IDialogBuilderCallback* pCallback,
+                                   CPaintManagerUI* pManager, CControlUI* pParent) {
+  m_sXml = xml.text();
+  m_pCallback = pCallback;
+  return Create(pCallback, pManager, pParent);
+}
+
+CControlUI* CDialogBuilder::Create(IDialogBuilderCallback* pCallback, CPaintManagerUI* pManager,
+                                   CControlUI* pParent) {
+  m_sError.Empty();
+  m_duplicates.clear();
+  if (pCallback) m_pCallback = pCallback;
+  pugi::xml_document doc;
+  pugi::xml_parse_result res;
+  CDuiString source;
+  if (LooksLikeXml(m_sXml)) {
+    source = L"(inline skin)";
+    std::string text = platform::ToUtf8(m_sXml.str());
+    res = doc.load_buffer(text.data(), text.size());
+  } else {
+    if (m_sXml.IsEmpty()) {
+      m_sError = L"no skin given";
+      return nullptr;
+    }
+    source = ResolveSkinPath(m_sXml);
+    res = doc.load_file(platform::ToUtf8(source.str()).c_str());
+  }
+  if (!res) {
+    m_sError = CDuiString(source.str() + L": " + platform::FromUtf8(res.description()));
+    Trace(L"skin " + m_sError.str());
+    return nullptr;
+  }
+  pugi::xml_node top = doc.document_element();
+  Context ctx;
+  ctx.pm = pManager;
+  ctx.callback = m_pCallback;
+  ctx.source = source;
+  ctx.duplicates = &m_duplicates;
+  CControlUI* root = nullptr;
+  if (Lower(Wide(top.name())) == L"window") {
+    if (pManager && !pParent) ApplyWindowAttributes(pManager, top);
+    root = Build(ctx, &top, pParent);
+  } else {
+    // A layout whose document element is the control itself.
+    pugi::xml_node docNode = doc;
+    root = Build(ctx, &docNode, pParent);
+  }
+  if (!root) m_sError = CDuiString(source.str() + L": no control");
+  return root;
+}
+
+}  // namespace DuiLib

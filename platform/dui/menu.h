@@ -1,0 +1,92 @@
+// CMenuWnd: a popup menu built from a menu skin ("Menu" with "MenuElement" items), opened at a
+// point. Clicking an item posts the menu message (WM_MENUCLICK, wParam a new MenuCmd with the
+// item's name, user data, text and check state; the receiver frees it with
+// CPaintManagerUI::DeletePtr) to the window of the main paint manager and closes the menu.
+// Clicking outside, Escape or the menu window losing activation closes it without a command.
+#pragma once
+
+#include <map>
+
+#include "platform/dui/list.h"
+#include "platform/dui/window.h"
+
+namespace DuiLib {
+
+inline constexpr UINT WM_MENUCLICK = WM_USER + 121;  // 1145
+
+// Where the menu lies relative to the point: its left (2) or right (8) edge, its top (4) or
+// bottom (16) edge at the point.
+enum MenuAlignment {
+  eMenuAlignment_Left = 1 << 1,
+  eMenuAlignment_Top = 1 << 2,
+  eMenuAlignment_Right = 1 << 3,
+  eMenuAlignment_Bottom = 1 << 4,
+};
+
+class CMenuElementUI;
+
+class CMenuUI : public CListUI {
+ public:
+  LPCTSTR GetClass() const override;
+  LPVOID GetInterface(LPCTSTR pstrName) override;
+};
+
+class CMenuElementUI : public CListContainerElementUI {
+ public:
+  LPCTSTR GetClass() const override;
+  LPVOID GetInterface(LPCTSTR pstrName) override;
+  bool GetChecked() const { return m_bChecked; }
+  void SetChecked(bool bCheck = true) { m_bChecked = bCheck; }
+  void DoEvent(TEventUI& event) override;
+  void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
+  void PaintText(HDC hDC) override;
+  SIZE EstimateSize(SIZE szAvailable) override;
+
+ private:
+  bool m_bChecked = false;
+};
+
+class CMenuWnd : public WindowImplBase {
+ public:
+  CMenuWnd();
+  ~CMenuWnd() override;
+
+  // Opens the menu: skin xml at point (screen), aligned by dwAlignment, items checked by
+  // pMenuCheckInfo (item name -> checked). pOwner: unused (sub-menus are not supported).
+  void Init(CMenuElementUI* pOwner, STRINGorID xml, POINT point, CPaintManagerUI* pMainPaintManager,
+            std::map<CDuiString, bool>* pMenuCheckInfo = nullptr,
+            DWORD dwAlignment = eMenuAlignment_Left | eMenuAlignment_Top);
+  // Whether the menu takes the DPI of every window (SetAllDPI) or its own.
+  void SetShareDPI(bool bShare) { m_bShareDPI = bShare; }
+  void SetYouSelfDpi(int dpi) { m_nSelfDpi = dpi; }
+  // Closes every open menu.
+  static void DestroyMenu();
+  // The menus that are open (tests).
+  static std::vector<CMenuWnd*> OpenMenus();
+
+  CMenuUI* GetMenuUI() const { return m_pLayout; }
+  // Reports the item as chosen (what a click on it does).
+  void ChooseItem(CMenuElementUI* pItem);
+
+ protected:
+  LPCTSTR GetWindowClassName() const override { return _T("MenuWnd"); }
+  CDuiString GetSkinFile() override { return m_xml; }
+  void InitWindow() override;
+  void OnFinalMessage(HWND hWnd) override;
+  void Notify(TNotifyUI& msg) override;
+  CControlUI* CreateControl(LPCTSTR pstrClass) override;
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+
+ private:
+  CDuiString m_xml;
+  POINT m_ptBase{};
+  DWORD m_dwAlignment = eMenuAlignment_Left | eMenuAlignment_Top;
+  CPaintManagerUI* m_pMainManager = nullptr;
+  std::map<CDuiString, bool>* m_pCheckInfo = nullptr;
+  CMenuUI* m_pLayout = nullptr;
+  bool m_bShareDPI = true;
+  int m_nSelfDpi = 0;
+  bool m_bChosen = false;
+};
+
+}  // namespace DuiLib
