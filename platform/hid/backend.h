@@ -13,6 +13,11 @@ namespace platform::hid {
 
 enum class IoStatus { Ok, Timeout, Aborted, Disconnected, Failed };
 
+inline constexpr std::uint64_t kNoDeadline = UINT64_MAX;
+inline std::uint64_t DeadlineFrom(std::uint64_t now, std::uint32_t timeoutMs) {
+  return timeoutMs == INFINITE ? kNoDeadline : now + timeoutMs;
+}
+
 // An open transport to one interface (all its collections). The handle layer filters the
 // reports by collection, pads them and keeps the time-out across filtered reports.
 class Connection {
@@ -22,13 +27,14 @@ class Connection {
   virtual std::uint64_t NowMs() const = 0;
   // A read call begins with this time-out (the emulated bus records it for its tests).
   virtual void ReadStarting(std::uint32_t /*timeoutMs*/) {}
-  // Waits up to timeoutMs (INFINITE: no limit) for the next input report of the interface and
-  // stores it with its id byte first (0 prepended when the interface numbers no reports).
-  virtual IoStatus Read(std::vector<std::uint8_t>* report, std::uint32_t timeoutMs, std::string* detail) = 0;
-  // Sends an output report (id byte first) on the interrupt pipe, waiting up to timeoutMs for
-  // the device to take it.
-  virtual IoStatus Write(const std::uint8_t* report, std::size_t length, std::uint32_t timeoutMs,
-                         std::string* detail) = 0;
+  // Waits until the deadline (on NowMs's scale; kNoDeadline: no limit) for the next input report
+  // of the interface and stores it with its id byte first (0 prepended when the interface
+  // numbers no reports).
+  virtual IoStatus Read(std::vector<std::uint8_t>* report, std::uint64_t deadline, std::string* detail) = 0;
+  // Sends an output report (id byte first) on the interrupt pipe, waiting until the deadline
+  // for the device to take it. timeoutMs is the caller's, for the record.
+  virtual IoStatus Write(const std::uint8_t* report, std::size_t length, std::uint64_t deadline,
+                         std::uint32_t timeoutMs, std::string* detail) = 0;
   // Sends an output report through the control pipe.
   virtual IoStatus SetOutputReport(const std::uint8_t* report, std::size_t length, std::string* detail) = 0;
   // Any thread: ends every transfer in progress and every later one with Aborted.

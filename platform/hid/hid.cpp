@@ -231,17 +231,13 @@ BOOL HidReadReport(HIDHANDLE handle, void* buffer, DWORD length, DWORD* bytesRea
   }
   auto& conn = *obj->connection;
   const auto& ids = caps.reportIds[HidP_Input];
+  // The deadline is fixed before anyone hears of the read, so a stepped clock cannot move it.
+  const std::uint64_t deadline = platform::hid::DeadlineFrom(conn.NowMs(), timeoutMs);
   conn.ReadStarting(timeoutMs);
-  const std::uint64_t start = conn.NowMs();
   std::vector<std::uint8_t> report;
   for (;;) {
-    std::uint32_t left = timeoutMs;
-    if (timeoutMs != INFINITE) {
-      const std::uint64_t spent = conn.NowMs() - start;
-      left = spent >= timeoutMs ? 0 : static_cast<std::uint32_t>(timeoutMs - spent);
-    }
     std::string detail;
-    const IoStatus st = conn.Read(&report, left, &detail);
+    const IoStatus st = conn.Read(&report, deadline, &detail);
     if (st != IoStatus::Ok) {
       obj->SetError(true, std::string("read: ") + platform::hid::TextOf(st) + (detail.empty() ? "" : ": " + detail));
       return platform::hid::Fail(platform::hid::ErrorOf(st));
@@ -270,7 +266,8 @@ BOOL HidWriteReport(HIDHANDLE handle, const void* buffer, DWORD length, DWORD* b
     return platform::hid::Fail(ERROR_INVALID_PARAMETER);
   }
   std::string detail;
-  const IoStatus st = obj->connection->Write(report.data(), report.size(), timeoutMs, &detail);
+  const std::uint64_t deadline = platform::hid::DeadlineFrom(obj->connection->NowMs(), timeoutMs);
+  const IoStatus st = obj->connection->Write(report.data(), report.size(), deadline, timeoutMs, &detail);
   if (st != IoStatus::Ok) {
     obj->SetError(false, std::string("write: ") + platform::hid::TextOf(st) + (detail.empty() ? "" : ": " + detail));
     return platform::hid::Fail(platform::hid::ErrorOf(st));

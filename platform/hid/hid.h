@@ -46,7 +46,8 @@ inline constexpr NTSTATUS HIDP_STATUS_BUFFER_TOO_SMALL = static_cast<NTSTATUS>(0
 inline constexpr NTSTATUS HIDP_STATUS_INTERNAL_ERROR = static_cast<NTSTATUS>(0xC0110008);
 inline constexpr NTSTATUS HIDP_STATUS_INCOMPATIBLE_REPORT_ID = static_cast<NTSTATUS>(0xC011000A);
 
-enum HIDP_REPORT_TYPE { HidP_Input = 0, HidP_Output = 1, HidP_Feature = 2 };
+// A fixed underlying type: a caller may pass any number, which the calls then refuse.
+enum HIDP_REPORT_TYPE : int { HidP_Input = 0, HidP_Output = 1, HidP_Feature = 2 };
 
 // LinkCollection arguments: 0 matches every collection of the interface.
 inline constexpr USHORT HIDP_LINK_COLLECTION_UNSPECIFIED = 0;

@@ -10,10 +10,12 @@
 
 #include "platform/hid/backend.h"
 #include "platform/win/winclock.h"
-#include "platform/win/winsync.h"
+#include "platform/win/src/hub.h"
 
 namespace platform::hid {
 namespace {
+
+namespace core = platform::detail;
 
 using emulated::Device;
 using emulated::DeviceSpec;
@@ -40,87 +42,59 @@ struct PluggedDevice {
   std::vector<std::weak_ptr<EmulatedConnection>> connections;
 };
 
+// State is guarded by the platform core's hub mutex, and waits go through the core's
+// WaitUntil with an absolute deadline on the program clock: a manual step of the clock ends a
+// wait exactly when it passes the deadline, however the step and the wait interleave.
 class EmulatedConnection : public Connection {
  public:
-  EmulatedConnection(std::shared_ptr<Device> device, Target target)
-      : m_device(std::move(device)), m_target(target),
-        m_stopped(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-        m_queued(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
-  ~EmulatedConnection() override {
-    CloseHandle(m_stopped);
-    CloseHandle(m_queued);
-  }
+  EmulatedConnection(std::shared_ptr<Device> device, Target target) : m_device(std::move(device)), m_target(target) {}
 
   std::uint64_t NowMs() const override { return Clock::NowMs(); }
   int InterfaceNumber() const { return m_target.interfaceNumber; }
 
   void ReadStarting(std::uint32_t timeoutMs) override { m_device->OnReadStarted(m_target, timeoutMs); }
 
-  IoStatus Read(std::vector<std::uint8_t>* report, std::uint32_t timeoutMs, std::string* detail) override {
-    const std::uint64_t deadline = timeoutMs == INFINITE ? UINT64_MAX : Clock::NowMs() + timeoutMs;
+  IoStatus Read(std::vector<std::uint8_t>* report, std::uint64_t deadline, std::string* detail) override {
+    auto& hub = core::hub();
+    std::unique_lock lock(hub.mutex);
     for (;;) {
+      if (m_aborted) return IoStatus::Aborted;
+      if (m_disconnected) return Unplugged(detail);
+      const std::uint64_t now = Clock::NowMs();
       std::uint64_t wakeAt = deadline;
-      {
-        std::lock_guard lock(m_mutex);
-        if (m_aborted) return IoStatus::Aborted;
-        if (m_disconnected) {
-          *detail = "unplugged";
-          return IoStatus::Disconnected;
+      if (!m_queue.empty()) {
+        if (m_queue.front().due <= now) {
+          *report = std::move(m_queue.front().bytes);
+          m_queue.pop_front();
+          return IoStatus::Ok;
         }
-        const std::uint64_t now = Clock::NowMs();
-        if (!m_queue.empty()) {
-          if (m_queue.front().due <= now) {
-            *report = std::move(m_queue.front().bytes);
-            m_queue.pop_front();
-            // Another reader of the same handle may wait for the next one.
-            if (!m_queue.empty()) SetEvent(m_queued);
-            return IoStatus::Ok;
-          }
-          wakeAt = std::min(wakeAt, m_queue.front().due);
-        }
-        if (now >= deadline) return IoStatus::Timeout;
-        if (wakeAt != UINT64_MAX) wakeAt -= now;
+        wakeAt = std::min(wakeAt, m_queue.front().due);  // a delayed report becomes due
       }
-      const HANDLE events[2] = {m_stopped, m_queued};
-      WaitForMultipleObjects(2, events, FALSE,
-                             wakeAt == UINT64_MAX ? INFINITE : static_cast<DWORD>(std::min<std::uint64_t>(wakeAt, 0xFFFFFFFEu)));
+      if (now >= deadline) return IoStatus::Timeout;
+      const std::uint64_t delivered = m_delivered;
+      core::WaitUntil(lock, wakeAt, [&] { return m_aborted || m_disconnected || m_delivered != delivered; });
     }
   }
 
-  IoStatus Write(const std::uint8_t* report, std::size_t length, std::uint32_t timeoutMs,
+  IoStatus Write(const std::uint8_t* report, std::size_t length, std::uint64_t deadline, std::uint32_t timeoutMs,
                  std::string* detail) override {
-    return Send(report, length, timeoutMs, false, detail);
+    return Send(report, length, deadline, timeoutMs, false, detail);
   }
 
   IoStatus SetOutputReport(const std::uint8_t* report, std::size_t length, std::string* detail) override {
     // The control pipe has its own time-out on a real bus; a device that holds the report fails it.
-    return Send(report, length, 0, true, detail);
+    return Send(report, length, Clock::NowMs(), 0, true, detail);
   }
 
-  void Abort() override {
-    {
-      std::lock_guard lock(m_mutex);
-      m_aborted = true;
-    }
-    SetEvent(m_stopped);
-  }
-
-  void Disconnect() {
-    {
-      std::lock_guard lock(m_mutex);
-      m_disconnected = true;
-    }
-    SetEvent(m_stopped);
-  }
+  void Abort() override { Change([&] { m_aborted = true; }); }
+  void Disconnect() { Change([&] { m_disconnected = true; }); }
 
   void Deliver(const std::vector<std::uint8_t>& report, std::uint64_t due) {
-    {
-      std::lock_guard lock(m_mutex);
-      if (m_disconnected) return;
+    Change([&] {
       if (m_queue.size() >= kQueueLimit) m_queue.pop_front();
       m_queue.push_back({report, due});
-    }
-    SetEvent(m_queued);
+      ++m_delivered;
+    });
   }
 
  private:
@@ -129,18 +103,30 @@ class EmulatedConnection : public Connection {
     std::uint64_t due = 0;
   };
 
-  IoStatus Check(std::string* detail) {
-    std::lock_guard lock(m_mutex);
-    if (m_aborted) return IoStatus::Aborted;
-    if (m_disconnected) {
-      *detail = "unplugged";
-      return IoStatus::Disconnected;
+  template <class F>
+  void Change(F change) {
+    auto& hub = core::hub();
+    {
+      std::lock_guard lock(hub.mutex);
+      change();
     }
+    hub.cv.notify_all();
+  }
+
+  static IoStatus Unplugged(std::string* detail) {
+    *detail = "unplugged";
+    return IoStatus::Disconnected;
+  }
+
+  IoStatus Check(std::string* detail) {
+    std::lock_guard lock(core::hub().mutex);
+    if (m_aborted) return IoStatus::Aborted;
+    if (m_disconnected) return Unplugged(detail);
     return IoStatus::Ok;
   }
 
-  IoStatus Send(const std::uint8_t* report, std::size_t length, std::uint32_t timeoutMs, bool control,
-                std::string* detail) {
+  IoStatus Send(const std::uint8_t* report, std::size_t length, std::uint64_t deadline, std::uint32_t timeoutMs,
+                bool control, std::string* detail) {
     IoStatus st = Check(detail);
     if (st != IoStatus::Ok) return st;
     const std::vector<std::uint8_t> bytes(report, report + length);
@@ -158,25 +144,19 @@ class EmulatedConnection : public Connection {
       return IoStatus::Failed;
     }
     // The device does not take the report: wait for the time-out, an abort or an unplug.
-    const std::uint64_t deadline = timeoutMs == INFINITE ? UINT64_MAX : Clock::NowMs() + timeoutMs;
-    for (;;) {
-      st = Check(detail);
-      if (st != IoStatus::Ok) return st;
-      const std::uint64_t now = Clock::NowMs();
-      if (now >= deadline) return IoStatus::Timeout;
-      WaitForSingleObject(m_stopped, deadline == UINT64_MAX ? INFINITE : static_cast<DWORD>(std::min<std::uint64_t>(deadline - now, 0xFFFFFFFEu)));
-    }
+    std::unique_lock lock(core::hub().mutex);
+    if (core::WaitUntil(lock, deadline, [&] { return m_aborted || m_disconnected; }))
+      return m_aborted ? IoStatus::Aborted : Unplugged(detail);
+    return IoStatus::Timeout;
   }
 
   std::shared_ptr<Device> m_device;
   Target m_target;
-  // Abort and unplug are for good: a manual-reset event that wakes every waiter and stays set.
-  HANDLE m_stopped;
-  HANDLE m_queued;  // auto-reset: a report was queued
-  std::mutex m_mutex;
+  // Guarded by the hub mutex. Abort and unplug are for good.
   bool m_aborted = false;
   bool m_disconnected = false;
   std::deque<Queued> m_queue;
+  std::uint64_t m_delivered = 0;
 };
 
 struct Bus {

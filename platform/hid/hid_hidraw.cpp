@@ -90,10 +90,9 @@ class HidrawConnection : public Connection {
 
   std::uint64_t NowMs() const override { return SteadyMs(); }
 
-  IoStatus Read(std::vector<std::uint8_t>* report, std::uint32_t timeoutMs, std::string* detail) override {
-    const std::uint64_t start = SteadyMs();
+  IoStatus Read(std::vector<std::uint8_t>* report, std::uint64_t deadline, std::string* detail) override {
     for (;;) {
-      IoStatus st = Wait(POLLIN, start, timeoutMs, detail);
+      IoStatus st = Wait(POLLIN, deadline, detail);
       if (st != IoStatus::Ok) return st;
       std::uint8_t buf[kMaxReportBytes + 1];
       const ssize_t n = read(m_fd, buf, sizeof buf);
@@ -108,11 +107,10 @@ class HidrawConnection : public Connection {
     }
   }
 
-  IoStatus Write(const std::uint8_t* report, std::size_t length, std::uint32_t timeoutMs,
+  IoStatus Write(const std::uint8_t* report, std::size_t length, std::uint64_t deadline, std::uint32_t,
                  std::string* detail) override {
-    const std::uint64_t start = SteadyMs();
     for (;;) {
-      IoStatus st = Wait(POLLOUT, start, timeoutMs, detail);
+      IoStatus st = Wait(POLLOUT, deadline, detail);
       if (st != IoStatus::Ok) return st;
       const ssize_t n = write(m_fd, report, length);
       if (n == static_cast<ssize_t>(length)) return IoStatus::Ok;
@@ -155,14 +153,14 @@ class HidrawConnection : public Connection {
     return IoStatus::Failed;
   }
 
-  // Polls the node for `events` and the abort eventfd until the time-out; Ok when the node is ready.
-  IoStatus Wait(short events, std::uint64_t start, std::uint32_t timeoutMs, std::string* detail) {
+  // Polls the node for `events` and the abort eventfd until the deadline; Ok when the node is ready.
+  IoStatus Wait(short events, std::uint64_t deadline, std::string* detail) {
     for (;;) {
       if (m_gone) return Gone(detail);
       int wait = -1;
-      if (timeoutMs != INFINITE) {
-        const std::uint64_t spent = SteadyMs() - start;
-        wait = spent >= timeoutMs ? 0 : static_cast<int>(std::min<std::uint64_t>(timeoutMs - spent, INT32_MAX));
+      if (deadline != kNoDeadline) {
+        const std::uint64_t now = SteadyMs();
+        wait = now >= deadline ? 0 : static_cast<int>(std::min<std::uint64_t>(deadline - now, INT32_MAX));
       }
       pollfd fds[2] = {{m_abort, POLLIN, 0}, {m_fd, events, 0}};
       const int r = poll(fds, 2, wait);

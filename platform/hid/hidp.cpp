@@ -286,7 +286,7 @@ ULONG HidP_MaxUsageListLength(HIDP_REPORT_TYPE reportType, USAGE usagePage, PHID
     }
     for (std::uint32_t e = 0; e < f.count; ++e) {
       const std::uint32_t u = f.UsageAt(e, false);
-      if (u && (!usagePage || (u >> 16) == usagePage)) ++total;
+      if ((u & 0xFFFF) && (!usagePage || (u >> 16) == usagePage)) ++total;
     }
   }
   return total;
@@ -316,7 +316,8 @@ NTSTATUS HidP_GetUsages(HIDP_REPORT_TYPE reportType, USAGE usagePage, USHORT lin
   const std::uint8_t* data = platform::hid::DataOf(report);
   ULONG needed = 0;
   auto add = [&](std::uint32_t usage) {
-    if (!usage || (usagePage && (usage >> 16) != usagePage)) return;
+    // Usage id 0 means "no event" on every page: it is never reported.
+    if (!(usage & 0xFFFF) || (usagePage && (usage >> 16) != usagePage)) return;
     if (needed < room) usageList[needed] = static_cast<USAGE>(usage);
     ++needed;
   };

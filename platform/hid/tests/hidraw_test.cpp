@@ -1,0 +1,221 @@
+// The hidraw backend: sysfs parsing over a fake tree, transfers over a socket pair standing in
+// for the device node.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/hid/hid.h"
+#include "platform/hid/tests/test_descriptors.h"
+#include "platform/hid/hid_hidraw.h"
+
+namespace fs = std::filesystem;
+namespace hr = platform::hid::hidraw;
+using platform::hid::IoStatus;
+using platform::hid::kNoDeadline;
+
+namespace {
+
+using hid_test::kSingle;
+using hid_test::kTwoCollections;
+
+// A sysfs tree as the kernel lays it out for USB HID devices:
+//   devices/usb1/1-1/{bNumInterfaces,bcdDevice}/1-1:1.<n>/bInterfaceNumber/<hid>/{uevent,report_descriptor}
+//   class/hidraw/<node> -> the node's folder under <hid>/hidraw/<node>, whose "device" -> <hid>
+class FakeSysfs {
+ public:
+  FakeSysfs() {
+    m_root = fs::temp_directory_path() / ("pellix-sysfs-" + std::to_string(getpid()) + "-" + std::to_string(s_count++));
+    fs::remove_all(m_root);
+    fs::create_directories(m_root / "class" / "hidraw");
+  }
+  ~FakeSysfs() {
+    hr::SetRootsForTesting("", "");
+    fs::remove_all(m_root);
+  }
+  std::string Root() const { return m_root.string(); }
+
+  void AddNode(const std::string& node, const std::string& usbDevice, int interfaces, const char* bcd, int number,
+               const std::string& hidName, const std::string& uevent, const std::vector<std::uint8_t>& descriptor) {
+    const fs::path dev = m_root / "devices" / "usb1" / usbDevice;
+    const fs::path itf = dev / (usbDevice + ":1." + std::to_string(number));
+    const fs::path hid = itf / hidName;
+    fs::create_directories(hid / "hidraw" / node);
+    Write(dev / "bNumInterfaces", " " + std::to_string(interfaces) + "\n");
+    Write(dev / "bcdDevice", std::string(bcd) + "\n");
+    char num[8];
+    std::snprintf(num, sizeof num, "%02x\n", number);
+    Write(itf / "bInterfaceNumber", num);
+    Write(hid / "uevent", uevent);
+    Write(hid / "report_descriptor", std::string(descriptor.begin(), descriptor.end()));
+    fs::create_directory_symlink(hid, hid / "hidraw" / node / "device");
+    fs::create_directory_symlink(hid / "hidraw" / node, m_root / "class" / "hidraw" / node);
+  }
+  void Remove(const std::string& node) { fs::remove(m_root / "class" / "hidraw" / node); }
+
+ private:
+  static void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+  fs::path m_root;
+  static inline int s_count = 0;
+};
+
+std::string HidId(const char* id) { return std::string("DRIVER=hid-generic\nHID_ID=") + id + "\nHID_NAME=Test\n"; }
+
+TEST(Hidraw, ListsNodesFromSysfsInWindowsForm) {
+  FakeSysfs sys;
+  // hidraw10 after hidraw2: numeric order. A node without HID_ID, and one whose descriptor does
+  // not parse, are skipped.
+  sys.AddNode("hidraw10", "1-1", 2, "0105", 1, "0003:7A3C:22AB.0007", HidId("0003:00007A3C:000022AB"), kTwoCollections);
+  sys.AddNode("hidraw2", "1-2", 1, "0200", 0, "0003:1234:5678.0002", HidId("0003:00001234:00005678"), kSingle);
+  sys.AddNode("hidraw3", "1-3", 1, "0100", 0, "0003:1111:2222.0003", "DRIVER=hid-generic\n", kSingle);
+  sys.AddNode("hidraw4", "1-4", 1, "0100", 0, "0003:1111:2223.0004", HidId("0003:00001111:00002223"), {0x05});
+  hr::SetRootsForTesting(sys.Root(), sys.Root() + "/dev");
+  platform::hid::SelectBackend(platform::hid::Backend::Hidraw);
+
+  std::vector<std::wstring> paths;
+  ASSERT_TRUE(HidEnumerateInterfacePaths(&paths));
+  ASSERT_EQ(paths.size(), 3u);
+  // A single-interface device has no "&mi_", a single collection no "&col".
+  EXPECT_EQ(paths[0], L"\\\\?\\hid#vid_1234&pid_5678#0003_1234_5678.0002&hidraw2#{4d1e55b2-f16f-11cf-88cb-001111000030}");
+  EXPECT_EQ(paths[1].rfind(L"\\\\?\\hid#vid_7a3c&pid_22ab&mi_01&col01#0003_7a3c_22ab.0007&hidraw10#", 0), 0u);
+  EXPECT_EQ(paths[2].rfind(L"\\\\?\\hid#vid_7a3c&pid_22ab&mi_01&col02#", 0), 0u);
+
+  // Opened to ask (access 0): attributes from uevent and bcdDevice, caps of its collection.
+  HIDHANDLE h = HidOpenInterface(paths[2].c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_NE(h, nullptr);
+  HIDD_ATTRIBUTES a;
+  ASSERT_TRUE(HidD_GetAttributes(h, &a));
+  EXPECT_EQ(a.VendorID, 0x7A3C);
+  EXPECT_EQ(a.ProductID, 0x22AB);
+  EXPECT_EQ(a.VersionNumber, 0x0105);
+  PHIDP_PREPARSED_DATA pp;
+  ASSERT_TRUE(HidD_GetPreparsedData(h, &pp));
+  HIDP_CAPS caps;
+  HidP_GetCaps(pp, &caps);
+  EXPECT_EQ(caps.UsagePage, 0xFF1C);
+  HidD_FreePreparsedData(pp);
+  HidCloseInterface(h);
+
+  // The device node is missing from the fake /dev: opening for transfers fails, not crashes.
+  EXPECT_EQ(HidOpenInterface(paths[2].c_str(), GENERIC_READ | GENERIC_WRITE, 0), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+  // hidraw numbers are reused: a path names its plug-in of the device, not only the node.
+  sys.Remove("hidraw10");
+  sys.AddNode("hidraw10", "1-5", 2, "0105", 1, "0003:7A3C:22AB.0009", HidId("0003:00007A3C:000022AB"), kTwoCollections);
+  EXPECT_EQ(HidOpenInterface(paths[2].c_str(), 0, 0), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  // Paths that are not ours, or that try to leave the node folder, open nothing.
+  for (const wchar_t* bad : {L"", L"\\\\?\\hid#vid_1234&pid_5678#0003_1234_5678.0002&../hidraw2#{x}",
+                             L"\\\\?\\hid#vid_1234#x&hidraw2", L"/dev/hidraw2"}) {
+    EXPECT_EQ(HidOpenInterface(bad, 0, 0), nullptr) << bad;
+  }
+  platform::hid::SelectBackend(platform::hid::Backend::Emulated);
+}
+
+// The transfer code over one end of a SOCK_SEQPACKET pair: message boundaries like a hidraw node.
+class HidrawIo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
+    m_conn = hr::MakeConnection(fds[0], true);
+    m_peer = fds[1];
+  }
+  void TearDown() override {
+    if (m_peer >= 0) close(m_peer);
+  }
+  void Send(std::vector<std::uint8_t> bytes) { ASSERT_EQ(write(m_peer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  std::uint64_t In(std::uint32_t ms) { return m_conn->NowMs() + ms; }
+
+  std::shared_ptr<platform::hid::Connection> m_conn;
+  int m_peer = -1;
+  std::string m_detail;
+};
+
+TEST_F(HidrawIo, ReadsWritesAndTimesOut) {
+  std::vector<std::uint8_t> report;
+  Send({0x04, 1, 2, 3});
+  ASSERT_EQ(m_conn->Read(&report, In(1000), &m_detail), IoStatus::Ok);
+  EXPECT_EQ(report, (std::vector<std::uint8_t>{0x04, 1, 2, 3}));
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(m_conn->Read(&report, In(50), &m_detail), IoStatus::Timeout);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(45));
+  EXPECT_LT(waited, std::chrono::seconds(5));
+
+  const std::uint8_t out[] = {0x04, 9, 9};
+  ASSERT_EQ(m_conn->Write(out, sizeof out, In(1000), 1000, &m_detail), IoStatus::Ok);
+  std::uint8_t got[8];
+  EXPECT_EQ(read(m_peer, got, sizeof got), 3);
+  EXPECT_EQ(got[1], 9);
+
+  // A node that takes nothing (the peer reads nothing, its buffer fills): the write times out.
+  IoStatus st = IoStatus::Ok;
+  std::vector<std::uint8_t> big(4096, 0x04);
+  for (int i = 0; i < 10000 && st == IoStatus::Ok; ++i) st = m_conn->Write(big.data(), big.size(), In(20), 20, &m_detail);
+  EXPECT_EQ(st, IoStatus::Timeout);
+}
+
+TEST_F(HidrawIo, AbortWakesABlockedReadAtOnceAndStays) {
+  std::atomic<int> result{-1};
+  std::thread reader([&] {
+    std::vector<std::uint8_t> report;
+    std::string detail;
+    result = static_cast<int>(m_conn->Read(&report, kNoDeadline, &detail));
+  });
+  while (result == -1) {  // abort from another thread, however far the reader has come
+    m_conn->Abort();
+    std::this_thread::yield();
+  }
+  reader.join();
+  EXPECT_EQ(result.load(), static_cast<int>(IoStatus::Aborted));
+  // The abort wins over a report that is ready, and over later transfers.
+  Send({0x04, 1});
+  std::vector<std::uint8_t> report;
+  EXPECT_EQ(m_conn->Read(&report, kNoDeadline, &m_detail), IoStatus::Aborted);
+  const std::uint8_t out[] = {0x04};
+  EXPECT_EQ(m_conn->Write(out, 1, kNoDeadline, INFINITE, &m_detail), IoStatus::Aborted);
+}
+
+TEST_F(HidrawIo, HangUpIsADisconnectNotATimeOut) {
+  Send({0x04, 7});
+  std::atomic<int> result{-1};
+  std::thread reader([&] {
+    std::vector<std::uint8_t> report;
+    std::string detail;
+    // The queued report first, then the hang-up ends the unlimited wait.
+    if (m_conn->Read(&report, kNoDeadline, &detail) == IoStatus::Ok && report[1] == 7)
+      result = static_cast<int>(m_conn->Read(&report, kNoDeadline, &detail));
+  });
+  close(m_peer);
+  m_peer = -1;
+  reader.join();
+  EXPECT_EQ(result.load(), static_cast<int>(IoStatus::Disconnected));
+  std::vector<std::uint8_t> report;
+  EXPECT_EQ(m_conn->Read(&report, In(1000), &m_detail), IoStatus::Disconnected);
+  const std::uint8_t out[] = {0x04};
+  EXPECT_EQ(m_conn->Write(out, 1, In(1000), 1000, &m_detail), IoStatus::Disconnected);
+  EXPECT_EQ(m_conn->SetOutputReport(out, 1, &m_detail), IoStatus::Disconnected);
+}
+
+TEST(HidrawIoUnnumbered, PrependsTheZeroReportId) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
+  auto conn = hr::MakeConnection(fds[0], false);
+  const std::uint8_t bytes[] = {0x11, 0x22};
+  ASSERT_EQ(write(fds[1], bytes, 2), 2);
+  std::vector<std::uint8_t> report;
+  std::string detail;
+  ASSERT_EQ(conn->Read(&report, kNoDeadline, &detail), IoStatus::Ok);
+  EXPECT_EQ(report, (std::vector<std::uint8_t>{0x00, 0x11, 0x22}));
+  close(fds[1]);
+}
+
+}  // namespace
