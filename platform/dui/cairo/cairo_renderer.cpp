@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "platform/dui/cairo/cairo_fonts.h"
+#include "platform/dui/dxres.h"
 #include "platform/win/winshell.h"
 
 namespace platform::dui {
@@ -301,7 +303,27 @@ void CCairoRenderer::FillPie(const RECT& box, float startDeg, float sweepDeg, DW
   cairo_fill(cr);
 }
 
+namespace {
+// The font folders and files the program gave the UI layer (IDirectXResouceManager) become
+// application fonts the first time text is drawn or measured after they were given.
+void SyncApplicationFonts() {
+  static std::mutex mutex;
+  static std::size_t folders = 0, files = 0;
+  auto* resources = DuiLib::IDirectXResouceManager::GetInstance();
+  std::lock_guard lock(mutex);
+  const auto& folderList = resources->GetFontFolders();
+  const auto& fileList = resources->GetFontFiles();
+  folders = std::min(folders, folderList.size());  // a Release starts the lists anew
+  files = std::min(files, fileList.size());
+  for (; folders < folderList.size(); ++folders) {
+    CFontLibrary::Instance().AddFontFolder(ToUtf8(folderList[folders].GetData()));
+  }
+  for (; files < fileList.size(); ++files) CFontLibrary::Instance().AddFontFile(ToUtf8(fileList[files].GetData()));
+}
+}  // namespace
+
 void CCairoRenderer::SelectFont(cairo_t* cr, const FontSpec& font) {
+  SyncApplicationFonts();
   const std::string family = ToUtf8(font.face);
   cairo_set_font_face(cr, CFontLibrary::Instance().Face(family, font.bold, font.italic));
   cairo_set_font_size(cr, font.size > 0 ? font.size : 12);

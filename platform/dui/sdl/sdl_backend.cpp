@@ -6,36 +6,34 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/dui/winuser.h"
 #include "platform/win/winshell.h"
 
 namespace platform::dui {
 
 namespace {
 
-// Window styles and cursor ids as the windows of the program pass them.
-constexpr DWORD kWsExTopmost = 0x00000008;
-constexpr DWORD kWsExToolWindow = 0x00000080;
 
-// IDC_* ids and the SDL cursors that look like them.
+// IDC_* ids and the SDL cursors that look like them (IDC_UPARROW and IDC_ICON have none).
 struct CursorRow {
   int idc;
   SDL_SystemCursor cursor;
 };
 constexpr CursorRow kCursors[] = {
-    {32512, SDL_SYSTEM_CURSOR_ARROW},      // IDC_ARROW
-    {32513, SDL_SYSTEM_CURSOR_IBEAM},      // IDC_IBEAM
-    {32514, SDL_SYSTEM_CURSOR_WAIT},       // IDC_WAIT
-    {32515, SDL_SYSTEM_CURSOR_CROSSHAIR},  // IDC_CROSS
-    {32516, SDL_SYSTEM_CURSOR_ARROW},      // IDC_UPARROW: no SDL counterpart
-    {32640, SDL_SYSTEM_CURSOR_SIZEALL},    // IDC_SIZE
-    {32641, SDL_SYSTEM_CURSOR_ARROW},      // IDC_ICON
-    {32642, SDL_SYSTEM_CURSOR_SIZENWSE},   // IDC_SIZENWSE
-    {32643, SDL_SYSTEM_CURSOR_SIZENESW},   // IDC_SIZENESW
-    {32644, SDL_SYSTEM_CURSOR_SIZEWE},     // IDC_SIZEWE
-    {32645, SDL_SYSTEM_CURSOR_SIZENS},     // IDC_SIZENS
-    {32646, SDL_SYSTEM_CURSOR_SIZEALL},    // IDC_SIZEALL
-    {32648, SDL_SYSTEM_CURSOR_NO},         // IDC_NO
-    {32649, SDL_SYSTEM_CURSOR_HAND},       // IDC_HAND
+    {IDC_ARROW, SDL_SYSTEM_CURSOR_ARROW},
+    {IDC_IBEAM, SDL_SYSTEM_CURSOR_IBEAM},
+    {IDC_WAIT, SDL_SYSTEM_CURSOR_WAIT},
+    {IDC_CROSS, SDL_SYSTEM_CURSOR_CROSSHAIR},
+    {IDC_UPARROW, SDL_SYSTEM_CURSOR_ARROW},
+    {IDC_SIZE, SDL_SYSTEM_CURSOR_SIZEALL},
+    {IDC_ICON, SDL_SYSTEM_CURSOR_ARROW},
+    {IDC_SIZENWSE, SDL_SYSTEM_CURSOR_SIZENWSE},
+    {IDC_SIZENESW, SDL_SYSTEM_CURSOR_SIZENESW},
+    {IDC_SIZEWE, SDL_SYSTEM_CURSOR_SIZEWE},
+    {IDC_SIZENS, SDL_SYSTEM_CURSOR_SIZENS},
+    {IDC_SIZEALL, SDL_SYSTEM_CURSOR_SIZEALL},
+    {IDC_NO, SDL_SYSTEM_CURSOR_NO},
+    {IDC_HAND, SDL_SYSTEM_CURSOR_HAND},
     {32650, SDL_SYSTEM_CURSOR_WAITARROW},  // IDC_APPSTARTING
 };
 
@@ -102,8 +100,8 @@ bool CSdlWindowBackend::CreateNativeWindow(HWND hwnd, const DuiLib::NativeWindow
   const int width = std::max<int>(1, params.rc.right - params.rc.left);
   const int height = std::max<int>(1, params.rc.bottom - params.rc.top);
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
-  if (params.exStyle & kWsExTopmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-  if (params.exStyle & kWsExToolWindow) {
+  if (params.exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  if (params.exStyle & WS_EX_TOOLWINDOW) {
     flags |= SDL_WINDOW_SKIP_TASKBAR;
     // A tool window with an owner is a popup (a menu); without one, a utility window.
     flags |= params.parent ? SDL_WINDOW_POPUP_MENU : SDL_WINDOW_UTILITY;
@@ -192,7 +190,7 @@ void CSdlWindowBackend::SetNativeWindowRect(HWND hwnd, const RECT& rc) {
   const bool moved = rc.left != w->rc.left || rc.top != w->rc.top;
   const bool sized = width != w->rc.right - w->rc.left || height != w->rc.bottom - w->rc.top;
   // The program's own moves are reported at once; the system's later echo finds no change.
-  if (sized) OnNativeResized(*w, width, height, kSizeRestored);
+  if (sized) OnNativeResized(*w, width, height, SIZE_RESTORED);
   if (moved) OnNativeMoved(*w, rc.left, rc.top);
 }
 
@@ -202,16 +200,16 @@ RECT CSdlWindowBackend::GetNativeWindowRect(HWND hwnd) {
 }
 
 void CSdlWindowBackend::OnNativeResized(Window& w, int width, int height, WPARAM sizeType) {
-  if (sizeType != kSizeMinimized) {
+  if (sizeType != SIZE_MINIMIZED) {
     const bool changed = width != w.rc.right - w.rc.left || height != w.rc.bottom - w.rc.top;
     w.rc.right = w.rc.left + width;
     w.rc.bottom = w.rc.top + height;
     w.surface.Resize(width, height);
-    if (!changed && sizeType == kSizeRestored) return;
+    if (!changed && sizeType == SIZE_RESTORED) return;
   }
   const HWND hwnd = w.hwnd;
   SendMessageW(hwnd, WM_SIZE, sizeType, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
-  if (sizeType != kSizeMinimized && Find(hwnd)) DuiLib::WindowBackendInvalidated(hwnd, nullptr);
+  if (sizeType != SIZE_MINIMIZED && Find(hwnd)) DuiLib::WindowBackendInvalidated(hwnd, nullptr);
 }
 
 void CSdlWindowBackend::OnNativeMoved(Window& w, int x, int y) {

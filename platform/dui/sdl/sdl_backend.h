@@ -31,11 +31,6 @@ union SDL_Event;
 
 namespace platform::dui {
 
-// WM_SIZE's wParam values.
-inline constexpr WPARAM kSizeRestored = 0;
-inline constexpr WPARAM kSizeMinimized = 1;
-inline constexpr WPARAM kSizeMaximized = 2;
-
 class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessageWaiter {
  public:
   // Starts SDL's video with driver (null: SDL's choice, or $SDL_VIDEODRIVER). Check Ok(): false

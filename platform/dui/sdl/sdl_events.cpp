@@ -2,71 +2,73 @@
 #include <SDL.h>
 
 #include "platform/dui/sdl/sdl_backend.h"
+#include "platform/dui/winuser.h"
 #include "platform/win/winshell.h"
 
 namespace platform::dui {
 
 namespace {
 
-constexpr WPARAM kMkXButton1 = 0x0020;
-constexpr WPARAM kMkXButton2 = 0x0040;
+constexpr WPARAM kMkXButton1 = 0x0020;  // MK_XBUTTON1
+constexpr WPARAM kMkXButton2 = 0x0040;  // MK_XBUTTON2
 constexpr WORD kXButton1 = 1;
 constexpr WORD kXButton2 = 2;
 
-// Scan codes and the virtual-key codes of the keys the program knows. The scan code keeps a
-// key's place whatever the keyboard layout, as the key capture expects.
+// Scan codes and the virtual-key codes of the keys the program knows (letters, digits, function
+// and keypad digit keys are computed below). The scan code keeps a key's place whatever the
+// keyboard layout, as the key capture expects.
 struct KeyRow {
   SDL_Scancode scancode;
   WPARAM vk;
 };
 constexpr KeyRow kKeys[] = {
-    {SDL_SCANCODE_BACKSPACE, 0x08},    // VK_BACK
-    {SDL_SCANCODE_TAB, 0x09},          // VK_TAB
-    {SDL_SCANCODE_RETURN, 0x0D},       // VK_RETURN
-    {SDL_SCANCODE_KP_ENTER, 0x0D},     // VK_RETURN (keypad)
-    {SDL_SCANCODE_LSHIFT, 0x10},       // VK_SHIFT
-    {SDL_SCANCODE_RSHIFT, 0x10},       // VK_SHIFT
-    {SDL_SCANCODE_LCTRL, 0x11},        // VK_CONTROL
-    {SDL_SCANCODE_RCTRL, 0x11},        // VK_CONTROL
-    {SDL_SCANCODE_LALT, 0x12},         // VK_MENU
-    {SDL_SCANCODE_RALT, 0x12},         // VK_MENU
-    {SDL_SCANCODE_PAUSE, 0x13},        // VK_PAUSE
-    {SDL_SCANCODE_CAPSLOCK, 0x14},     // VK_CAPITAL
-    {SDL_SCANCODE_ESCAPE, 0x1B},       // VK_ESCAPE
-    {SDL_SCANCODE_SPACE, 0x20},        // VK_SPACE
-    {SDL_SCANCODE_PAGEUP, 0x21},       // VK_PRIOR
-    {SDL_SCANCODE_PAGEDOWN, 0x22},     // VK_NEXT
-    {SDL_SCANCODE_END, 0x23},          // VK_END
-    {SDL_SCANCODE_HOME, 0x24},         // VK_HOME
-    {SDL_SCANCODE_LEFT, 0x25},         // VK_LEFT
-    {SDL_SCANCODE_UP, 0x26},           // VK_UP
-    {SDL_SCANCODE_RIGHT, 0x27},        // VK_RIGHT
-    {SDL_SCANCODE_DOWN, 0x28},         // VK_DOWN
-    {SDL_SCANCODE_PRINTSCREEN, 0x2C},  // VK_SNAPSHOT
-    {SDL_SCANCODE_INSERT, 0x2D},       // VK_INSERT
-    {SDL_SCANCODE_DELETE, 0x2E},       // VK_DELETE
-    {SDL_SCANCODE_LGUI, 0x5B},         // VK_LWIN
-    {SDL_SCANCODE_RGUI, 0x5C},         // VK_RWIN
-    {SDL_SCANCODE_APPLICATION, 0x5D},  // VK_APPS
-    {SDL_SCANCODE_KP_MULTIPLY, 0x6A},  // VK_MULTIPLY
-    {SDL_SCANCODE_KP_PLUS, 0x6B},      // VK_ADD
-    {SDL_SCANCODE_KP_MINUS, 0x6D},     // VK_SUBTRACT
-    {SDL_SCANCODE_KP_PERIOD, 0x6E},    // VK_DECIMAL
-    {SDL_SCANCODE_KP_DIVIDE, 0x6F},    // VK_DIVIDE
-    {SDL_SCANCODE_NUMLOCKCLEAR, 0x90}, // VK_NUMLOCK
-    {SDL_SCANCODE_SCROLLLOCK, 0x91},   // VK_SCROLL
-    {SDL_SCANCODE_SEMICOLON, 0xBA},    // VK_OEM_1
-    {SDL_SCANCODE_EQUALS, 0xBB},       // VK_OEM_PLUS
-    {SDL_SCANCODE_COMMA, 0xBC},        // VK_OEM_COMMA
-    {SDL_SCANCODE_MINUS, 0xBD},        // VK_OEM_MINUS
-    {SDL_SCANCODE_PERIOD, 0xBE},       // VK_OEM_PERIOD
-    {SDL_SCANCODE_SLASH, 0xBF},        // VK_OEM_2
-    {SDL_SCANCODE_GRAVE, 0xC0},        // VK_OEM_3
-    {SDL_SCANCODE_LEFTBRACKET, 0xDB},  // VK_OEM_4
-    {SDL_SCANCODE_BACKSLASH, 0xDC},    // VK_OEM_5
-    {SDL_SCANCODE_RIGHTBRACKET, 0xDD}, // VK_OEM_6
-    {SDL_SCANCODE_APOSTROPHE, 0xDE},   // VK_OEM_7
-    {SDL_SCANCODE_NONUSBACKSLASH, 0xE2},  // VK_OEM_102
+    {SDL_SCANCODE_BACKSPACE, VK_BACK},
+    {SDL_SCANCODE_TAB, VK_TAB},
+    {SDL_SCANCODE_RETURN, VK_RETURN},
+    {SDL_SCANCODE_KP_ENTER, VK_RETURN},
+    {SDL_SCANCODE_LSHIFT, VK_SHIFT},
+    {SDL_SCANCODE_RSHIFT, VK_SHIFT},
+    {SDL_SCANCODE_LCTRL, VK_CONTROL},
+    {SDL_SCANCODE_RCTRL, VK_CONTROL},
+    {SDL_SCANCODE_LALT, VK_MENU},
+    {SDL_SCANCODE_RALT, VK_MENU},
+    {SDL_SCANCODE_PAUSE, VK_PAUSE},
+    {SDL_SCANCODE_CAPSLOCK, VK_CAPITAL},
+    {SDL_SCANCODE_ESCAPE, VK_ESCAPE},
+    {SDL_SCANCODE_SPACE, VK_SPACE},
+    {SDL_SCANCODE_PAGEUP, VK_PRIOR},
+    {SDL_SCANCODE_PAGEDOWN, VK_NEXT},
+    {SDL_SCANCODE_END, VK_END},
+    {SDL_SCANCODE_HOME, VK_HOME},
+    {SDL_SCANCODE_LEFT, VK_LEFT},
+    {SDL_SCANCODE_UP, VK_UP},
+    {SDL_SCANCODE_RIGHT, VK_RIGHT},
+    {SDL_SCANCODE_DOWN, VK_DOWN},
+    {SDL_SCANCODE_PRINTSCREEN, VK_SNAPSHOT},
+    {SDL_SCANCODE_INSERT, VK_INSERT},
+    {SDL_SCANCODE_DELETE, VK_DELETE},
+    {SDL_SCANCODE_LGUI, VK_LWIN},
+    {SDL_SCANCODE_RGUI, VK_RWIN},
+    {SDL_SCANCODE_APPLICATION, VK_APPS},
+    {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY},
+    {SDL_SCANCODE_KP_PLUS, VK_ADD},
+    {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT},
+    {SDL_SCANCODE_KP_PERIOD, VK_DECIMAL},
+    {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE},
+    {SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK},
+    {SDL_SCANCODE_SCROLLLOCK, VK_SCROLL},
+    {SDL_SCANCODE_SEMICOLON, VK_OEM_1},
+    {SDL_SCANCODE_EQUALS, VK_OEM_PLUS},
+    {SDL_SCANCODE_COMMA, VK_OEM_COMMA},
+    {SDL_SCANCODE_MINUS, VK_OEM_MINUS},
+    {SDL_SCANCODE_PERIOD, VK_OEM_PERIOD},
+    {SDL_SCANCODE_SLASH, VK_OEM_2},
+    {SDL_SCANCODE_GRAVE, VK_OEM_3},
+    {SDL_SCANCODE_LEFTBRACKET, VK_OEM_4},
+    {SDL_SCANCODE_BACKSLASH, VK_OEM_5},
+    {SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6},
+    {SDL_SCANCODE_APOSTROPHE, VK_OEM_7},
+    {SDL_SCANCODE_NONUSBACKSLASH, VK_OEM_102},
 };
 
 }  // namespace
@@ -77,9 +79,9 @@ WPARAM VirtualKeyOf(int scancode) {
   if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + (sc - SDL_SCANCODE_A);
   if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);
   if (sc == SDL_SCANCODE_0) return '0';
-  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return 0x70 + (sc - SDL_SCANCODE_F1);       // VK_F1..
-  if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return 0x61 + (sc - SDL_SCANCODE_KP_1);  // VK_NUMPAD1..
-  if (sc == SDL_SCANCODE_KP_0) return 0x60;                                                        // VK_NUMPAD0
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return VK_F1 + (sc - SDL_SCANCODE_F1);
+  if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return VK_NUMPAD1 + (sc - SDL_SCANCODE_KP_1);
+  if (sc == SDL_SCANCODE_KP_0) return VK_NUMPAD0;
   for (const KeyRow& row : kKeys)
     if (row.scancode == sc) return row.vk;
   return 0;
@@ -140,19 +142,19 @@ void WindowEvent(CSdlWindowBackend& backend, const SDL_WindowEvent& e) {
   switch (e.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
       const Uint32 flags = SDL_GetWindowFlags(w->window);
-      backend.OnNativeResized(*w, e.data1, e.data2, (flags & SDL_WINDOW_MAXIMIZED) ? kSizeMaximized : kSizeRestored);
+      backend.OnNativeResized(*w, e.data1, e.data2, (flags & SDL_WINDOW_MAXIMIZED) ? SIZE_MAXIMIZED : SIZE_RESTORED);
       break;
     }
     case SDL_WINDOWEVENT_MINIMIZED: {
       const RECT rc = backend.GetNativeWindowRect(hwnd);
-      backend.OnNativeResized(*w, rc.right - rc.left, rc.bottom - rc.top, kSizeMinimized);
+      backend.OnNativeResized(*w, rc.right - rc.left, rc.bottom - rc.top, SIZE_MINIMIZED);
       break;
     }
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED: {
       int width = 0, height = 0;
       SDL_GetWindowSize(w->window, &width, &height);
-      SendMessageW(hwnd, WM_SIZE, e.event == SDL_WINDOWEVENT_MAXIMIZED ? kSizeMaximized : kSizeRestored,
+      SendMessageW(hwnd, WM_SIZE, e.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED,
                    MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
       break;
     }
@@ -166,10 +168,9 @@ void WindowEvent(CSdlWindowBackend& backend, const SDL_WindowEvent& e) {
       if (backend.CaptureWindow() != hwnd) PostMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      PostMessageW(hwnd, WM_SETFOCUS, 0, 0);
-      break;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-      PostMessageW(hwnd, WM_KILLFOCUS, 0, 0);
+      // The layer's activation sends WM_ACTIVATE, WM_KILLFOCUS to the window that had the
+      // focus and WM_SETFOCUS to this one.
+      SetActiveWindow(hwnd);
       break;
     case SDL_WINDOWEVENT_CLOSE:
       // The window decides what its close button does (the main window hides to the tray).
@@ -236,7 +237,7 @@ void TranslateSdlEvent(CSdlWindowBackend& backend, const SDL_Event& event) {
       const UINT msg = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
       PostMessageW(target, msg, vk, lp);
       // Keys that type a control character get their WM_CHAR here; printable text comes as text input.
-      if (down && !alt && (vk == 0x08 || vk == 0x09 || vk == 0x0D || vk == 0x1B)) PostMessageW(target, WM_CHAR, vk, lp);
+      if (down && !alt && (vk == VK_BACK || vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE)) PostMessageW(target, WM_CHAR, vk, lp);
       return;
     }
     case SDL_TEXTINPUT: {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dui/sdl/sdl_backend.h"
+#include "platform/dui/winuser.h"
 #include "platform/win/tests/clock_guard.h"
 #include "platform/win/win.h"
 
@@ -45,9 +46,11 @@ struct OffscreenWindow : ::testing::Test {
     params.title = L"test";
     params.rc = RECT{10, 20, 210, 120};
     ASSERT_TRUE(backend.CreateNativeWindow(hwnd, params)) << backend.Error();
+    DuiLib::RegisterWindowInfo(hwnd, WS_POPUP, 0, nullptr);  // a window the layer can activate
   }
   void TearDown() override {
     if (hwnd) {
+      DuiLib::ForgetWindowInfo(hwnd);
       backend.DestroyNativeWindow(hwnd);
       DestroyWindow(hwnd);
     }
@@ -169,7 +172,7 @@ TEST_F(OffscreenWindow, NativeEventsBecomeWindowMessages) {
          EXPECT_EQ(m[1].w, 0x0Du);
        }},
       {"key release", key(SDL_KEYUP, SDL_SCANCODE_F5), {WM_KEYUP}, [](auto& m) {
-         EXPECT_EQ(m[0].w, 0x74u);  // VK_F5
+         EXPECT_EQ(m[0].w, WPARAM{VK_F5});
          EXPECT_TRUE(m[0].l & (LPARAM{1} << 31));
        }},
       {"text: one WM_CHAR per character", text, {WM_CHAR, WM_CHAR}, [](auto& m) {
@@ -256,7 +259,7 @@ TEST_F(OffscreenWindow, APressOutsideAPopupMenuTellsTheMenuItLostTheFocus) {
     return 0;
   });
   DuiLib::NativeWindowParams params;
-  params.exStyle = 0x80;  // WS_EX_TOOLWINDOW, owned: a menu
+  params.exStyle = WS_EX_TOOLWINDOW;  // owned: a menu
   params.parent = hwnd;
   params.rc = RECT{50, 60, 150, 200};
   ASSERT_TRUE(backend.CreateNativeWindow(menu, params));
