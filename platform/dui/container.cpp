@@ -576,6 +576,41 @@ static int Clamp(int v, int lo, int hi) {
   return v;
 }
 
+// Shares total among stretched children bounded by (min, max): a child whose bound binds
+// keeps it and the others share the rest; the last free one takes the leftover pixels.
+static std::vector<int> DistributeStretch(const std::vector<std::pair<int, int>>& bounds, int total) {
+  size_t n = bounds.size();
+  std::vector<int> sizes(n, 0);
+  std::vector<bool> fixed(n, false);
+  int remaining = std::max(0, total);
+  size_t freeCount = n;
+  // Fix one bound at a time (the share changes with each), then share the rest evenly.
+  while (freeCount > 0) {
+    int share = remaining / static_cast<int>(freeCount);
+    size_t violator = n;
+    for (size_t i = 0; i < n && violator == n; ++i) {
+      if (!fixed[i] && Clamp(share, bounds[i].first, bounds[i].second) != share) violator = i;
+    }
+    if (violator == n) break;
+    sizes[violator] = Clamp(share, bounds[violator].first, bounds[violator].second);
+    fixed[violator] = true;
+    remaining = std::max(0, remaining - sizes[violator]);
+    --freeCount;
+  }
+  if (freeCount == 0) return sizes;
+  int share = remaining / static_cast<int>(freeCount);
+  int leftover = remaining - share * static_cast<int>(freeCount);
+  size_t last = n;
+  for (size_t i = 0; i < n; ++i) {
+    if (!fixed[i]) {
+      sizes[i] = share;
+      last = i;
+    }
+  }
+  if (last < n) sizes[last] += leftover;
+  return sizes;
+}
+
 void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
   CControlUI::SetPos(rc, bNeedInvalidate);
   RECT area = ChildArea();
@@ -602,15 +637,17 @@ void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
     ++nEstimate;
   }
   if (nEstimate > 1) cyFixed += (nEstimate - 1) * childPadding;
-  // Stretched children share what is left; the leftover pixels go to the last of them.
+  // Stretched children share what is left.
   int freeSpace = avail.cy - cyFixed;
   int minSum = 0;
+  std::vector<std::pair<int, int>> bounds;
   for (CControlUI* c : m_items) {
-    if (c->IsVisible() && !c->IsFloat() && c->EstimateSize(avail).cy == 0) minSum += c->GetMinHeight();
+    if (c->IsVisible() && !c->IsFloat() && c->EstimateSize(avail).cy == 0) {
+      minSum += c->GetMinHeight();
+      bounds.emplace_back(c->GetMinHeight(), c->GetMaxHeight());
+    }
   }
-  int stretchTotal = std::max(0, freeSpace + minSum);
-  int cyExpand = nAdjustables > 0 ? stretchTotal / nAdjustables : 0;
-  int cyRemain = nAdjustables > 0 ? stretchTotal - cyExpand * nAdjustables : 0;
+  std::vector<int> stretched = DistributeStretch(bounds, freeSpace + minSum);
   SIZE scroll = GetScrollPos();
   int y = area.top - scroll.cy;
   if (nAdjustables == 0 && freeSpace > 0) {
@@ -628,10 +665,7 @@ void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
     }
     RECT pad = c->GetPadding();
     SIZE sz = c->EstimateSize(avail);
-    if (sz.cy == 0) {
-      ++adjustSeen;
-      sz.cy = cyExpand + (adjustSeen == nAdjustables ? cyRemain : 0);
-    }
+    if (sz.cy == 0) sz.cy = stretched[static_cast<size_t>(adjustSeen++)];
     sz.cy = Clamp(sz.cy, c->GetMinHeight(), c->GetMaxHeight());
     int cxAvail = avail.cx - pad.left - pad.right;
     if (sz.cx == 0) sz.cx = cxAvail;
@@ -690,9 +724,13 @@ void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
   }
   if (nEstimate > 1) cxFixed += (nEstimate - 1) * childPadding;
   int freeSpace = avail.cx - cxFixed;
-  int stretchTotal = std::max(0, freeSpace + minSum);
-  int cxExpand = nAdjustables > 0 ? stretchTotal / nAdjustables : 0;
-  int cxRemain = nAdjustables > 0 ? stretchTotal - cxExpand * nAdjustables : 0;
+  std::vector<std::pair<int, int>> bounds;
+  for (CControlUI* c : m_items) {
+    if (c->IsVisible() && !c->IsFloat() && c->EstimateSize(avail).cx == 0) {
+      bounds.emplace_back(c->GetMinWidth(), c->GetMaxWidth());
+    }
+  }
+  std::vector<int> stretched = DistributeStretch(bounds, freeSpace + minSum);
   SIZE scroll = GetScrollPos();
   int x = area.left - scroll.cx;
   if (nAdjustables == 0 && freeSpace > 0) {
@@ -710,10 +748,7 @@ void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
     }
     RECT pad = c->GetPadding();
     SIZE sz = c->EstimateSize(avail);
-    if (sz.cx == 0) {
-      ++adjustSeen;
-      sz.cx = cxExpand + (adjustSeen == nAdjustables ? cxRemain : 0);
-    }
+    if (sz.cx == 0) sz.cx = stretched[static_cast<size_t>(adjustSeen++)];
     sz.cx = Clamp(sz.cx, c->GetMinWidth(), c->GetMaxWidth());
     int cyAvail = avail.cy - pad.top - pad.bottom;
     if (sz.cy == 0) sz.cy = cyAvail;

@@ -319,7 +319,11 @@ DWORD CControlUI::GetAdjustColor(DWORD dwColor) const {
   return m_pManager ? m_pManager->GetAdjustColor(dwColor) : dwColor;
 }
 
-void CControlUI::Init() { DoInit(); }
+void CControlUI::Init() {
+  if (m_bInited) return;
+  m_bInited = true;
+  DoInit();
+}
 void CControlUI::DoInit() {}
 
 void CControlUI::Event(TEventUI& event) {

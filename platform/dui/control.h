@@ -142,6 +142,7 @@ class CControlUI {
   void NeedParentUpdate();
   DWORD GetAdjustColor(DWORD dwColor) const;
 
+  // Runs DoInit the first time the control is attached with initialisation.
   virtual void Init();
   virtual void DoInit();
 
@@ -182,6 +183,7 @@ class CControlUI {
   CDuiString m_sVirtualWnd;
   CDuiString m_sName;
   bool m_bUpdateNeeded = true;
+  bool m_bInited = false;  // DoInit runs once, when the control first joins a tree
   bool m_bMenuUsed = false;
   RECT m_rcItem{};
   RECT m_rcPadding{};

@@ -497,7 +497,6 @@ void CPaintManagerUI::ReapObjects(CControlUI* pControl) {
 
 void CPaintManagerUI::AddDelayedCleanup(CControlUI* pControl) {
   if (!pControl) return;
-  pControl->SetManager(this, nullptr, false);
   m_aDelayedCleanup.push_back(pControl);
   // Deleted at the next message of the window.
   if (m_hWndPaint) ::PostMessageW(m_hWndPaint, AsyncNotifyMessage(), 0, 0);
