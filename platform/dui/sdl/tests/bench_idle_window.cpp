@@ -1,12 +1,14 @@
-// CPU time of an idle program: one real window (X11, under Xvfb when no display is set) shown
-// and painted, then the message loop left alone for 5 seconds. The process's CPU time over
+// CPU time of an idle program: the main window's skin in a real window (X11, under Xvfb when
+// no display is set) shown and painted, then the message loop left alone for 5 seconds. The process's CPU time over
 // that span is reported; a loop that polls instead of sleeping shows up as tens of percent.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
 
 #include "platform/dui/sdl/sdl_backend.h"
+#include "platform/dui/sdl/tests/shipped_skin.h"
 #include "platform/dui/sdl/tests/xvfb_display.h"
+#include "platform/dui/window.h"
 #include "platform/win/win.h"
 
 namespace {
@@ -23,6 +25,23 @@ double WallMs() {
   return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
+// The main skin; a timer of its own ends the idle span.
+class CIdleWnd : public DuiLib::WindowImplBase {
+ public:
+  static constexpr UINT_PTR kEndTimer = 0x5EED;
+  LPCTSTR GetWindowClassName() const override { return L"MainWnd"; }
+  DuiLib::CDuiString GetSkinFile() override { return L"XML_MAIN"; }
+  void OnFinalMessage(HWND) override {}
+  LRESULT HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM, BOOL& handled) override {
+    if (msg == WM_TIMER && wParam == kEndTimer) {
+      KillTimer(m_hWnd, kEndTimer);
+      PostQuitMessage(0);
+      handled = TRUE;
+    }
+    return 0;
+  }
+};
+
 void BM_IdleWindowCpu(benchmark::State& state) {
   std::string why;
   if (!platform::dui::testing::EnsureDisplay(&why)) {
@@ -34,29 +53,22 @@ void BM_IdleWindowCpu(benchmark::State& state) {
     state.SkipWithError(("SDL cannot open the display: " + backend.Error()).c_str());
     return;
   }
-  platform::SetMessageWaiter(&backend);
-  constexpr UINT_PTR kEndTimer = 1;
-  HWND hwnd = platform::CreateWindowHandle([](HWND h, UINT m, WPARAM w, LPARAM) -> LRESULT {
-    if (m == WM_TIMER && w == kEndTimer) {
-      KillTimer(h, kEndTimer);
-      PostQuitMessage(0);
-    }
-    return 0;
-  });
-  DuiLib::NativeWindowParams params;
-  params.title = L"idle";
-  params.rc = RECT{0, 0, 800, 572};
-  backend.CreateNativeWindow(hwnd, params);
-  backend.ShowNativeWindow(hwnd, SW_SHOW);
-  DuiLib::IRenderer* r = backend.BeginPaint(hwnd, RECT{0, 0, 800, 572});
-  r->FillRect(RECT{0, 0, 800, 572}, 0xFF202830);
-  backend.EndPaint(hwnd, RECT{0, 0, 800, 572});
-  platform::PumpMessages();
+  platform::dui::testing::LoadShippedSkinResources();
+  DuiLib::SetWindowBackend(&backend);
+  CIdleWnd wnd;
+  HWND hwnd = wnd.Create(nullptr, L"Brevik R210-NX", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572);
+  if (!hwnd) {
+    state.SkipWithError("the main skin could not be built");
+    DuiLib::SetWindowBackend(nullptr);
+    return;
+  }
+  wnd.CenterWindow();
+  for (int i = 0; i < 5; ++i) platform::PumpMessages();
 
   double cpuMs = 0, wallMs = 0;
   for (auto _ : state) {
     const double cpu0 = ProcessCpuMs(), wall0 = WallMs();
-    SetTimer(hwnd, kEndTimer, 5000, nullptr);
+    SetTimer(hwnd, CIdleWnd::kEndTimer, 5000, nullptr);
     platform::RunMessageLoop();
     cpuMs = ProcessCpuMs() - cpu0;
     wallMs = WallMs() - wall0;
@@ -65,10 +77,9 @@ void BM_IdleWindowCpu(benchmark::State& state) {
   state.counters["idle_wall_ms"] = wallMs;
   state.counters["idle_cpu_ms"] = cpuMs;
   state.counters["idle_cpu_percent"] = wallMs > 0 ? 100.0 * cpuMs / wallMs : 0;
-  backend.DestroyNativeWindow(hwnd);
   DestroyWindow(hwnd);
   platform::PumpMessages();
-  platform::SetMessageWaiter(nullptr);
+  DuiLib::SetWindowBackend(nullptr);
 }
 BENCHMARK(BM_IdleWindowCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -7,9 +7,8 @@
 #include <string>
 
 #include "platform/dui/cairo/cairo_images.h"
-#include "platform/dui/dxres.h"
-#include "platform/dui/resource.h"
 #include "platform/dui/sdl/sdl_backend.h"
+#include "platform/dui/sdl/tests/shipped_skin.h"
 #include "platform/dui/sdl/tests/xvfb_display.h"
 #include "platform/dui/window.h"
 #include "platform/win/win.h"
@@ -27,16 +26,6 @@ class CSkinWnd : public WindowImplBase {
   void OnFinalMessage(HWND) override {}
   CPaintManagerUI& Manager() { return m_pm; }
 };
-
-// Start-up as the program does it: program folder, "skin/", res.xml, the fonts folder, English.
-void LoadSkinResources() {
-  const CDuiString folder = CPaintManagerUI::GetInstancePath();
-  CPaintManagerUI::SetResourceType(1);
-  CPaintManagerUI::SetResourcePath((folder + L"skin/").GetData());
-  CResourceManager::GetInstance()->LoadResource(L"res.xml", nullptr);
-  CResourceManager::GetInstance()->LoadLanguage(L"lan_en.xml");
-  IDirectXResouceManager::GetInstance()->LoadFontFile((folder + L"Font").GetData());
-}
 
 // Shows the skin in a window of the backend, paints it, writes the screenshot to path and
 // hands the window to check (called while it is shown).
@@ -77,7 +66,7 @@ int Differing(const platform::dui::CPicture& shot, const RECT& rc, DWORD colour)
 TEST(SkinWindow, TheMainSkinPaintsInARealWindowAndTheSameOffscreen) {
   std::string why;
   if (!platform::dui::testing::EnsureDisplay(&why)) GTEST_SKIP() << "no X display: " << why;
-  LoadSkinResources();
+  platform::dui::testing::LoadShippedSkinResources();
   const std::string x11Shot = ::testing::TempDir() + "skin_x11.png";
   const std::string offShot = ::testing::TempDir() + "skin_offscreen.png";
   {
