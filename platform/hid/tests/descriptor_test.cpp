@@ -131,6 +131,23 @@ TEST(HidDescriptor, CapabilityTablesDescribeEachItem) {
   EXPECT_EQ(values[0].ReportCount, 63);
   EXPECT_EQ(values[0].LogicalMax, 255);
 
+  // A value range gives one capability over its usages, each usage its own field.
+  const Bytes range = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08,
+                       0x95, 0x03, 0x19, 0x01, 0x29, 0x03, 0x81, 0x02, 0xC0};
+  Collections ranged(range);
+  n = 2;
+  ASSERT_EQ(HidP_GetSpecificValueCaps(HidP_Input, 0, 0, 0, values, &n, ranged.preparsed[0]), HIDP_STATUS_SUCCESS);
+  ASSERT_EQ(n, 1);
+  EXPECT_TRUE(values[0].IsRange);
+  EXPECT_EQ(values[0].Range.UsageMin, 1);
+  EXPECT_EQ(values[0].Range.UsageMax, 3);
+  std::vector<std::uint8_t> three = {0x00, 10, 20, 30};
+  ULONG second = 0;
+  ASSERT_EQ(HidP_GetUsageValue(HidP_Input, 0xFF00, 0, 2, &second, ranged.preparsed[0],
+                               reinterpret_cast<PCHAR>(three.data()), 4),
+            HIDP_STATUS_SUCCESS);
+  EXPECT_EQ(second, 20u);
+
   // The mouse's buttons sit in the physical collection (node 1) under the application one.
   Collections mouse(kMouse);
   n = 4;

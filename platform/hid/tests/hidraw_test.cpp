@@ -1,7 +1,9 @@
 // The hidraw backend: sysfs parsing over a fake tree, transfers over a socket pair standing in
 // for the device node.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -104,6 +106,24 @@ TEST(Hidraw, ListsNodesFromSysfsInWindowsForm) {
   // The device node is missing from the fake /dev: opening for transfers fails, not crashes.
   EXPECT_EQ(HidOpenInterface(paths[2].c_str(), GENERIC_READ | GENERIC_WRITE, 0), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+  // With a node there (a FIFO stands in), the handle reads the reports of its collection.
+  const fs::path dev = fs::path(sys.Root()) / "dev";
+  fs::create_directories(dev);
+  ASSERT_EQ(mkfifo((dev / "hidraw10").c_str(), 0600), 0);
+  h = HidOpenInterface(paths[2].c_str(), GENERIC_READ | GENERIC_WRITE, 0);
+  ASSERT_NE(h, nullptr);
+  const int feed = open((dev / "hidraw10").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(feed, 0);
+  const std::uint8_t report[] = {0x04, 1, 2, 3, 4, 5, 6, 7};
+  ASSERT_EQ(write(feed, report, sizeof report), static_cast<ssize_t>(sizeof report));
+  BYTE buf[8] = {};
+  DWORD n = 0;
+  ASSERT_TRUE(HidReadReport(h, buf, sizeof buf, &n, 1000));
+  EXPECT_EQ(n, 8u);
+  EXPECT_EQ(buf[7], 7);
+  close(feed);
+  HidCloseInterface(h);
 
   // hidraw numbers are reused: a path names its plug-in of the device, not only the node.
   sys.Remove("hidraw10");
