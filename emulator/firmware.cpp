@@ -56,6 +56,7 @@ void GenericFirmware::OnOutputReport(const Target& target, const Report& report,
     HandleOtherReport(target, report, controlPipe, port);
     return;
   }
+  if (m_commands.size() >= 8192) m_commands.erase(m_commands.begin(), m_commands.begin() + 4096);
   m_commands.push_back(report[command::kCommand]);
   Report reply = report;
   const std::uint16_t sent = static_cast<std::uint16_t>(report[command::kChecksum] | report[command::kChecksum + 1] << 8);

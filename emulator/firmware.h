@@ -100,7 +100,7 @@ class GenericFirmware : public Firmware {
 
   AreaStore& Areas() { return m_areas; }
   int CommandInterface() const { return m_commandInterface; }
-  // Commands answered so far, in order (command bytes).
+  // Commands answered so far, in order (command bytes; the latest 4096 at least).
   const std::vector<std::uint8_t>& Commands() const { return m_commands; }
 
  private:

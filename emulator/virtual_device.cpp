@@ -175,6 +175,7 @@ emu::Take VirtualDevice::OnOutputReport(const Target& target, const std::vector<
   std::vector<std::pair<CollectingPort::Item, std::uint32_t>> outgoing;
   {
     std::lock_guard lock(m_mutex);
+    if (m_writes.size() >= kRecordLimit) m_writes.erase(m_writes.begin(), m_writes.begin() + kRecordLimit / 2);
     m_writes.push_back({target, report, timeoutMs, controlPipe});
     id = m_plugId;
     if (m_unplugOnWrite) {
@@ -204,6 +205,7 @@ emu::Take VirtualDevice::OnOutputReport(const Target& target, const std::vector<
 
 void VirtualDevice::OnReadStarted(const Target& target, DWORD timeoutMs) {
   std::lock_guard lock(m_mutex);
+  if (m_reads.size() >= kRecordLimit) m_reads.erase(m_reads.begin(), m_reads.begin() + kRecordLimit / 2);
   m_reads.push_back({target, timeoutMs});
 }
 

@@ -75,6 +75,9 @@ class VirtualDevice : public platform::hid::emulated::Device, public std::enable
     Target target;
     DWORD timeoutMs = 0;
   };
+  // The records keep the latest kRecordLimit entries: a program left running on the emulated
+  // bus must not grow without end.
+  static constexpr std::size_t kRecordLimit = 4096;
   std::vector<WriteRecord> Writes() const;
   std::vector<ReadRecord> Reads() const;
   void ClearRecords();

@@ -18,7 +18,6 @@ void BM_CommandExchange(benchmark::State& state) {
       state.SkipWithError("exchange failed");
       break;
     }
-    keyboard->ClearRecords();  // keep the record from growing over millions of exchanges
   }
   HidCloseInterface(h);
 }
