@@ -7,6 +7,7 @@
 
 #include "platform/dui/cairo/cairo_fonts.h"
 #include "platform/dui/dxres.h"
+#include "platform/dui/window_backend.h"
 #include "platform/win/winshell.h"
 
 namespace platform::dui {
@@ -574,6 +575,11 @@ bool WriteSurfacePng(cairo_surface_t* surface, const std::string& path) {
 
 bool WriteScreenshotPng(const CCairoRenderer& renderer, const std::string& path) {
   return WriteSurfacePng(renderer.Surface(), path);
+}
+
+bool WriteWindowScreenshot(HWND hwnd, const std::string& path) {
+  auto* renderer = dynamic_cast<CCairoRenderer*>(DuiLib::GetWindowBackend().GetRenderer(hwnd));
+  return renderer && WriteScreenshotPng(*renderer, path);
 }
 
 }  // namespace platform::dui

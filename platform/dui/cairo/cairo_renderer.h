@@ -78,5 +78,8 @@ class CCairoRenderer : public DuiLib::IRenderer {
 bool WriteSurfacePng(cairo_surface_t* surface, const std::string& path);
 // The same for a renderer's whole surface: the screenshot of a window.
 bool WriteScreenshotPng(const CCairoRenderer& renderer, const std::string& path);
+// The screenshot of a window of the installed window backend, when that backend paints with
+// Cairo renderers (false otherwise, e.g. headless): what end-to-end checks look at.
+bool WriteWindowScreenshot(HWND hwnd, const std::string& path);
 
 }  // namespace platform::dui

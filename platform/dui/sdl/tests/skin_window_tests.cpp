@@ -3,6 +3,7 @@
 // same skin painted with SDL's offscreen driver gives the same picture.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -39,7 +40,7 @@ void PaintSkin(CSdlWindowBackend& backend, const std::string& path, Check check)
     wnd.CenterWindow();
     wnd.ShowWindow(true);
     for (int i = 0; i < 5; ++i) platform::PumpMessages();  // layout, WM_PAINT, present
-    ASSERT_TRUE(backend.WriteScreenshot(wnd.GetHWND(), path));
+    ASSERT_TRUE(platform::dui::WriteWindowScreenshot(wnd.GetHWND(), path));
     check(wnd);
     DestroyWindow(wnd.GetHWND());
     platform::PumpMessages();
@@ -116,4 +117,51 @@ TEST(SkinWindow, TheMainSkinPaintsInARealWindowAndTheSameOffscreen) {
   for (int y = 0; y < a->Height(); ++y)
     for (int x = 0; x < a->Width(); ++x) differ += a->PixelAt(x, y) != b->PixelAt(x, y);
   EXPECT_EQ(differ, 0);
+}
+
+TEST(SkinWindow, TheTintedImageStringShowsTheLedColourOnItsPicture) {
+  // The lighting preview's call: a light picture drawn with the LED's colour word (red in bits
+  // 0..7, blue 8..15, green 16..23), an alpha and the shown flag.
+  CSdlWindowBackend backend("offscreen");
+  if (!backend.Ok()) GTEST_SKIP() << "SDL's offscreen driver cannot start: " << backend.Error();
+  // The picture: opaque white with a transparent left column.
+  const std::string picture = ::testing::TempDir() + "light_picture.png";
+  {
+    platform::dui::CCairoRenderer r;
+    r.Resize(10, 10);
+    r.FillRect(RECT{1, 0, 10, 10}, 0xFFFFFFFF);
+    ASSERT_TRUE(platform::dui::WriteScreenshotPng(r, picture));
+  }
+  SetWindowBackend(&backend);
+  {
+    class CInlineWnd : public WindowImplBase {
+     public:
+      LPCTSTR GetWindowClassName() const override { return L"LightTest"; }
+      CDuiString GetSkinFile() override { return L"<Window size=\"60,20\"><Control bkcolor=\"#FF000000\"/></Window>"; }
+      void OnFinalMessage(HWND) override {}
+      CPaintManagerUI& Manager() { return m_pm; }
+    } wnd;
+    ASSERT_NE(wnd.Create(nullptr, L"light", WS_POPUP, 0, 0, 0, 60, 20), nullptr);
+    const std::wstring image = L"file='" + platform::FromUtf8(picture) + L"'";
+    const RECT all{0, 0, 60, 20};
+    HDC hdc = backend.BeginPaint(wnd.GetHWND(), all);
+    ASSERT_NE(hdc, nullptr);
+    CRenderEngine::DrawColor(hdc, all, 0xFF000000);
+    const DWORD word = 0x10 | (0xF0 << 8) | (0x80 << 16);  // red 0x10, green 0x80, blue 0xF0
+    CRenderEngine::DrawImageString(hdc, &wnd.Manager(), RECT{0, 0, 10, 10}, all, image.c_str(), word, 255, 1);
+    CRenderEngine::DrawImageString(hdc, &wnd.Manager(), RECT{20, 0, 30, 10}, all, image.c_str(), word, 128, 1);
+    CRenderEngine::DrawImageString(hdc, &wnd.Manager(), RECT{40, 0, 50, 10}, all, image.c_str(), 0, 0, 0);
+    backend.EndPaint(wnd.GetHWND(), all);
+    const auto* s = backend.SurfaceOf(wnd.GetHWND());
+    EXPECT_EQ(s->PixelAt(5, 5), 0xFF1080F0u);   // the LED's colour, fully
+    EXPECT_EQ(s->PixelAt(0, 5), 0xFF000000u);   // transparent in the picture: untouched
+    const DWORD half = s->PixelAt(25, 5);      // at alpha 128 over black: half the colour
+    EXPECT_NEAR(static_cast<int>((half >> 8) & 0xFF), 0x40, 2);
+    EXPECT_NEAR(static_cast<int>(half & 0xFF), 0x78, 2);
+    EXPECT_EQ(s->PixelAt(45, 5), 0xFFFFFFFFu);  // flag 0: the picture as it is
+    DestroyWindow(wnd.GetHWND());
+    platform::PumpMessages();
+  }
+  SetWindowBackend(nullptr);
+  std::remove(picture.c_str());
 }
