@@ -47,9 +47,13 @@ RECT Intersect(const RECT& a, const RECT& b) {
 }  // namespace
 
 CSdlWindowBackend::CSdlWindowBackend(const char* driver) {
-  // The program draws its own captions and asks for its own compositing behaviour.
+  // SDL's defaults suit games, not a desktop tool: keep the desktop's compositor and screen
+  // saver, let a first click on an inactive window act as on Windows, and leave SIGINT and
+  // SIGTERM alone (SDL would turn them into a quit event that no window listens to).
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // An explicit driver wins over $SDL_VIDEODRIVER; without one the variable or SDL decides.
   if (driver) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
   else SDL_ResetHint(SDL_HINT_VIDEODRIVER);
