@@ -41,7 +41,7 @@ int CContainerUI::GetItemIndex(CControlUI* pControl) const {
 
 bool CContainerUI::SetItemIndex(CControlUI* pControl, int iNewIndex) {
   int old = GetItemIndex(pControl);
-  if (old < 0 || iNewIndex < 0 || iNewIndex >= GetCount()) return false;
+  if (old < 0 || iNewIndex < 0 || iNewIndex >= static_cast<int>(m_items.size())) return false;
   m_items.erase(m_items.begin() + old);
   m_items.insert(m_items.begin() + iNewIndex, pControl);
   NeedUpdate();
@@ -50,11 +50,11 @@ bool CContainerUI::SetItemIndex(CControlUI* pControl, int iNewIndex) {
 
 int CContainerUI::GetCount() const { return static_cast<int>(m_items.size()); }
 
-bool CContainerUI::Add(CControlUI* pControl) { return AddAt(pControl, GetCount()); }
+bool CContainerUI::Add(CControlUI* pControl) { return AddAt(pControl, static_cast<int>(m_items.size())); }
 
 bool CContainerUI::AddAt(CControlUI* pControl, int iIndex) {
-  if (!pControl || iIndex < 0 || iIndex > GetCount()) return false;
-  if (GetItemIndex(pControl) >= 0) return false;
+  if (!pControl || iIndex < 0 || iIndex > static_cast<int>(m_items.size())) return false;
+  if (std::find(m_items.begin(), m_items.end(), pControl) != m_items.end()) return false;
   m_items.insert(m_items.begin() + iIndex, pControl);
   if (m_pManager) {
     m_pManager->InitControls(pControl, this);
@@ -67,14 +67,14 @@ bool CContainerUI::AddAt(CControlUI* pControl, int iIndex) {
 }
 
 bool CContainerUI::Remove(CControlUI* pControl, bool bDoNotDestroy) {
-  int i = GetItemIndex(pControl);
-  if (i < 0) return false;
-  return CContainerUI::RemoveAt(i, bDoNotDestroy);
+  auto it = std::find(m_items.begin(), m_items.end(), pControl);
+  if (it == m_items.end()) return false;
+  return CContainerUI::RemoveAt(static_cast<int>(it - m_items.begin()), bDoNotDestroy);
 }
 
 bool CContainerUI::RemoveAt(int iIndex, bool bDoNotDestroy) {
-  CControlUI* pControl = GetItemAt(iIndex);
-  if (!pControl) return false;
+  if (iIndex < 0 || iIndex >= static_cast<int>(m_items.size())) return false;
+  CControlUI* pControl = m_items[static_cast<size_t>(iIndex)];
   m_items.erase(m_items.begin() + iIndex);
   if (m_pManager) m_pManager->ReapObjects(pControl);
   if (m_bAutoDestroy && !bDoNotDestroy) {
@@ -175,7 +175,7 @@ bool CContainerUI::IsMouseChildEnabled() const { return m_bMouseChildEnabled; }
 void CContainerUI::SetMouseChildEnabled(bool bEnable) { m_bMouseChildEnabled = bEnable; }
 
 int CContainerUI::FindSelectable(int iIndex, bool bForward) const {
-  int n = GetCount();
+  int n = static_cast<int>(m_items.size());
   if (n == 0) return -1;
   if (iIndex < 0) iIndex = 0;
   if (iIndex >= n) iIndex = n - 1;
@@ -217,11 +217,11 @@ void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate) {
   CControlUI::SetPos(rc, bNeedInvalidate);
   if (m_items.empty()) return;
   RECT area = ChildArea();
-  for (int i = 0; i < GetCount(); ++i) {
-    CControlUI* c = m_items[static_cast<size_t>(i)];
+  for (size_t i = 0; i < m_items.size(); ++i) {
+    CControlUI* c = m_items[i];
     if (!c->IsVisible()) continue;
     if (c->IsFloat()) {
-      SetFloatPos(i);
+      SetFloatPos(static_cast<int>(i));
     } else {
       c->SetPos(area, false);
     }
@@ -341,7 +341,7 @@ CControlUI* CContainerUI::FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT u
     return m_bMouseEnabled ? Proc(this, pData) : nullptr;
   }
   RECT area = ChildArea();
-  int n = GetCount();
+  int n = static_cast<int>(m_items.size());
   for (int k = 0; k < n; ++k) {
     int i = (uFlags & UIFIND_TOP_FIRST) ? n - 1 - k : k;
     CControlUI* c = m_items[static_cast<size_t>(i)];
@@ -548,8 +548,8 @@ void CContainerUI::ProcessScrollBar(RECT rc, int cxRequired, int cyRequired) {
 }
 
 void CContainerUI::SetFloatPos(int iIndex) {
-  CControlUI* c = GetItemAt(iIndex);
-  if (!c) return;
+  if (iIndex < 0 || iIndex >= static_cast<int>(m_items.size())) return;
+  CControlUI* c = m_items[static_cast<size_t>(iIndex)];
   SIZE xy = c->GetFixedXY();
   int w = c->GetFixedWidth();
   int h = c->GetFixedHeight();
@@ -656,7 +656,7 @@ void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
   }
   int adjustSeen = 0;
   int cyNeeded = 0;
-  for (int i = 0; i < GetCount(); ++i) {
+  for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
     CControlUI* c = m_items[static_cast<size_t>(i)];
     if (!c->IsVisible()) continue;
     if (c->IsFloat()) {
@@ -739,7 +739,7 @@ void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
   }
   int adjustSeen = 0;
   int cxNeeded = 0;
-  for (int i = 0; i < GetCount(); ++i) {
+  for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
     CControlUI* c = m_items[static_cast<size_t>(i)];
     if (!c->IsVisible()) continue;
     if (c->IsFloat()) {

@@ -101,6 +101,11 @@ class CContainerUI : public CControlUI, public IContainerUI {
 
   // Looks up a control of this subtree by name (depth first, own children first).
   CControlUI* FindSubControl(LPCTSTR pstrSubControlName);
+  // The controls this container holds itself (a list's header and body, not its rows).
+  int GetChildCount() const { return static_cast<int>(m_items.size()); }
+  CControlUI* GetChildAt(int i) const {
+    return i >= 0 && i < GetChildCount() ? m_items[static_cast<size_t>(i)] : nullptr;
+  }
 
  protected:
   // Lays the scroll bars out for a content of cxyRequired; rc is the client area.

@@ -490,8 +490,8 @@ void CPaintManagerUI::ReapObjects(CControlUI* pControl) {
                              m_aPostPaintControls.end());
   m_aNeedMouseLeave.erase(std::remove(m_aNeedMouseLeave.begin(), m_aNeedMouseLeave.end(), pControl),
                           m_aNeedMouseLeave.end());
-  if (auto* container = static_cast<IContainerUI*>(pControl->GetInterface(_T("IContainer")))) {
-    for (int i = 0; i < container->GetCount(); ++i) ReapObjects(container->GetItemAt(i));
+  if (auto* container = static_cast<CContainerUI*>(pControl->GetInterface(_T("Container")))) {
+    for (int i = 0; i < container->GetChildCount(); ++i) ReapObjects(container->GetChildAt(i));
   }
 }
 
@@ -808,8 +808,8 @@ static void RelayoutFlagged(CControlUI* c) {
     c->SetPos(c->GetPos(), true);
     return;
   }
-  if (auto* container = static_cast<IContainerUI*>(c->GetInterface(_T("IContainer")))) {
-    for (int i = 0; i < container->GetCount(); ++i) RelayoutFlagged(container->GetItemAt(i));
+  if (auto* container = static_cast<CContainerUI*>(c->GetInterface(_T("Container")))) {
+    for (int i = 0; i < container->GetChildCount(); ++i) RelayoutFlagged(container->GetChildAt(i));
   }
 }
 
