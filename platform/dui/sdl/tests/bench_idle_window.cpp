@@ -83,4 +83,37 @@ void BM_IdleWindowCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleWindowCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// One full repaint of the main skin (layout done, pictures cached): what a user waits for when
+// the window is restored or a page changes. SDL's offscreen driver, so no display is needed.
+void BM_PaintMainSkin(benchmark::State& state) {
+  platform::dui::CSdlWindowBackend backend("offscreen");
+  if (!backend.Ok()) {
+    state.SkipWithError(("SDL's offscreen driver cannot start: " + backend.Error()).c_str());
+    return;
+  }
+  platform::dui::testing::LoadShippedSkinResources();
+  DuiLib::SetWindowBackend(&backend);
+  {
+    CIdleWnd wnd;
+    HWND hwnd = wnd.Create(nullptr, L"Brevik R210-NX", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572);
+    if (!hwnd) {
+      state.SkipWithError("the main skin could not be built");
+    } else {
+      platform::PumpMessages();
+      const int presents = backend.Presents();
+      for (auto _ : state) {
+        InvalidateRect(hwnd, nullptr, FALSE);
+        UpdateWindow(hwnd);
+      }
+      // 1 when every iteration really painted and presented.
+      state.counters["presents_per_paint"] =
+          static_cast<double>(backend.Presents() - presents) / static_cast<double>(state.iterations());
+      DestroyWindow(hwnd);
+      platform::PumpMessages();
+    }
+  }
+  DuiLib::SetWindowBackend(nullptr);
+}
+BENCHMARK(BM_PaintMainSkin)->Unit(benchmark::kMillisecond);
+
 }  // namespace
