@@ -42,6 +42,33 @@ class CIdleWnd : public DuiLib::WindowImplBase {
   }
 };
 
+// The main skin shown in a window of backend, for the span of one benchmark; hwnd is null (and
+// the benchmark skipped) when it cannot be built.
+struct MainSkinWindow {
+  CIdleWnd wnd;
+  HWND hwnd = nullptr;
+  MainSkinWindow(platform::dui::CSdlWindowBackend& backend, benchmark::State& state) {
+    if (!backend.Ok()) {
+      state.SkipWithError(("SDL cannot start its video: " + backend.Error()).c_str());
+      return;
+    }
+    platform::dui::testing::LoadShippedSkinResources();
+    DuiLib::SetWindowBackend(&backend);
+    hwnd = wnd.Create(nullptr, L"Brevik R210-NX", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572);
+    if (!hwnd) {
+      state.SkipWithError("the main skin could not be built");
+      return;
+    }
+    wnd.CenterWindow();
+    for (int i = 0; i < 5; ++i) platform::PumpMessages();  // layout, paint, present
+  }
+  ~MainSkinWindow() {
+    if (hwnd) DestroyWindow(hwnd);
+    platform::PumpMessages();
+    DuiLib::SetWindowBackend(nullptr);
+  }
+};
+
 void BM_IdleWindowCpu(benchmark::State& state) {
   std::string why;
   if (!platform::dui::testing::EnsureDisplay(&why)) {
@@ -49,26 +76,12 @@ void BM_IdleWindowCpu(benchmark::State& state) {
     return;
   }
   platform::dui::CSdlWindowBackend backend("x11");
-  if (!backend.Ok()) {
-    state.SkipWithError(("SDL cannot open the display: " + backend.Error()).c_str());
-    return;
-  }
-  platform::dui::testing::LoadShippedSkinResources();
-  DuiLib::SetWindowBackend(&backend);
-  CIdleWnd wnd;
-  HWND hwnd = wnd.Create(nullptr, L"Brevik R210-NX", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572);
-  if (!hwnd) {
-    state.SkipWithError("the main skin could not be built");
-    DuiLib::SetWindowBackend(nullptr);
-    return;
-  }
-  wnd.CenterWindow();
-  for (int i = 0; i < 5; ++i) platform::PumpMessages();
-
+  MainSkinWindow main(backend, state);
+  if (!main.hwnd) return;
   double cpuMs = 0, wallMs = 0;
   for (auto _ : state) {
     const double cpu0 = ProcessCpuMs(), wall0 = WallMs();
-    SetTimer(hwnd, CIdleWnd::kEndTimer, 5000, nullptr);
+    SetTimer(main.hwnd, CIdleWnd::kEndTimer, 5000, nullptr);
     platform::RunMessageLoop();
     cpuMs = ProcessCpuMs() - cpu0;
     wallMs = WallMs() - wall0;
@@ -77,9 +90,6 @@ void BM_IdleWindowCpu(benchmark::State& state) {
   state.counters["idle_wall_ms"] = wallMs;
   state.counters["idle_cpu_ms"] = cpuMs;
   state.counters["idle_cpu_percent"] = wallMs > 0 ? 100.0 * cpuMs / wallMs : 0;
-  DestroyWindow(hwnd);
-  platform::PumpMessages();
-  DuiLib::SetWindowBackend(nullptr);
 }
 BENCHMARK(BM_IdleWindowCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -87,32 +97,16 @@ BENCHMARK(BM_IdleWindowCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMi
 // the window is restored or a page changes. SDL's offscreen driver, so no display is needed.
 void BM_PaintMainSkin(benchmark::State& state) {
   platform::dui::CSdlWindowBackend backend("offscreen");
-  if (!backend.Ok()) {
-    state.SkipWithError(("SDL's offscreen driver cannot start: " + backend.Error()).c_str());
-    return;
+  MainSkinWindow main(backend, state);
+  if (!main.hwnd) return;
+  const int presents = backend.Presents();
+  for (auto _ : state) {
+    InvalidateRect(main.hwnd, nullptr, FALSE);
+    UpdateWindow(main.hwnd);
   }
-  platform::dui::testing::LoadShippedSkinResources();
-  DuiLib::SetWindowBackend(&backend);
-  {
-    CIdleWnd wnd;
-    HWND hwnd = wnd.Create(nullptr, L"Brevik R210-NX", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572);
-    if (!hwnd) {
-      state.SkipWithError("the main skin could not be built");
-    } else {
-      platform::PumpMessages();
-      const int presents = backend.Presents();
-      for (auto _ : state) {
-        InvalidateRect(hwnd, nullptr, FALSE);
-        UpdateWindow(hwnd);
-      }
-      // 1 when every iteration really painted and presented.
-      state.counters["presents_per_paint"] =
-          static_cast<double>(backend.Presents() - presents) / static_cast<double>(state.iterations());
-      DestroyWindow(hwnd);
-      platform::PumpMessages();
-    }
-  }
-  DuiLib::SetWindowBackend(nullptr);
+  // 1 when every iteration really painted and presented.
+  state.counters["presents_per_paint"] =
+      static_cast<double>(backend.Presents() - presents) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PaintMainSkin)->Unit(benchmark::kMillisecond);
 
