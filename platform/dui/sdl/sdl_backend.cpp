@@ -370,6 +370,7 @@ void CSdlWindowBackend::InjectEvent(const SDL_Event& event) {
 
 void CSdlWindowBackend::Wait(DWORD timeoutMs) {
   if (!m_ok) return;
+  ++m_waits;
   if (m_nativeWait) {
     // Returns when an event is queued (a pushed wake event included) or the time-out passes.
     if (timeoutMs == INFINITE) SDL_WaitEvent(nullptr);

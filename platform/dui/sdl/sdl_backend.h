@@ -55,6 +55,9 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   // Pixels uploaded to the textures since the start, and present calls (tests).
   std::uint64_t UploadedPixels() const { return m_uploadedPixels; }
   int Presents() const { return m_presents; }
+  // Sleeps of the message loop so far: an idle loop sleeps a handful of times, a polling one
+  // thousands (benchmark).
+  int Waits() const { return m_waits; }
 
   // Queues a native event as if the system had sent it, and wakes the loop (tests).
   void InjectEvent(const SDL_Event& event);
@@ -119,6 +122,7 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   HWND m_capture = nullptr;
   std::uint64_t m_uploadedPixels = 0;
   int m_presents = 0;
+  int m_waits = 0;
   // Waiting without native events.
   std::mutex m_wakeMutex;
   std::condition_variable m_wakeCv;

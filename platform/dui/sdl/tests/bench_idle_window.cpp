@@ -79,17 +79,21 @@ void BM_IdleWindowCpu(benchmark::State& state) {
   MainSkinWindow main(backend, state);
   if (!main.hwnd) return;
   double cpuMs = 0, wallMs = 0;
+  int waits = 0;
   for (auto _ : state) {
+    waits = -backend.Waits();
     const double cpu0 = ProcessCpuMs(), wall0 = WallMs();
     SetTimer(main.hwnd, CIdleWnd::kEndTimer, 5000, nullptr);
     platform::RunMessageLoop();
     cpuMs = ProcessCpuMs() - cpu0;
     wallMs = WallMs() - wall0;
+    waits += backend.Waits();
     state.SetIterationTime(wallMs / 1000.0);
   }
   state.counters["idle_wall_ms"] = wallMs;
   state.counters["idle_cpu_ms"] = cpuMs;
   state.counters["idle_cpu_percent"] = wallMs > 0 ? 100.0 * cpuMs / wallMs : 0;
+  state.counters["idle_wakeups"] = waits;
 }
 BENCHMARK(BM_IdleWindowCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
