@@ -96,7 +96,7 @@ bool CNotifyPump::LoopDispatch(TNotifyUI& msg) {
       if (msg.sType != e->sMsgType) continue;
       if (e->sCtrlName && *e->sCtrlName) {
         if (senderName == e->sCtrlName) {
-          (this->*(e->pfn))(msg);
+          e->pfn(this, msg);
           return true;
         }
       } else if (!typeOnly) {
@@ -104,7 +104,7 @@ bool CNotifyPump::LoopDispatch(TNotifyUI& msg) {
       }
     }
     if (typeOnly) {
-      (this->*(typeOnly->pfn))(msg);
+      typeOnly->pfn(this, msg);
       return true;
     }
   }

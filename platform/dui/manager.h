@@ -17,8 +17,9 @@ namespace DuiLib {
 class CNotifyPump;
 
 // A message map entry: a handler for a notification type, optionally only for the control of
-// one name. Handlers are members of the pump's class taking TNotifyUI&.
-using DUI_PMSG = void (CNotifyPump::*)(TNotifyUI&);
+// one name. Handlers are members of the pump's class (or of a base) taking TNotifyUI&; the
+// entry holds a small function that calls the member on the pump.
+using DUI_PMSG = void (*)(CNotifyPump*, TNotifyUI&);
 struct DUI_MSGMAP_ENTRY {
   LPCTSTR sMsgType;
   LPCTSTR sCtrlName;  // empty: any control
@@ -27,6 +28,14 @@ struct DUI_MSGMAP_ENTRY {
 struct DUI_MSGMAP {
   const DUI_MSGMAP* (*pfnGetBaseMap)();
   const DUI_MSGMAP_ENTRY* lpEntries;  // ends with an entry whose sMsgType is null
+};
+
+// Calls the member handler Fn of class C on a pump that is a C.
+template <auto Fn>
+struct DuiMsgThunk;
+template <typename C, void (C::*Fn)(TNotifyUI&)>
+struct DuiMsgThunk<Fn> {
+  static void Call(CNotifyPump* pump, TNotifyUI& msg) { (static_cast<C*>(pump)->*Fn)(msg); }
 };
 
 // Declares the map in a class derived from CNotifyPump (declarations after it are public).
@@ -49,15 +58,13 @@ struct DUI_MSGMAP {
   const DuiLib::DUI_MSGMAP theClass::messageMap = {&theClass::_GetBaseMessageMap,              \
                                                    &theClass::_messageEntries[0]};             \
   const DuiLib::DUI_MSGMAP_ENTRY theClass::_messageEntries[] = {
-#define DUI_ON_MSGTYPE(msgtype, memberFxn) \
-  {msgtype, L"", static_cast<DuiLib::DUI_PMSG>(&memberFxn)},
+#define DUI_ON_MSGTYPE(msgtype, memberFxn) {msgtype, L"", &DuiLib::DuiMsgThunk<&memberFxn>::Call},
 #define DUI_ON_MSGTYPE_CTRNAME(msgtype, ctrname, memberFxn) \
-  {msgtype, ctrname, static_cast<DuiLib::DUI_PMSG>(&memberFxn)},
+  {msgtype, ctrname, &DuiLib::DuiMsgThunk<&memberFxn>::Call},
 #define DUI_ON_CLICK_CTRNAME(ctrname, memberFxn) DUI_ON_MSGTYPE_CTRNAME(L"click", ctrname, memberFxn)
 #define DUI_ON_SELECTCHANGED_CTRNAME(ctrname, memberFxn) \
   DUI_ON_MSGTYPE_CTRNAME(L"selectchanged", ctrname, memberFxn)
 #define DUI_ON_KILLFOCUS_CTRNAME(ctrname, memberFxn) DUI_ON_MSGTYPE_CTRNAME(L"killfocus", ctrname, memberFxn)
-#define DUI_ON_TIMER() DUI_ON_MSGTYPE(L"timer", OnTimer)
 #define DUI_END_MESSAGE_MAP() \
   { nullptr, nullptr, nullptr } \
   }                           \
