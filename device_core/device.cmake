@@ -16,4 +16,4 @@ pellix_test(device_core_device_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/device_base_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/device_interface_test.cpp
-  LIBS device_core_device)
+  LIBS device_core_device emulator test_support_dui test_support_hid)

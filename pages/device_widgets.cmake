@@ -23,7 +23,7 @@ pellix_test(pages_device_widgets_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/device_widgets_picture_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/device_widgets_status_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/device_widgets_tab_test.cpp
-  LIBS pages_device_widgets device_core_device)
+  LIBS pages_device_widgets device_core_device emulator test_support_dui test_support_hid)
 if(TARGET pages_device_widgets_tests)
   target_compile_definitions(pages_device_widgets_tests PRIVATE
     PELLIX_PAGES_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/tests/data")

@@ -14,7 +14,7 @@
 
 namespace {
 
-using device_test::SkinWindow;
+using pellix::test::DuiHost;
 
 // A device class with a message map that records the clicks reaching it, and that knows its
 // lighting page as a device class does after building its page.
@@ -83,10 +83,11 @@ constexpr wchar_t kPagesSkin[] = LR"(<?xml version="1.0" encoding="utf-8"?>
 class DeviceBase : public ::testing::Test {
  protected:
   void SetUp() override {
+    device_test::RegisterDeviceControls();
     DuiLib::CControlFactory::GetInstance()->RegistControl(L"PumpDevice", &CreatePumpDevice);
-    window = std::make_unique<SkinWindow>(kPagesSkin);
-    pageA = window->Find<PumpDevice>(L"page_a");
-    pageB = window->Find<PumpDevice>(L"page_b");
+    ASSERT_TRUE(host.Open(800, 600));
+    pageA = host.FindAs<PumpDevice>(L"page_a");
+    pageB = host.FindAs<PumpDevice>(L"page_b");
     ASSERT_NE(pageA, nullptr);
     ASSERT_NE(pageB, nullptr);
     for (PumpDevice* page : {pageA, pageB}) {
@@ -96,7 +97,7 @@ class DeviceBase : public ::testing::Test {
     }
   }
   DuiLib::CControlUI* In(DuiLib::CControlUI* page, LPCTSTR name) {
-    return window->Manager().FindSubControlByName(page, name);
+    return host.Manager().FindSubControlByName(page, name);
   }
   // The names of the buttons in a list, "-" where there is none.
   static std::wstring Names(const std::vector<CDeviceKeyButtonUI*>& buttons) {
@@ -105,7 +106,8 @@ class DeviceBase : public ::testing::Test {
     return names;
   }
 
-  std::unique_ptr<SkinWindow> window;
+  pellix::test::DuiEnvironment env;
+  DuiHost host{kPagesSkin};
   PumpDevice* pageA = nullptr;
   PumpDevice* pageB = nullptr;
 };
@@ -179,23 +181,23 @@ TEST_F(DeviceBase, CountsAreClampedAndSettingTheLedCountClearsTheFrame) {
 }
 
 TEST_F(DeviceBase, NotificationsReachOnlyTheDevicePageTheirSenderLiesIn) {
-  window->Manager().AddNotifier(pageA);
-  window->Manager().AddNotifier(pageB);
+  host.Manager().AddNotifier(pageA);
+  host.Manager().AddNotifier(pageB);
   platform::TraceCapture trace;
   DuiLib::CControlUI* applyA = In(pageA, L"apply");
   DuiLib::CControlUI* applyB = In(pageB, L"apply");
   ASSERT_NE(applyA, applyB);
 
-  window->Manager().SendNotify(applyA, DuiLib::DUI_MSGTYPE_CLICK);
-  window->Manager().SendNotify(applyB, DuiLib::DUI_MSGTYPE_CLICK);
-  window->Manager().SendNotify(applyB, DuiLib::DUI_MSGTYPE_CLICK);
+  host.Manager().SendNotify(applyA, DuiLib::DUI_MSGTYPE_CLICK);
+  host.Manager().SendNotify(applyB, DuiLib::DUI_MSGTYPE_CLICK);
+  host.Manager().SendNotify(applyB, DuiLib::DUI_MSGTYPE_CLICK);
   EXPECT_EQ(pageA->clicks, std::vector<DuiLib::CControlUI*>{applyA});
   EXPECT_EQ(pageB->clicks, (std::vector<DuiLib::CControlUI*>{applyB, applyB}));
   int passed = 0;
   for (const std::wstring& line : trace.Lines()) passed += line == L"测试成功   、n" ? 1 : 0;
   EXPECT_EQ(passed, 3);
-  window->Manager().RemoveNotifier(pageA);
-  window->Manager().RemoveNotifier(pageB);
+  host.Manager().RemoveNotifier(pageA);
+  host.Manager().RemoveNotifier(pageB);
 }
 
 TEST_F(DeviceBase, FunctionPagesSwitchTheTwoTabLayouts) {
@@ -235,13 +237,14 @@ TEST_F(DeviceBase, LightControlOnAKeyboardStartsTheDevicesLightControl) {
   };
   const Case cases[] = {{1, 1, {0x1C}}, {1, 0, {}}, {2, 1, {}}, {3, 1, {}}, {7, 1, {}}};
   for (const Case& c : cases) {
-    device_test::EchoDevicePlug plug;
+    test_support::ScopedEmulatedBus bus;
+    std::shared_ptr<emulator::VirtualDevice> keyboard = device_test::PlugKeyboard(bus, false);
     COstrelUSBDevice device;
-    ASSERT_TRUE(plug.Attach(device.GetCommandLink(), false));
+    ASSERT_TRUE(device_test::AttachCommandLink(device.GetCommandLink(), *keyboard, false));
     device.SetKind(c.kind, 0);
     device.SetLightControl(c.flag);
     EXPECT_EQ(device.HasLightControl(), c.flag);
-    EXPECT_EQ(plug.Commands(), c.commands) << "kind " << c.kind << " flag " << c.flag;
+    EXPECT_EQ(device_test::CommandsTaken(*keyboard), c.commands) << "kind " << c.kind << " flag " << c.flag;
   }
 }
 

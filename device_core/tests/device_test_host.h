@@ -1,12 +1,15 @@
 // Test doubles of what the device base class and the device widgets live among: the factories of
 // the device controls, a device class that records the virtual operations the device tab calls,
-// and an owner window (the main window's part) that records the messages it is sent.
+// an owner window (the main window's part) that records the messages it is sent, and stepping
+// the clock for the device tab's timer chains.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,9 +22,9 @@
 #include "pages/mp_device_power_ui.h"
 #include "pages/select_panel_ui.h"
 #include "platform/dui/builder.h"
-#include "platform/dui/window.h"
 #include "platform/win/winclock.h"
 #include "platform/win/winmsg.h"
+#include "tests/support/dui_support.h"
 
 namespace device_test {
 
@@ -114,19 +117,26 @@ class RecordingOwner {
   std::vector<Message> m_messages;
 };
 
-// While it lives, every Sleep of another thread or of the user-interface thread inside a timer
-// handler (the end command pauses 10 ms) is released by stepping the clock by what it waits.
+// While it lives, a thread that waits on the clock (the end command pauses 10 ms, also inside a
+// timer handler on the user-interface thread) is released by stepping the clock by
+// kReleaseStepMs, then the releaser waits for that thread to wake before it looks again, so the
+// clock moves on by no more than what the waits asked for.
 class SleepReleaser {
  public:
+  static constexpr std::uint32_t kReleaseStepMs = 10;
+
   SleepReleaser()
       : m_thread([this] {
           while (!m_stop.load()) {
-            if (platform::Clock::TimedWaiters() > 0) {
-              platform::Clock::Advance(1);
-              ++m_released;
-            } else {
+            if (platform::Clock::TimedWaiters() == 0) {
               std::this_thread::yield();
+              continue;
             }
+            platform::Clock::Advance(kReleaseStepMs);
+            m_released += kReleaseStepMs;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            while (platform::Clock::TimedWaiters() > 0 && std::chrono::steady_clock::now() < until && !m_stop.load())
+              std::this_thread::yield();
           }
         }) {}
   ~SleepReleaser() {
@@ -135,7 +145,7 @@ class SleepReleaser {
   }
   SleepReleaser(const SleepReleaser&) = delete;
   SleepReleaser& operator=(const SleepReleaser&) = delete;
-  // Milliseconds the clock was stepped to release sleeps.
+  // Milliseconds the clock was stepped to release waits.
   int Released() const { return m_released.load(); }
 
  private:
@@ -144,58 +154,21 @@ class SleepReleaser {
   std::thread m_thread;
 };
 
+// How many notifications of the type the control sent to the host window.
+inline int CountFrom(const pellix::test::DuiHost& host, const std::wstring& type, const DuiLib::CControlUI* sender) {
+  int n = 0;
+  for (const pellix::test::NoteRecord& note : host.Notes()) n += (note.type == type && note.pSender == sender) ? 1 : 0;
+  return n;
+}
 
-// A window built headless from an inline skin, recording the notifications of its controls.
-class SkinWindow : public DuiLib::WindowImplBase {
- public:
-  struct Notification {
-    std::wstring type;
-    DuiLib::CControlUI* sender;
-    WPARAM wParam;
-  };
-
-  explicit SkinWindow(std::wstring skin) : m_skin(std::move(skin)) {
-    RegisterDeviceControls();
-    Create(nullptr, L"device test", 0, 0, 0, 0, 800, 600);
-  }
-  ~SkinWindow() override {
-    if (m_hWnd != nullptr) DestroyWindow(m_hWnd);
-  }
-
-  DuiLib::CPaintManagerUI& Manager() { return m_pm; }
-  template <class T = DuiLib::CControlUI>
-  T* Find(LPCTSTR name) {
-    return dynamic_cast<T*>(m_pm.FindControl(name));
-  }
-  void Notify(DuiLib::TNotifyUI& msg) override {
-    m_notifications.push_back({msg.sType.str(), msg.pSender, msg.wParam});
-    WindowImplBase::Notify(msg);
-  }
-  const std::vector<Notification>& Notifications() const { return m_notifications; }
-  void ClearNotifications() { m_notifications.clear(); }
-  // How many notifications of the type the control sent.
-  int CountOf(LPCTSTR type, DuiLib::CControlUI* sender) const {
-    int n = 0;
-    for (const Notification& note : m_notifications) n += (note.type == type && note.sender == sender) ? 1 : 0;
-    return n;
-  }
-
- protected:
-  DuiLib::CDuiString GetSkinFile() override { return DuiLib::CDuiString(m_skin); }
-  LPCTSTR GetWindowClassName() const override { return L"DeviceTestWnd"; }
-
- private:
-  std::wstring m_skin;
-  std::vector<Notification> m_notifications;
-};
-
-// Steps the stepping clock by ms, one step at a time, handing the due timers and messages to
-// the user-interface thread (the calling one) after each step.
+// Steps the stepping clock by ms in steps of granularity, handing the due timers and messages
+// to the user-interface thread (the calling one) after each step, so that a chain of one-shot
+// timers runs at the times it arms itself for.
 inline void Step(std::uint32_t ms, std::uint32_t granularity = 1) {
-  platform::PumpMessages();
+  pellix::test::DuiHost::Pump();
   for (std::uint32_t done = 0; done < ms; done += granularity) {
     platform::Clock::Advance(std::min(granularity, ms - done));
-    platform::PumpMessages();
+    pellix::test::DuiHost::Pump();
   }
 }
 

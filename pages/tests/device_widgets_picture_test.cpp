@@ -13,9 +13,8 @@
 
 namespace {
 
-using device_test::SkinWindow;
+using pellix::test::DuiHost;
 using DuiLib::TEventUI;
-using DuiLib::operator==;
 
 std::wstring DataPath(const wchar_t* file) {
   return platform::FromUtf8(PELLIX_PAGES_TEST_DATA) + L"/" + file;
@@ -40,15 +39,16 @@ std::wstring PictureSkin() {
 class DevicePicture : public ::testing::Test {
  protected:
   void SetUp() override {
-    window = std::make_unique<SkinWindow>(PictureSkin());
-    window->Manager().UpdateLayout();
-    panel = window->Find<CSelectPanelUI>(L"panel");
+    device_test::RegisterDeviceControls();
+    host = std::make_unique<DuiHost>(PictureSkin());
+    ASSERT_TRUE(host->Open(400, 300));
+    panel = host->FindAs<CSelectPanelUI>(L"panel");
     ASSERT_NE(panel, nullptr);
     for (int i = 0; i < 3; ++i) {
-      keys[i] = window->Find<CDeviceKeyButtonUI>((L"key_" + std::to_wstring(i)).c_str());
+      keys[i] = host->FindAs<CDeviceKeyButtonUI>((L"key_" + std::to_wstring(i)).c_str());
       ASSERT_NE(keys[i], nullptr) << i;
     }
-    window->ClearNotifications();
+    host->ClearNotes();
   }
 
   void Mouse(DuiLib::CControlUI* target, int type, POINT pt) {
@@ -70,7 +70,8 @@ class DevicePicture : public ::testing::Test {
     return marks;
   }
 
-  std::unique_ptr<SkinWindow> window;
+  pellix::test::DuiEnvironment env;
+  std::unique_ptr<DuiHost> host;
   CSelectPanelUI* panel = nullptr;
   CDeviceKeyButtonUI* keys[3] = {};
 };
@@ -84,30 +85,32 @@ TEST_F(DevicePicture, DragSelectionMarksTheKeysItMeetsAndSendsTheEnd) {
     std::string marks;  // key_0, key_1, key_2 after the button goes up
     int ends;           // "click_select_end" notifications sent
   };
+  // Every drag starts on the panel itself, off the keys.
   const Drag drags[] = {
       {"over the top row", true, {5, 5}, {{30, 12}, {60, 20}}, "110", 1},
-      {"a click keeps the marks and sends nothing", true, {60, 20}, {}, "110", 0},
+      {"a click keeps the marks and sends nothing", true, {45, 45}, {}, "110", 0},
       {"right to left, bottom to top over the left column", true, {45, 85}, {{20, 30}}, "101", 1},
-      {"left to right, top to bottom over the same area", true, {20, 30}, {{45, 85}}, "101", 1},
+      {"left to right, top to bottom over the same area", true, {5, 30}, {{45, 85}}, "101", 1},
       {"over no key clears every mark", true, {150, 150}, {{200, 220}}, "000", 1},
       {"a disabled panel does not select", false, {5, 5}, {{100, 100}}, "000", 0},
   };
   for (const Drag& drag : drags) {
     panel->SetEnabled(drag.enabled);
-    window->ClearNotifications();
-    Mouse(panel, DuiLib::UIEVENT_BUTTONDOWN, At(drag.from.x, drag.from.y));
-    for (POINT move : drag.moves) Mouse(panel, DuiLib::UIEVENT_MOUSEMOVE, At(move.x, move.y));
+    host->ClearNotes();
+    host->MouseMove(At(drag.from.x, drag.from.y));
+    host->MouseDown(At(drag.from.x, drag.from.y));
+    for (POINT move : drag.moves) host->MouseMove(At(move.x, move.y), MK_LBUTTON);
     const POINT last = drag.moves.empty() ? drag.from : drag.moves.back();
-    Mouse(panel, DuiLib::UIEVENT_BUTTONUP, At(last.x, last.y));
+    host->MouseUp(At(last.x, last.y));
     EXPECT_EQ(Marks(), drag.marks) << drag.what;
-    EXPECT_EQ(window->CountOf(L"click_select_end", panel), drag.ends) << drag.what;
+    EXPECT_EQ(device_test::CountFrom(*host, L"click_select_end", panel), drag.ends) << drag.what;
   }
   // The rectangle of a drag is normalised whichever way it went.
   panel->SetEnabled(true);
-  Mouse(panel, DuiLib::UIEVENT_BUTTONDOWN, At(70, 60));
-  Mouse(panel, DuiLib::UIEVENT_MOUSEMOVE, At(20, 30));
-  Mouse(panel, DuiLib::UIEVENT_BUTTONUP, At(20, 30));
-  const RECT expected = DuiLib::MakeRect(At(20, 30).x, At(20, 30).y, At(70, 60).x, At(70, 60).y);
+  host->MouseDown(At(70, 60));
+  host->MouseMove(At(5, 30), MK_LBUTTON);
+  host->MouseUp(At(5, 30));
+  const RECT expected = DuiLib::MakeRect(At(5, 30).x, At(5, 30).y, At(70, 60).x, At(70, 60).y);
   EXPECT_TRUE(panel->GetSelectionRect() == expected);
 }
 
@@ -127,10 +130,10 @@ TEST_F(DevicePicture, DoubleClickSendsOnlyInsideAnEnabledKey) {
     CDeviceKeyButtonUI* key = keys[0];
     key->SetEnabled(c.enabled);
     key->SetState(0);
-    window->ClearNotifications();
+    host->ClearNotes();
     const RECT& rc = key->GetPos();
     Mouse(key, DuiLib::UIEVENT_DBLCLICK, POINT{rc.left + c.offset.x, rc.top + c.offset.y});
-    EXPECT_EQ(window->CountOf(DuiLib::DUI_MSGTYPE_DBCLICK, key), c.dbclicks) << c.what;
+    EXPECT_EQ(device_test::CountFrom(*host, DuiLib::DUI_MSGTYPE_DBCLICK, key), c.dbclicks) << c.what;
     const UINT pushedAndCaptured = DuiLib::UISTATE_PUSHED | DuiLib::UISTATE_CAPTURED;
     EXPECT_EQ((key->GetState() & pushedAndCaptured) == pushedAndCaptured, c.dbclicks == 1) << c.what;
   }
@@ -183,22 +186,14 @@ TEST_F(DevicePicture, LightStateIsNeverSeenHalfWritten) {
 
 TEST_F(DevicePicture, PaintTintsTheLightImageWhileShownAndDrawsTheKeySetMark) {
   CDeviceKeyButtonUI* key = keys[0];
-  DuiLib::CHeadlessBackend& backend = DuiLib::GetHeadlessBackend();
-  const HWND hwnd = window->Manager().GetPaintWindow();
-  auto imagesOfKey = [&] {
+  // The pictures drawn into the key's rectangle by a fresh paint of the window.
+  auto paint = [&] {
     std::vector<DuiLib::ImageDraw> images;
-    DuiLib::CRecordingRenderer* recording = backend.GetRecording(hwnd);
-    if (recording == nullptr) return images;
-    for (const DuiLib::DrawCommand& command : recording->Commands()) {
+    for (const DuiLib::DrawCommand& command : host->Repaint().Commands()) {
       if (command.kind == DuiLib::DrawCommand::kImage && command.image.dest == key->GetPos())
         images.push_back(command.image);
     }
     return images;
-  };
-  auto paint = [&] {
-    window->Manager().Invalidate();
-    platform::PumpMessages();
-    return imagesOfKey();
   };
 
   key->SetLightColor(PreviewColorWord(LedColor{0x12, 0x34, 0x56, 0}), 255, 0);

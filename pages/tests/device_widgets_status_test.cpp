@@ -10,7 +10,7 @@
 
 namespace {
 
-using device_test::SkinWindow;
+using pellix::test::DuiHost;
 
 constexpr wchar_t kStatusSkin[] = LR"(<?xml version="1.0" encoding="utf-8"?>
 <Window size="600,400">
@@ -64,10 +64,11 @@ constexpr wchar_t kStatusSkin[] = LR"(<?xml version="1.0" encoding="utf-8"?>
 class DeviceStatus : public ::testing::Test {
  protected:
   void SetUp() override {
-    window = std::make_unique<SkinWindow>(kStatusSkin);
-    power = window->Find<CMpDevicePowerUI>(L"power");
-    magic = window->Find<CMagicControlUI>(L"magic");
-    light = window->Find<CLightControlUI>(L"light");
+    device_test::RegisterDeviceControls();
+    ASSERT_TRUE(host.Open(600, 400));
+    power = host.FindAs<CMpDevicePowerUI>(L"power");
+    magic = host.FindAs<CMagicControlUI>(L"magic");
+    light = host.FindAs<CLightControlUI>(L"light");
     ASSERT_NE(power, nullptr);
     ASSERT_NE(magic, nullptr);
     ASSERT_NE(light, nullptr);
@@ -75,10 +76,11 @@ class DeviceStatus : public ::testing::Test {
   // The named control below parent (every page repeats the same names).
   template <class T = DuiLib::CControlUI>
   T* Child(DuiLib::CControlUI* parent, LPCTSTR name) {
-    return dynamic_cast<T*>(window->Manager().FindSubControlByName(parent, name));
+    return dynamic_cast<T*>(host.Manager().FindSubControlByName(parent, name));
   }
 
-  std::unique_ptr<SkinWindow> window;
+  pellix::test::DuiEnvironment env;
+  DuiHost host{kStatusSkin};
   CMpDevicePowerUI* power = nullptr;
   CMagicControlUI* magic = nullptr;
   CLightControlUI* light = nullptr;
@@ -142,7 +144,7 @@ TEST_F(DeviceStatus, PowerStatusShowsWhatTheBlockHolds) {
 }
 
 TEST_F(DeviceStatus, PowerStatusWithAMissingControlShowsNothing) {
-  auto* partial = window->Find<CMpDevicePowerUI>(L"power_without_phone");
+  auto* partial = host.FindAs<CMpDevicePowerUI>(L"power_without_phone");
   ASSERT_NE(partial, nullptr);
   auto* bar = Child<DuiLib::CProgressUI>(partial, L"device_Power_progress");
   bar->SetValue(77);
@@ -232,7 +234,7 @@ TEST_F(DeviceStatus, MusicLightShowsTheColourBeingEdited) {
     return Child(light, L"light_audiocolor_layout")->IsOwnEnabled() &&
            Child(light, L"audiocolorpallet_layout")->IsOwnEnabled();
   };
-  window->ClearNotifications();
+  host.ClearNotes();
 
   // The foreground is edited: its colour is shown and the seven-colour check applies.
   light->SetAudioLightInfo(Audio(2, 1, 2, 3, 0x12, 0x34, 0x56, 1, 1));
@@ -261,7 +263,7 @@ TEST_F(DeviceStatus, MusicLightShowsTheColourBeingEdited) {
   EXPECT_FALSE(layoutsEnabled());
   light->SetAudioLightInfo(Audio(4, 0, 0, 0, 0, 0, 0, 0, 0));
   EXPECT_TRUE(layoutsEnabled());
-  EXPECT_EQ(window->CountOf(DuiLib::DUI_MSGTYPE_ITEMSELECT, combo), 0) << "selections raise no notification";
+  EXPECT_EQ(device_test::CountFrom(host, DuiLib::DUI_MSGTYPE_ITEMSELECT, combo), 0) << "selections raise no notification";
 }
 
 TEST_F(DeviceStatus, MusicLightReadsBackWhichColourIsEditedAndTakesTheButtonColour) {
@@ -319,7 +321,7 @@ TEST_F(DeviceStatus, MusicLightWithoutItsControlsRaisesTheSkinFault) {
       {L"light_without_button", false, "GetAudioLightInfo control is NULL"},
   };
   for (const Case& c : cases) {
-    auto* page = window->Find<CLightControlUI>(c.page);
+    auto* page = host.FindAs<CLightControlUI>(c.page);
     ASSERT_NE(page, nullptr);
     try {
       if (c.set)

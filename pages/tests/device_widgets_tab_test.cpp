@@ -12,8 +12,8 @@ namespace {
 
 using device_test::RecordingDevice;
 using device_test::RecordingOwner;
-using device_test::SkinWindow;
 using device_test::Step;
+using pellix::test::DuiHost;
 
 constexpr wchar_t kTabSkin[] = LR"(<?xml version="1.0" encoding="utf-8"?>
 <Window size="400,300">
@@ -40,27 +40,31 @@ int KeepAlivePairs(const std::vector<int>& commands) {
 class DeviceTab : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::Clock::UseManual(10000);
-    window = std::make_unique<SkinWindow>(kTabSkin);
-    tab = window->Find<CDeviceOptionUI>(L"tab");
+    device_test::RegisterDeviceControls();
+    ASSERT_TRUE(host.Open(400, 300));
+    tab = host.FindAs<CDeviceOptionUI>(L"tab");
     ASSERT_NE(tab, nullptr);
     device.SetOwnerWindow(owner.GetHWND());
     device.SetTemplateIndex(kTemplateIndex);
     owner.ManageTab(tab);
     tab->AttachDevice(&device);
-    tab->SetPreviewControl(window->Find(L"picture"));
+    tab->SetPreviewControl(host.Find(L"picture"));
+    keyboard = device_test::PlugKeyboard(bus, false);
+    receiver = device_test::PlugKeyboard(bus, true);
   }
-  void TearDown() override {
-    tab->AttachDevice(nullptr);
-    window.reset();
-    platform::Clock::UseReal();
+  void TearDown() override { tab->AttachDevice(nullptr); }
+  std::vector<int> Commands(const std::shared_ptr<emulator::VirtualDevice>& plugged) {
+    return device_test::CommandsTaken(*plugged);
   }
 
+  pellix::test::DuiEnvironment env;
+  test_support::ScopedEmulatedBus bus;
   RecordingOwner owner;
   RecordingDevice device;
-  std::unique_ptr<SkinWindow> window;
+  DuiHost host{kTabSkin};
   CDeviceOptionUI* tab = nullptr;
-  device_test::EchoDevicePlug plug;
+  std::shared_ptr<emulator::VirtualDevice> keyboard;
+  std::shared_ptr<emulator::VirtualDevice> receiver;
 };
 
 TEST_F(DeviceTab, AttachingGivesTheDeviceItsTab) {
@@ -69,7 +73,7 @@ TEST_F(DeviceTab, AttachingGivesTheDeviceItsTab) {
 }
 
 TEST_F(DeviceTab, WiredDeviceConnectsAtOnceThenPreviewsAndPollsItsBattery) {
-  ASSERT_TRUE(plug.Attach(device.GetCommandLink(), false));
+  ASSERT_TRUE(device_test::AttachCommandLink(device.GetCommandLink(), *keyboard, false));
   device.SetHasBattery(1);
   device_test::SleepReleaser releaser;
   tab->StartLinkCheck();
@@ -93,14 +97,14 @@ TEST_F(DeviceTab, WiredDeviceConnectsAtOnceThenPreviewsAndPollsItsBattery) {
   // A wired link is never asked whether it is online and gets no keep-alive; the tab sends the
   // owner nothing.
   EXPECT_EQ(device.GetCalls().online, 0);
-  EXPECT_EQ(KeepAlivePairs(plug.Commands()), 0);
+  EXPECT_EQ(KeepAlivePairs(Commands(keyboard)), 0);
   EXPECT_TRUE(owner.Messages().empty());
   EXPECT_EQ(device.GetCalls().connected, 1);
   EXPECT_TRUE(device.AllOnCreatingThread());
 }
 
 TEST_F(DeviceTab, WirelessDeviceThatDoesNotAnswerHidesItsTabOnceAndIsConnectedWhenItAnswers) {
-  ASSERT_TRUE(plug.Attach(device.GetCommandLink(), true));
+  ASSERT_TRUE(device_test::AttachCommandLink(device.GetCommandLink(), *receiver, true));
   device.SetOnline(0);
   device_test::SleepReleaser releaser;
   tab->StartLinkCheck();
@@ -122,25 +126,25 @@ TEST_F(DeviceTab, WirelessDeviceThatDoesNotAnswerHidesItsTabOnceAndIsConnectedWh
   EXPECT_TRUE(tab->IsShown());
   EXPECT_EQ(device.GetCalls().connected, 1);
   Step(60);
-  EXPECT_EQ(KeepAlivePairs(plug.Commands()), 1);
+  EXPECT_EQ(KeepAlivePairs(Commands(receiver)), 1);
   const int asked = device.GetCalls().online;
   Step(2000);
   EXPECT_EQ(device.GetCalls().online, asked + 1);  // online watch
   Step(3000);
   EXPECT_EQ(device.GetCalls().online, asked + 2);
   Step(140000, 10);
-  EXPECT_EQ(KeepAlivePairs(plug.Commands()), 1);
+  EXPECT_EQ(KeepAlivePairs(Commands(receiver)), 1);
   Step(10000, 10);
-  EXPECT_EQ(KeepAlivePairs(plug.Commands()), 2);
+  EXPECT_EQ(KeepAlivePairs(Commands(receiver)), 2);
   Step(150000, 10);
-  EXPECT_EQ(KeepAlivePairs(plug.Commands()), 3);
+  EXPECT_EQ(KeepAlivePairs(Commands(receiver)), 3);
   // An online device whose tab is shown changes nothing.
   EXPECT_EQ(owner.Results(), (std::vector<LPARAM>{0, 1}));
   EXPECT_EQ(device.GetCalls().connected, 1);
 }
 
 TEST_F(DeviceTab, WirelessDeviceThatDisappearsIsHiddenByTheOnlineWatchAndConnectedAgain) {
-  ASSERT_TRUE(plug.Attach(device.GetCommandLink(), true));
+  ASSERT_TRUE(device_test::AttachCommandLink(device.GetCommandLink(), *receiver, true));
   device.SetHasBattery(1);
   device_test::SleepReleaser releaser;
   tab->StartLinkCheck();
@@ -180,17 +184,17 @@ TEST_F(DeviceTab, ReadBackArmedFromAnotherThreadRunsOnceOnTheUserInterfaceThread
   EXPECT_EQ(device.GetCalls().sync, 1);  // one-shot
   EXPECT_TRUE(device.AllOnCreatingThread());
 
-  window->Manager().SetTimer(tab, TIMER_DEVICE_1003, 10);
-  window->Manager().SetTimer(tab, TIMER_DEVICE_1004, 10);
+  host.Manager().SetTimer(tab, TIMER_DEVICE_1003, 10);
+  host.Manager().SetTimer(tab, TIMER_DEVICE_1004, 10);
   Step(100);
   EXPECT_EQ(device.GetCalls().timer1003, 1);
   EXPECT_EQ(device.GetCalls().timer1004, 1);
 }
 
 TEST_F(DeviceTab, PreviewStopsWhenAnotherFunctionPageIsShownOrTheLinkCloses) {
-  ASSERT_TRUE(plug.Attach(device.GetCommandLink(), true));
+  ASSERT_TRUE(device_test::AttachCommandLink(device.GetCommandLink(), *receiver, true));
   device_test::SleepReleaser releaser;
-  window->Manager().SetTimer(tab, TIMER_LIGHT_PREVIEW, 5);
+  host.Manager().SetTimer(tab, TIMER_LIGHT_PREVIEW, 5);
   Step(5);
   EXPECT_EQ(device.GetCalls().preview, 1);
   Step(50);
@@ -204,7 +208,7 @@ TEST_F(DeviceTab, PreviewStopsWhenAnotherFunctionPageIsShownOrTheLinkCloses) {
 
   device.ShowFunctionPage(1);
   device.GetCommandLink().SetOpen(FALSE);
-  window->Manager().SetTimer(tab, TIMER_LIGHT_PREVIEW, 5);
+  host.Manager().SetTimer(tab, TIMER_LIGHT_PREVIEW, 5);
   Step(500);
   EXPECT_EQ(device.GetCalls().preview, 4);
 }
@@ -214,12 +218,13 @@ TEST_F(DeviceTab, TimersWithoutADeviceOnlyEnd) {
   device_test::SleepReleaser releaser;
   for (UINT id : {TIMER_LIGHT_PREVIEW, TIMER_LINK_CHECK, TIMER_DEVICE_SYNC, TIMER_POWER_POLL, TIMER_ONLINE_CHECK,
                   TIMER_LINK_KEEPALIVE})
-    window->Manager().SetTimer(tab, id, 10);
+    host.Manager().SetTimer(tab, id, 10);
   Step(200000, 10);
   EXPECT_TRUE(owner.Messages().empty());
   const RecordingDevice::Calls& calls = device.GetCalls();
   EXPECT_EQ(calls.connected + calls.sync + calls.power + calls.online + calls.preview, 0);
-  EXPECT_TRUE(plug.Commands().empty());
+  EXPECT_TRUE(Commands(keyboard).empty());
+  EXPECT_TRUE(Commands(receiver).empty());
 }
 
 TEST_F(DeviceTab, IconsFollowTheDeviceKind) {
@@ -231,7 +236,7 @@ TEST_F(DeviceTab, IconsFollowTheDeviceKind) {
       {1, 0, L"kb"},      {2, 0, L"ms"},  {3, 0, L"hard_mp"}, {3, 1, L"soft_mp"}, {3, 2, nullptr},
       {4, 0, L"hd"},      {7, 0, L"hd"},  {5, 0, L"hub"},     {6, 0, L"unknow"},  {9, 0, L"unknow"},
   };
-  auto* option = window->Find<DuiLib::COptionUI>(L"device_select");
+  auto* option = host.FindAs<DuiLib::COptionUI>(L"device_select");
   ASSERT_NE(option, nullptr);
   for (const Case& c : cases) {
     tab->SetDeviceKind(2, 0);
@@ -275,7 +280,7 @@ TEST_F(DeviceTab, StoredNamesIndexesAndBindings) {
   EXPECT_EQ(tab->GetBindTabIndex(), 4);
 
   tab->SetNameText(L"Brevik mouse");
-  EXPECT_EQ(window->Find(L"device_select_name")->GetText().str(), L"Brevik mouse");
+  EXPECT_EQ(host.Find(L"device_select_name")->GetText().str(), L"Brevik mouse");
 
   tab->SetVisible(false);
   EXPECT_FALSE(tab->IsShown());
@@ -283,10 +288,10 @@ TEST_F(DeviceTab, StoredNamesIndexesAndBindings) {
   tab->SetVisible(true);
   EXPECT_TRUE(tab->IsShown());
 
-  window->ClearNotifications();
+  host.ClearNotes();
   tab->SelectDevice(true);
   EXPECT_TRUE(tab->IsDeviceSelected());
-  EXPECT_EQ(window->CountOf(DuiLib::DUI_MSGTYPE_SELECTCHANGED, window->Find(L"device_select")), 1);
+  EXPECT_EQ(device_test::CountFrom(host, DuiLib::DUI_MSGTYPE_SELECTCHANGED, host.Find(L"device_select")), 1);
 }
 
 }  // namespace
