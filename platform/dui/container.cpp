@@ -611,51 +611,60 @@ static std::vector<int> DistributeStretch(const std::vector<std::pair<int, int>>
   return sizes;
 }
 
-void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
-  CControlUI::SetPos(rc, bNeedInvalidate);
+// Lays the children out one after the other along an axis (the vertical and horizontal
+// layouts): fixed sizes first, stretched children share the rest within their bounds, sizes
+// across the axis fill the room unless fixed, with the children's padding, the child padding,
+// the alignments, the scroll position and floats placed by their own position.
+void CContainerUI::LayOutInLine(bool vertical) {
   RECT area = ChildArea();
   if (m_items.empty()) {
     ProcessScrollBar(area, 0, 0);
     return;
   }
+  auto along = [vertical](SIZE& s) -> LONG& { return vertical ? s.cy : s.cx; };
+  auto across = [vertical](SIZE& s) -> LONG& { return vertical ? s.cx : s.cy; };
+  auto minAlong = [vertical](CControlUI* c) { return vertical ? c->GetMinHeight() : c->GetMinWidth(); };
+  auto maxAlong = [vertical](CControlUI* c) { return vertical ? c->GetMaxHeight() : c->GetMaxWidth(); };
+  auto minAcross = [vertical](CControlUI* c) { return vertical ? c->GetMinWidth() : c->GetMinHeight(); };
+  auto maxAcross = [vertical](CControlUI* c) { return vertical ? c->GetMaxWidth() : c->GetMaxHeight(); };
+  auto padBefore = [vertical](const RECT& p) { return vertical ? p.top : p.left; };
+  auto padAfter = [vertical](const RECT& p) { return vertical ? p.bottom : p.right; };
+  auto padAcrossBefore = [vertical](const RECT& p) { return vertical ? p.left : p.top; };
+  auto padAcrossAfter = [vertical](const RECT& p) { return vertical ? p.right : p.bottom; };
+
   SIZE avail{RectWidth(area), RectHeight(area)};
-  int nAdjustables = 0;
-  int cyFixed = 0;
-  int nEstimate = 0;
   int childPadding = GetChildPadding();
+  int nAdjustables = 0, nEstimate = 0, fixedSum = 0, minSum = 0;
+  std::vector<std::pair<int, int>> bounds;
   for (CControlUI* c : m_items) {
     if (!c->IsVisible() || c->IsFloat()) continue;
     SIZE sz = c->EstimateSize(avail);
     RECT pad = c->GetPadding();
-    if (sz.cy == 0) {
+    if (along(sz) == 0) {
       ++nAdjustables;
-      cyFixed += c->GetMinHeight();
+      fixedSum += minAlong(c);
+      minSum += minAlong(c);
+      bounds.emplace_back(minAlong(c), maxAlong(c));
     } else {
-      cyFixed += Clamp(sz.cy, c->GetMinHeight(), c->GetMaxHeight());
+      fixedSum += Clamp(along(sz), minAlong(c), maxAlong(c));
     }
-    cyFixed += pad.top + pad.bottom;
+    fixedSum += padBefore(pad) + padAfter(pad);
     ++nEstimate;
   }
-  if (nEstimate > 1) cyFixed += (nEstimate - 1) * childPadding;
-  // Stretched children share what is left.
-  int freeSpace = avail.cy - cyFixed;
-  int minSum = 0;
-  std::vector<std::pair<int, int>> bounds;
-  for (CControlUI* c : m_items) {
-    if (c->IsVisible() && !c->IsFloat() && c->EstimateSize(avail).cy == 0) {
-      minSum += c->GetMinHeight();
-      bounds.emplace_back(c->GetMinHeight(), c->GetMaxHeight());
-    }
-  }
+  if (nEstimate > 1) fixedSum += (nEstimate - 1) * childPadding;
+  int freeSpace = along(avail) - fixedSum;
   std::vector<int> stretched = DistributeStretch(bounds, freeSpace + minSum);
+
   SIZE scroll = GetScrollPos();
-  int y = area.top - scroll.cy;
+  int pos = (vertical ? area.top : area.left) - along(scroll);
+  UINT alignAlong = vertical ? m_iChildVAlign : m_iChildAlign;
+  UINT alignAcross = vertical ? m_iChildAlign : m_iChildVAlign;
   if (nAdjustables == 0 && freeSpace > 0) {
-    if (m_iChildVAlign == DT_VCENTER) y += freeSpace / 2;
-    if (m_iChildVAlign == DT_BOTTOM) y += freeSpace;
+    if (alignAlong == (vertical ? DT_VCENTER : DT_CENTER)) pos += freeSpace / 2;
+    if (alignAlong == (vertical ? DT_BOTTOM : DT_RIGHT)) pos += freeSpace;
   }
   int adjustSeen = 0;
-  int cyNeeded = 0;
+  int needed = 0;
   for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
     CControlUI* c = m_items[static_cast<size_t>(i)];
     if (!c->IsVisible()) continue;
@@ -665,21 +674,29 @@ void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
     }
     RECT pad = c->GetPadding();
     SIZE sz = c->EstimateSize(avail);
-    if (sz.cy == 0) sz.cy = stretched[static_cast<size_t>(adjustSeen++)];
-    sz.cy = Clamp(sz.cy, c->GetMinHeight(), c->GetMaxHeight());
-    int cxAvail = avail.cx - pad.left - pad.right;
-    if (sz.cx == 0) sz.cx = cxAvail;
-    sz.cx = Clamp(sz.cx, c->GetMinWidth(), c->GetMaxWidth());
-    int x = area.left - scroll.cx + pad.left;
-    if (m_iChildAlign == DT_CENTER) x += (cxAvail - sz.cx) / 2;
-    if (m_iChildAlign == DT_RIGHT) x += cxAvail - sz.cx;
-    RECT rcCtrl = MakeRect(x, y + pad.top, x + sz.cx, y + pad.top + sz.cy);
+    if (along(sz) == 0) along(sz) = stretched[static_cast<size_t>(adjustSeen++)];
+    along(sz) = Clamp(along(sz), minAlong(c), maxAlong(c));
+    int roomAcross = across(avail) - padAcrossBefore(pad) - padAcrossAfter(pad);
+    if (across(sz) == 0) across(sz) = roomAcross;
+    across(sz) = Clamp(across(sz), minAcross(c), maxAcross(c));
+    int start = (vertical ? area.left : area.top) - across(scroll) + padAcrossBefore(pad);
+    if (alignAcross == (vertical ? DT_CENTER : DT_VCENTER)) start += (roomAcross - across(sz)) / 2;
+    if (alignAcross == (vertical ? DT_RIGHT : DT_BOTTOM)) start += roomAcross - across(sz);
+    int first = pos + padBefore(pad);
+    RECT rcCtrl = vertical ? MakeRect(start, first, start + sz.cx, first + sz.cy)
+                           : MakeRect(first, start, first + sz.cx, start + sz.cy);
     c->SetPos(rcCtrl, false);
-    y += sz.cy + pad.top + pad.bottom + childPadding;
-    cyNeeded += sz.cy + pad.top + pad.bottom + childPadding;
+    int step = along(sz) + padBefore(pad) + padAfter(pad) + childPadding;
+    pos += step;
+    needed += step;
   }
-  if (cyNeeded > 0) cyNeeded -= childPadding;
-  ProcessScrollBar(area, 0, cyNeeded);
+  if (needed > 0) needed -= childPadding;
+  ProcessScrollBar(area, vertical ? 0 : needed, vertical ? needed : 0);
+}
+
+void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
+  CControlUI::SetPos(rc, bNeedInvalidate);
+  LayOutInLine(true);
 }
 
 // Horizontal layout ----------------------------------------------------------------------
@@ -697,72 +714,7 @@ SIZE CHorizontalLayoutUI::EstimateSize(SIZE szAvailable) { return CControlUI::Es
 
 void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
   CControlUI::SetPos(rc, bNeedInvalidate);
-  RECT area = ChildArea();
-  if (m_items.empty()) {
-    ProcessScrollBar(area, 0, 0);
-    return;
-  }
-  SIZE avail{RectWidth(area), RectHeight(area)};
-  int nAdjustables = 0;
-  int cxFixed = 0;
-  int nEstimate = 0;
-  int minSum = 0;
-  int childPadding = GetChildPadding();
-  for (CControlUI* c : m_items) {
-    if (!c->IsVisible() || c->IsFloat()) continue;
-    SIZE sz = c->EstimateSize(avail);
-    RECT pad = c->GetPadding();
-    if (sz.cx == 0) {
-      ++nAdjustables;
-      cxFixed += c->GetMinWidth();
-      minSum += c->GetMinWidth();
-    } else {
-      cxFixed += Clamp(sz.cx, c->GetMinWidth(), c->GetMaxWidth());
-    }
-    cxFixed += pad.left + pad.right;
-    ++nEstimate;
-  }
-  if (nEstimate > 1) cxFixed += (nEstimate - 1) * childPadding;
-  int freeSpace = avail.cx - cxFixed;
-  std::vector<std::pair<int, int>> bounds;
-  for (CControlUI* c : m_items) {
-    if (c->IsVisible() && !c->IsFloat() && c->EstimateSize(avail).cx == 0) {
-      bounds.emplace_back(c->GetMinWidth(), c->GetMaxWidth());
-    }
-  }
-  std::vector<int> stretched = DistributeStretch(bounds, freeSpace + minSum);
-  SIZE scroll = GetScrollPos();
-  int x = area.left - scroll.cx;
-  if (nAdjustables == 0 && freeSpace > 0) {
-    if (m_iChildAlign == DT_CENTER) x += freeSpace / 2;
-    if (m_iChildAlign == DT_RIGHT) x += freeSpace;
-  }
-  int adjustSeen = 0;
-  int cxNeeded = 0;
-  for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
-    CControlUI* c = m_items[static_cast<size_t>(i)];
-    if (!c->IsVisible()) continue;
-    if (c->IsFloat()) {
-      SetFloatPos(i);
-      continue;
-    }
-    RECT pad = c->GetPadding();
-    SIZE sz = c->EstimateSize(avail);
-    if (sz.cx == 0) sz.cx = stretched[static_cast<size_t>(adjustSeen++)];
-    sz.cx = Clamp(sz.cx, c->GetMinWidth(), c->GetMaxWidth());
-    int cyAvail = avail.cy - pad.top - pad.bottom;
-    if (sz.cy == 0) sz.cy = cyAvail;
-    sz.cy = Clamp(sz.cy, c->GetMinHeight(), c->GetMaxHeight());
-    int y = area.top - scroll.cy + pad.top;
-    if (m_iChildVAlign == DT_VCENTER) y += (cyAvail - sz.cy) / 2;
-    if (m_iChildVAlign == DT_BOTTOM) y += cyAvail - sz.cy;
-    RECT rcCtrl = MakeRect(x + pad.left, y, x + pad.left + sz.cx, y + sz.cy);
-    c->SetPos(rcCtrl, false);
-    x += sz.cx + pad.left + pad.right + childPadding;
-    cxNeeded += sz.cx + pad.left + pad.right + childPadding;
-  }
-  if (cxNeeded > 0) cxNeeded -= childPadding;
-  ProcessScrollBar(area, cxNeeded, 0);
+  LayOutInLine(false);
 }
 
 // Tab layout -----------------------------------------------------------------------------

@@ -110,6 +110,8 @@ class CContainerUI : public CControlUI, public IContainerUI {
  protected:
   // Lays the scroll bars out for a content of cxyRequired; rc is the client area.
   virtual void ProcessScrollBar(RECT rc, int cxRequired, int cyRequired);
+  // The vertical (true) or horizontal layout of the children.
+  void LayOutInLine(bool vertical);
   // Places a floating child: its "pos" (fixed XY and size) relative to this container.
   virtual void SetFloatPos(int iIndex);
   // The client rectangle for children: inset, minus visible scroll bars.

@@ -129,6 +129,99 @@ void DrawItemTextIn(HDC hDC, CControlUI* item, IListItemUI* li, IListOwnerUI* ow
   }
 }
 
+// The row behaviour that label rows and container rows share.
+bool RowSelect(CControlUI* self, bool& selected, IListOwnerUI* owner, int index, bool bSelect, bool bTriggerEvent) {
+  if (!self->IsEnabled() && bSelect) return false;
+  if (bSelect == selected) return true;
+  selected = bSelect;
+  if (bSelect && bTriggerEvent && owner) owner->SelectItem(index, false, true);
+  self->Invalidate();
+  return true;
+}
+
+bool RowSelectMulti(CControlUI* self, bool& selected, IListOwnerUI* owner, int index, bool bSelect) {
+  if (!self->IsEnabled()) return false;
+  if (bSelect == selected) return true;
+  selected = bSelect;
+  if (owner) {
+    if (bSelect) {
+      owner->SelectMultiItem(index);
+    } else {
+      owner->UnSelectItem(index);
+    }
+  }
+  self->Invalidate();
+  return true;
+}
+
+// A row that became hidden is no longer selected.
+void RowVisibilityChanged(CControlUI* self, bool& selected, IListOwnerUI* owner, int index) {
+  if (!self->IsVisible() && selected) {
+    selected = false;
+    if (owner) owner->UnSelectItem(index);
+  }
+}
+
+bool RowActivate(CControlUI* self) {
+  if (CPaintManagerUI* pm = self->GetManager()) pm->SendNotify(self, DUI_MSGTYPE_ITEMACTIVATE);
+  return true;
+}
+
+// Handles the events rows answer alike: double click and Return activate, a button down sends
+// "itemclick" and selects (Ctrl toggles in a multi-selection), enter and leave set the hot
+// state. False for the other events.
+bool RowEvent(CControlUI* self, IListItemUI* row, IListOwnerUI* owner, UINT& state, TEventUI& event) {
+  if (!self->IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
+    if (owner) owner->DoEvent(event);
+    return owner != nullptr;
+  }
+  switch (event.Type) {
+    case UIEVENT_DBLCLICK:
+      if (self->IsEnabled()) {
+        self->Activate();
+        self->Invalidate();
+      }
+      return true;
+    case UIEVENT_KEYDOWN:
+      if (self->IsEnabled() && event.chKey == VK_RETURN) {
+        self->Activate();
+        self->Invalidate();
+      } else if (owner) {
+        owner->DoEvent(event);
+      }
+      return true;
+    case UIEVENT_BUTTONDOWN:
+    case UIEVENT_RBUTTONDOWN:
+      if (self->IsEnabled()) {
+        if (CPaintManagerUI* pm = self->GetManager()) pm->SendNotify(self, DUI_MSGTYPE_ITEMCLICK);
+        if ((event.wKeyState & MK_CONTROL) && event.Type == UIEVENT_BUTTONDOWN) {
+          row->SelectMulti(!row->IsSelected());
+        } else {
+          row->Select(true, true);
+        }
+        self->Invalidate();
+      }
+      return true;
+    case UIEVENT_BUTTONUP:
+    case UIEVENT_MOUSEMOVE:
+      return true;
+    case UIEVENT_MOUSEENTER:
+      if (self->IsEnabled()) {
+        state |= UISTATE_HOT;
+        self->Invalidate();
+      }
+      return true;
+    case UIEVENT_MOUSELEAVE:
+      if (state & UISTATE_HOT) {
+        state &= ~UISTATE_HOT;
+        self->Invalidate();
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 bool IListOwnerUI::SelectMultiItem(int, bool) { return false; }
@@ -663,72 +756,21 @@ void CListElementUI::SetOwner(CControlUI* pOwner) {
 void CListElementUI::SetVisible(bool bVisible) {
   if (m_bVisible == bVisible) return;
   CControlUI::SetVisible(bVisible);
-  if (!IsVisible() && m_bSelected) {
-    m_bSelected = false;
-    if (m_pOwner) m_pOwner->UnSelectItem(m_iIndex);
-  }
+  RowVisibilityChanged(this, m_bSelected, m_pOwner, m_iIndex);
 }
 
 void CListElementUI::Invalidate() { CControlUI::Invalidate(); }
 
 bool CListElementUI::Select(bool bSelect, bool bTriggerEvent) {
-  if (!IsEnabled() && bSelect) return false;
-  if (bSelect == m_bSelected) return true;
-  m_bSelected = bSelect;
-  if (bSelect && bTriggerEvent && m_pOwner) m_pOwner->SelectItem(m_iIndex, false, true);
-  Invalidate();
-  return true;
+  return RowSelect(this, m_bSelected, m_pOwner, m_iIndex, bSelect, bTriggerEvent);
 }
 
-bool CListElementUI::SelectMulti(bool bSelect) {
-  if (!IsEnabled()) return false;
-  if (bSelect == m_bSelected) return true;
-  m_bSelected = bSelect;
-  if (m_pOwner) {
-    if (bSelect) {
-      m_pOwner->SelectMultiItem(m_iIndex);
-    } else {
-      m_pOwner->UnSelectItem(m_iIndex);
-    }
-  }
-  Invalidate();
-  return true;
-}
+bool CListElementUI::SelectMulti(bool bSelect) { return RowSelectMulti(this, m_bSelected, m_pOwner, m_iIndex, bSelect); }
 
-bool CListElementUI::Activate() {
-  if (!CControlUI::Activate()) return false;
-  if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMACTIVATE);
-  return true;
-}
+bool CListElementUI::Activate() { return CControlUI::Activate() && RowActivate(this); }
 
 void CListElementUI::DoEvent(TEventUI& event) {
-  if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
-    if (m_pOwner) {
-      m_pOwner->DoEvent(event);
-    } else {
-      CControlUI::DoEvent(event);
-    }
-    return;
-  }
-  switch (event.Type) {
-    case UIEVENT_DBLCLICK:
-      if (IsEnabled()) {
-        Activate();
-        Invalidate();
-      }
-      return;
-    case UIEVENT_KEYDOWN:
-      if (IsEnabled() && event.chKey == VK_RETURN) {
-        Activate();
-        Invalidate();
-        return;
-      }
-      if (m_pOwner) m_pOwner->DoEvent(event);
-      return;
-    default:
-      break;
-  }
-  CControlUI::DoEvent(event);
+  if (!RowEvent(this, this, m_pOwner, m_uButtonState, event)) CControlUI::DoEvent(event);
 }
 
 void CListElementUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
@@ -751,44 +793,7 @@ LPVOID CListLabelElementUI::GetInterface(LPCTSTR pstrName) {
   return CListElementUI::GetInterface(pstrName);
 }
 
-void CListLabelElementUI::DoEvent(TEventUI& event) {
-  if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
-    CListElementUI::DoEvent(event);
-    return;
-  }
-  switch (event.Type) {
-    case UIEVENT_BUTTONDOWN:
-    case UIEVENT_RBUTTONDOWN:
-      if (IsEnabled()) {
-        if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMCLICK);
-        if ((event.wKeyState & MK_CONTROL) && event.Type == UIEVENT_BUTTONDOWN) {
-          SelectMulti(!IsSelected());
-        } else {
-          Select(true, true);
-        }
-        Invalidate();
-      }
-      return;
-    case UIEVENT_MOUSEMOVE:
-    case UIEVENT_BUTTONUP:
-      return;
-    case UIEVENT_MOUSEENTER:
-      if (IsEnabled()) {
-        m_uButtonState |= UISTATE_HOT;
-        Invalidate();
-      }
-      return;
-    case UIEVENT_MOUSELEAVE:
-      if (m_uButtonState & UISTATE_HOT) {
-        m_uButtonState &= ~UISTATE_HOT;
-        Invalidate();
-      }
-      return;
-    default:
-      break;
-  }
-  CListElementUI::DoEvent(event);
-}
+void CListLabelElementUI::DoEvent(TEventUI& event) { CListElementUI::DoEvent(event); }
 
 SIZE CListLabelElementUI::EstimateSize(SIZE szAvailable) {
   SIZE s = CControlUI::EstimateSize(szAvailable);
@@ -871,10 +876,7 @@ void CListContainerElementUI::SetOwner(CControlUI* pOwner) {
 void CListContainerElementUI::SetVisible(bool bVisible) {
   if (m_bVisible == bVisible) return;
   CContainerUI::SetVisible(bVisible);
-  if (!IsVisible() && m_bSelected) {
-    m_bSelected = false;
-    if (m_pOwner) m_pOwner->UnSelectItem(m_iIndex);
-  }
+  RowVisibilityChanged(this, m_bSelected, m_pOwner, m_iIndex);
 }
 
 void CListContainerElementUI::SetEnabled(bool bEnable) {
@@ -885,96 +887,21 @@ void CListContainerElementUI::SetEnabled(bool bEnable) {
 void CListContainerElementUI::Invalidate() { CControlUI::Invalidate(); }
 
 bool CListContainerElementUI::Select(bool bSelect, bool bTriggerEvent) {
-  if (!IsEnabled() && bSelect) return false;
-  if (bSelect == m_bSelected) return true;
-  m_bSelected = bSelect;
-  if (bSelect && bTriggerEvent && m_pOwner) m_pOwner->SelectItem(m_iIndex, false, true);
-  Invalidate();
-  return true;
+  return RowSelect(this, m_bSelected, m_pOwner, m_iIndex, bSelect, bTriggerEvent);
 }
 
 bool CListContainerElementUI::SelectMulti(bool bSelect) {
-  if (!IsEnabled()) return false;
-  if (bSelect == m_bSelected) return true;
-  m_bSelected = bSelect;
-  if (m_pOwner) {
-    if (bSelect) {
-      m_pOwner->SelectMultiItem(m_iIndex);
-    } else {
-      m_pOwner->UnSelectItem(m_iIndex);
-    }
-  }
-  Invalidate();
-  return true;
+  return RowSelectMulti(this, m_bSelected, m_pOwner, m_iIndex, bSelect);
 }
 
-bool CListContainerElementUI::Activate() {
-  if (!CContainerUI::Activate()) return false;
-  if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMACTIVATE);
-  return true;
-}
+bool CListContainerElementUI::Activate() { return CContainerUI::Activate() && RowActivate(this); }
 
 void CListContainerElementUI::DoEvent(TEventUI& event) {
-  if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
-    if (m_pOwner) {
-      m_pOwner->DoEvent(event);
-    } else {
-      CContainerUI::DoEvent(event);
-    }
+  if (event.Type == UIEVENT_CONTEXTMENU && IsContextMenuUsed() && m_pManager) {
+    m_pManager->SendNotify(this, DUI_MSGTYPE_MENU, event.wParam, event.lParam);
     return;
   }
-  switch (event.Type) {
-    case UIEVENT_DBLCLICK:
-      if (IsEnabled()) {
-        Activate();
-        Invalidate();
-      }
-      return;
-    case UIEVENT_KEYDOWN:
-      if (IsEnabled() && event.chKey == VK_RETURN) {
-        Activate();
-        Invalidate();
-        return;
-      }
-      if (m_pOwner) m_pOwner->DoEvent(event);
-      return;
-    case UIEVENT_BUTTONDOWN:
-    case UIEVENT_RBUTTONDOWN:
-      if (IsEnabled()) {
-        if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMCLICK);
-        if ((event.wKeyState & MK_CONTROL) && event.Type == UIEVENT_BUTTONDOWN) {
-          SelectMulti(!IsSelected());
-        } else {
-          Select(true, true);
-        }
-        Invalidate();
-      }
-      return;
-    case UIEVENT_BUTTONUP:
-    case UIEVENT_MOUSEMOVE:
-      return;
-    case UIEVENT_MOUSEENTER:
-      if (IsEnabled()) {
-        m_uButtonState |= UISTATE_HOT;
-        Invalidate();
-      }
-      return;
-    case UIEVENT_MOUSELEAVE:
-      if (m_uButtonState & UISTATE_HOT) {
-        m_uButtonState &= ~UISTATE_HOT;
-        Invalidate();
-      }
-      return;
-    case UIEVENT_CONTEXTMENU:
-      if (IsContextMenuUsed() && m_pManager) {
-        m_pManager->SendNotify(this, DUI_MSGTYPE_MENU, event.wParam, event.lParam);
-        return;
-      }
-      break;
-    default:
-      break;
-  }
-  CContainerUI::DoEvent(event);
+  if (!RowEvent(this, this, m_pOwner, m_uButtonState, event)) CContainerUI::DoEvent(event);
 }
 
 void CListContainerElementUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {

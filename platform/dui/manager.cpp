@@ -73,6 +73,22 @@ CControlUI* FindControlFromPoint(CControlUI* pThis, LPVOID) { return pThis; }
 
 }  // namespace
 
+namespace {
+template <typename T>
+bool AddOnce(std::vector<T*>& list, T* item) {
+  if (!item || std::find(list.begin(), list.end(), item) != list.end()) return false;
+  list.push_back(item);
+  return true;
+}
+template <typename T>
+bool RemoveOnce(std::vector<T*>& list, T* item) {
+  auto it = std::find(list.begin(), list.end(), item);
+  if (it == list.end()) return false;
+  list.erase(it);
+  return true;
+}
+}  // namespace
+
 // CNotifyPump ----------------------------------------------------------------------------
 
 const DUI_MSGMAP_ENTRY CNotifyPump::_messageEntries[] = {{nullptr, nullptr, nullptr}};
@@ -699,18 +715,8 @@ void CPaintManagerUI::RemoveAllTimers() {
 
 // Notifications.
 
-bool CPaintManagerUI::AddNotifier(INotifyUI* pControl) {
-  if (!pControl || std::find(m_aNotifiers.begin(), m_aNotifiers.end(), pControl) != m_aNotifiers.end()) return false;
-  m_aNotifiers.push_back(pControl);
-  return true;
-}
-
-bool CPaintManagerUI::RemoveNotifier(INotifyUI* pControl) {
-  auto it = std::find(m_aNotifiers.begin(), m_aNotifiers.end(), pControl);
-  if (it == m_aNotifiers.end()) return false;
-  m_aNotifiers.erase(it);
-  return true;
-}
+bool CPaintManagerUI::AddNotifier(INotifyUI* pControl) { return AddOnce(m_aNotifiers, pControl); }
+bool CPaintManagerUI::RemoveNotifier(INotifyUI* pControl) { return RemoveOnce(m_aNotifiers, pControl); }
 
 void CPaintManagerUI::SendNotify(TNotifyUI& Msg, bool bAsync) {
   Msg.ptMouse = m_ptLastMousePos;
@@ -767,38 +773,14 @@ void CPaintManagerUI::ProcessDelayedCleanup() {
 
 // Filters.
 
-bool CPaintManagerUI::AddPreMessageFilter(IMessageFilterUI* pFilter) {
-  if (!pFilter) return false;
-  m_aPreMessageFilters.push_back(pFilter);
-  return true;
-}
+bool CPaintManagerUI::AddPreMessageFilter(IMessageFilterUI* pFilter) { return AddOnce(m_aPreMessageFilters, pFilter); }
 bool CPaintManagerUI::RemovePreMessageFilter(IMessageFilterUI* pFilter) {
-  auto it = std::find(m_aPreMessageFilters.begin(), m_aPreMessageFilters.end(), pFilter);
-  if (it == m_aPreMessageFilters.end()) return false;
-  m_aPreMessageFilters.erase(it);
-  return true;
+  return RemoveOnce(m_aPreMessageFilters, pFilter);
 }
-bool CPaintManagerUI::AddMessageFilter(IMessageFilterUI* pFilter) {
-  if (!pFilter) return false;
-  m_aMessageFilters.push_back(pFilter);
-  return true;
-}
-bool CPaintManagerUI::RemoveMessageFilter(IMessageFilterUI* pFilter) {
-  auto it = std::find(m_aMessageFilters.begin(), m_aMessageFilters.end(), pFilter);
-  if (it == m_aMessageFilters.end()) return false;
-  m_aMessageFilters.erase(it);
-  return true;
-}
-bool CPaintManagerUI::AddPostPaint(CControlUI* pControl) {
-  m_aPostPaintControls.push_back(pControl);
-  return true;
-}
-bool CPaintManagerUI::RemovePostPaint(CControlUI* pControl) {
-  auto it = std::find(m_aPostPaintControls.begin(), m_aPostPaintControls.end(), pControl);
-  if (it == m_aPostPaintControls.end()) return false;
-  m_aPostPaintControls.erase(it);
-  return true;
-}
+bool CPaintManagerUI::AddMessageFilter(IMessageFilterUI* pFilter) { return AddOnce(m_aMessageFilters, pFilter); }
+bool CPaintManagerUI::RemoveMessageFilter(IMessageFilterUI* pFilter) { return RemoveOnce(m_aMessageFilters, pFilter); }
+bool CPaintManagerUI::AddPostPaint(CControlUI* pControl) { return AddOnce(m_aPostPaintControls, pControl); }
+bool CPaintManagerUI::RemovePostPaint(CControlUI* pControl) { return RemoveOnce(m_aPostPaintControls, pControl); }
 
 // Layout and paint.
 
