@@ -160,6 +160,23 @@ TEST_F(DevicePicture, KeyButtonAttributesAndStartState) {
   EXPECT_EQ(keys[2]->GetSelectMark(), 0);
 }
 
+TEST_F(DevicePicture, DefaultMarkRepaintsOnlyWhenItChanges) {
+  DuiLib::CHeadlessBackend& backend = DuiLib::GetHeadlessBackend();
+  DuiHost::Pump();
+  const int paints = backend.PaintCount(host->Handle());
+  keys[2]->SetDefaultMark(1);  // the mark it holds
+  DuiHost::Pump();
+  EXPECT_EQ(backend.PaintCount(host->Handle()), paints);
+  keys[2]->SetDefaultMark(0);
+  DuiHost::Pump();
+  EXPECT_EQ(backend.PaintCount(host->Handle()), paints + 1);
+  EXPECT_EQ(keys[2]->GetDefaultMark(), 0);
+  // The selection mark never repaints.
+  keys[2]->SetSelectMark(1);
+  DuiHost::Pump();
+  EXPECT_EQ(backend.PaintCount(host->Handle()), paints + 1);
+}
+
 TEST_F(DevicePicture, LightStateIsNeverSeenHalfWritten) {
   // Writers on other threads set colour and alpha together; a reader always sees a pair that
   // one call wrote.

@@ -227,6 +227,27 @@ TEST_F(DeviceTab, TimersWithoutADeviceOnlyEnd) {
   EXPECT_TRUE(Commands(receiver).empty());
 }
 
+TEST_F(DeviceTab, ADeviceAndItsTabForgetEachOtherWhenOneGoes) {
+  auto gone = std::make_unique<RecordingDevice>();
+  tab->AttachDevice(gone.get());
+  EXPECT_EQ(device.GetOptionTab(), nullptr) << "the device given up keeps no tab";
+  gone.reset();
+  EXPECT_EQ(tab->GetDevice(), nullptr);
+  device_test::SleepReleaser releaser;
+  tab->StartLinkCheck();
+  Step(1000);
+  EXPECT_TRUE(owner.Messages().empty());
+
+  // A tab that goes first leaves its device without a tab to arm.
+  tab->AttachDevice(&device);
+  auto other = std::make_unique<DuiHost>(kTabSkin);
+  ASSERT_TRUE(other->Open(400, 300));
+  other->FindAs<CDeviceOptionUI>(L"tab")->AttachDevice(&device);
+  EXPECT_NE(device.GetOptionTab(), tab);
+  other.reset();
+  EXPECT_EQ(device.GetOptionTab(), nullptr);
+}
+
 TEST_F(DeviceTab, IconsFollowTheDeviceKind) {
   struct Case {
     int kind, subKind;
@@ -253,6 +274,11 @@ TEST_F(DeviceTab, IconsFollowTheDeviceKind) {
 
   // The synchro look swaps in the synchro pair of the kind.
   tab->SetDeviceKind(1, 0);
+  tab->ShowSynchroOption(false);
+  EXPECT_FALSE(host.Find(L"synchro_device_select")->IsOwnVisible());
+  tab->ShowSynchroOption(true);
+  EXPECT_TRUE(host.Find(L"synchro_device_select")->IsOwnVisible());
+  EXPECT_EQ(std::wstring(option->GetNormalImage()), L"common/device_ico/kb_device_normal.png");
   tab->SetSynchroSelected(true);
   EXPECT_TRUE(tab->IsSynchroSelected());
   EXPECT_EQ(std::wstring(option->GetNormalImage()), L"common/device_ico/kb_device_synchro_normal.png");
@@ -289,6 +315,8 @@ TEST_F(DeviceTab, StoredNamesIndexesAndBindings) {
   EXPECT_TRUE(tab->IsShown());
 
   host.ClearNotes();
+  EXPECT_TRUE(tab->Activate());
+  EXPECT_EQ(device_test::CountFrom(host, DuiLib::DUI_MSGTYPE_SELECTCHANGED, tab), 1);
   tab->SelectDevice(true);
   EXPECT_TRUE(tab->IsDeviceSelected());
   EXPECT_EQ(device_test::CountFrom(host, DuiLib::DUI_MSGTYPE_SELECTCHANGED, host.Find(L"device_select")), 1);
