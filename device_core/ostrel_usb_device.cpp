@@ -6,6 +6,7 @@
 #include <string>
 
 #include "device_core/light_effects.h"
+#include "device_core/light_sequence.h"
 #include "device_core/text_helpers.h"
 #include "device_core/trace_log.h"
 #include "pages/control_lookup.h"
@@ -252,6 +253,19 @@ void COstrelUSBDevice::DecayGlow(int led, int mode) {
 void COstrelUSBDevice::TriggerRingGlow() { lighting::TriggerRingGlow(m_light.m_effect); }
 void COstrelUSBDevice::RotateRing(int right) { lighting::RotateRing(m_light.m_effect, right != 0); }
 void COstrelUSBDevice::ClearEffectBuffers() { lighting::ClearEffectBuffers(m_light.m_effect); }
+
+void COstrelUSBDevice::RotateRingPart(int n, bool right) { lighting::RotateRingPart(m_light.m_effect, n, right); }
+void COstrelUSBDevice::SequenceStepStatic(const LightInfo& step) { lighting::SequenceStepStatic(m_light, step); }
+void COstrelUSBDevice::SequenceStepWave(const LightInfo& step, BYTE counter) {
+  lighting::SequenceStepWave(m_light, step, counter);
+}
+void COstrelUSBDevice::SequenceStepSpectrum(const LightInfo& step, BYTE counter) {
+  lighting::SequenceStepSpectrum(m_light, step, counter);
+}
+void COstrelUSBDevice::ApplyLayerStatic(const std::vector<LightInfo>& items) {
+  lighting::ApplyLayerStatic(m_light, items);
+}
+void COstrelUSBDevice::ApplyLayerOff(const std::vector<LightInfo>& items) { lighting::ApplyLayerOff(m_light, items); }
 
 void COstrelUSBDevice::ShowFunctionPage(int page) {
   m_functionPage = page;

@@ -24,6 +24,7 @@
 #include "device_core/device_link.h"
 #include "device_core/interface_record.h"
 #include "device_core/led_color.h"
+#include "device_core/light_effects.h"
 #include "device_core/light_engine.h"
 #include "device_core/light_info.h"
 #include "platform/dui/container.h"
@@ -170,6 +171,21 @@ class COstrelUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CNot
   virtual void SetExternalLightData(const int* values, int count);
   // No caller.
   virtual void ReservedOperation();
+
+  // --- Lighting helpers of the base on this device's engine (lighting thread; light_effects.h
+  // and light_sequence.h state what each computes).
+  static BYTE NextRampStep(bool up, BYTE max, BYTE current, BYTE step) {
+    return lighting::NextRampStep(up, max, current, step);
+  }
+  // Rotates the first n ring entries by one position.
+  void RotateRingPart(int n, bool right);
+  // One frame of a light-sequence step passed in the LightInfo layout.
+  void SequenceStepStatic(const LightInfo& step);
+  void SequenceStepWave(const LightInfo& step, BYTE counter);
+  void SequenceStepSpectrum(const LightInfo& step, BYTE counter);
+  // The static and off layers of a light list over the frame (under the frame lock).
+  void ApplyLayerStatic(const std::vector<LightInfo>& items);
+  void ApplyLayerOff(const std::vector<LightInfo>& items);
 
   // --- Set-up and state (user-interface thread unless said).
   void SetPageXmlPath(const DuiLib::CDuiString& path) { m_pageXmlPath = path; }

@@ -200,6 +200,31 @@ TEST_F(DeviceInterface, GlowAndRingOperationsWorkOnTheDevicesEffectBuffers) {
   device.ClearEffectBuffers();
   for (int led = 0; led < kLeds; ++led) EXPECT_EQ(effect.m_glowLevel[led].load(), 0) << led;
   for (int i = 0; i < lighting::kRingSize; ++i) EXPECT_EQ(effect.m_ring[i].load(), 0) << i;
+
+  // Part of the ring: the entry at 7 of the first 8 moves to 0; entries from 8 on stay.
+  effect.m_ring[7] = 1;
+  effect.m_ring[8] = 1;
+  device.RotateRingPart(8, true);
+  EXPECT_EQ(effect.m_ring[0].load(), 1);
+  EXPECT_EQ(effect.m_ring[7].load(), 0);
+  EXPECT_EQ(effect.m_ring[8].load(), 1);
+  EXPECT_EQ(COstrelUSBDevice::NextRampStep(true, 192, 191, 1), 0);
+}
+
+TEST_F(DeviceInterface, SequenceStepsAndLayersOfTheBaseDrawIntoTheDevicesFrame) {
+  LightInfo step = SomeSetting();
+  step.SelectItem = 1;  // static
+  device.SequenceStepStatic(step);
+  EXPECT_EQ(device.GetLedColor(0).red, 0x12);
+  EXPECT_EQ(device.GetLedColor(kLeds - 1).green, 0x34);
+
+  // The off layer darkens the LEDs its items name; the others keep the step's colour.
+  std::vector<LightInfo> items(kLeds);
+  items[2].SelectItem = 4;  // off
+  items[2].Present = 1;
+  device.ApplyLayerOff(items);
+  EXPECT_EQ(PackLedColor(device.GetLedColor(2)), 0u);
+  EXPECT_EQ(device.GetLedColor(3).red, 0x12);
 }
 
 }  // namespace
