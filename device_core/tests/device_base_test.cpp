@@ -36,6 +36,9 @@ DuiLib::CControlUI* CreatePumpDevice() { return new PumpDevice; }
 constexpr wchar_t kPagesSkin[] = LR"(<?xml version="1.0" encoding="utf-8"?>
 <Window size="800,600">
   <HorizontalLayout name="root">
+    <DeviceOption name="tab" width="40">
+      <Option name="device_select" />
+    </DeviceOption>
     <PumpDevice name="page_a">
       <Button name="apply" />
       <SelectPanel name="picture_a">
@@ -271,6 +274,29 @@ TEST_F(DeviceBase, PreviewColoursTheVisibleLedButtonsWhileHoldingLightControl) {
   EXPECT_EQ(state(pageA->GetLedButtons()[0]), lit);
   EXPECT_EQ(state(pageA->GetLedButtons()[4]), lit);
   EXPECT_EQ(state(pageA->GetLedButtons()[3]), white) << "a hidden button is skipped";
+}
+
+TEST_F(DeviceBase, DeviceTabsPreviewTimerShowsTheFrameOnTheKeyButtons) {
+  pageA->InitPage();
+  auto* tab = host.FindAs<CDeviceOptionUI>(L"tab");
+  ASSERT_NE(tab, nullptr);
+  tab->AttachDevice(pageA);
+  tab->SetPreviewControl(pageA->GetPicturePanel());
+  tab->SelectDevice(true);
+  const LedColor colour{0x40, 0x80, 0xC0, 0xFF};
+  pageA->SetLedColor(2, colour);
+
+  host.Manager().SetTimer(tab, TIMER_LIGHT_PREVIEW, 5);
+  device_test::Step(5);
+  DWORD word = 0;
+  int alpha = 0;
+  pageA->GetLedButtons()[2]->GetLightColor(&word, &alpha, nullptr);
+  EXPECT_EQ(word, PreviewColorWord(colour));
+  EXPECT_EQ(alpha, 0xFF);
+  // The LEDs still dark in the frame show dark on the picture.
+  pageA->GetLedButtons()[0]->GetLightColor(&word, &alpha, nullptr);
+  EXPECT_EQ(word, 0u);
+  tab->AttachDevice(nullptr);
 }
 
 TEST_F(DeviceBase, BatteryDisplayIsToldToHideItsPowerLayout) {
