@@ -92,8 +92,12 @@ LRESULT CWindowWnd::WindowProcedure(const std::shared_ptr<Link>& link, HWND hWnd
   CWindowWnd* self = link->self;
   if (uMsg == WM_NCDESTROY) {
     LRESULT r = self ? self->HandleMessage(uMsg, wParam, lParam) : 0;
+    // An active window that goes away hands the activation to its owner.
+    HWND owner = ::GetParent(hWnd);
+    bool wasActive = ::GetActiveWindow() == hWnd;
     GetWindowBackend().DestroyNativeWindow(hWnd);
     ForgetWindowInfo(hWnd);
+    if (wasActive && owner && ::IsWindowVisible(owner)) ::SetActiveWindow(owner);
     self = link->self;
     if (self) {
       self->m_hWnd = nullptr;

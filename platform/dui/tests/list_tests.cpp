@@ -104,6 +104,7 @@ TEST(Combo, DropDownShowsTheVisibleItemsAndAClickSelects) {
   ASSERT_NE(drop, nullptr);
   HWND dropWnd = reinterpret_cast<CWindowWnd*>(drop)->GetHWND();
   ASSERT_TRUE(IsWindowVisible(dropWnd));
+  EXPECT_EQ(GetActiveWindow(), dropWnd);
   RECT rc{};
   GetWindowRect(dropWnd, &rc);
   EXPECT_EQ(rc.top, combo->GetPos().bottom);  // just below the box
@@ -117,6 +118,7 @@ TEST(Combo, DropDownShowsTheVisibleItemsAndAClickSelects) {
   EXPECT_EQ(combo->GetText().str(), L"three");
   EXPECT_EQ(host.CountNotes(L"itemselect", L"combo"), 1);
   EXPECT_FALSE(IsWindow(dropWnd));
+  EXPECT_EQ(GetActiveWindow(), host.Handle());  // the activation came back
   EXPECT_EQ(combo->GetDropWindow(), nullptr);
   EXPECT_EQ(combo->GetItemAt(3)->GetManager(), &host.Manager());  // the items came back
 }
