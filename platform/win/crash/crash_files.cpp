@@ -134,7 +134,9 @@ HANDLE CreateDumpFile(const wchar_t* path) {
   int fd = open(utf8, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) return INVALID_HANDLE_VALUE;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0) {
+  // A file that was there keeps its mode through open: it is made owner-only like a new one.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ((st.st_mode & 07777) != 0600 && fchmod(fd, 0600) != 0) ||
+      ftruncate(fd, 0) != 0) {
     close(fd);
     return INVALID_HANDLE_VALUE;
   }

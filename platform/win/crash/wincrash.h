@@ -93,7 +93,7 @@ namespace platform {
 // true when it exists as a folder afterwards. Signal-safe; paths up to 1023 UTF-8 bytes.
 bool CreateFoldersSignalSafe(const wchar_t* path);
 // Creates the dump file path for reading and writing, empty. A symbolic link at path is not
-// followed, and an existing file there is replaced only when it is a regular file; the new file
+// followed, and an existing file there is replaced only when it is a regular file; the file
 // is readable by its owner only (a dump holds process memory). INVALID_HANDLE_VALUE on failure.
 // Signal-safe.
 HANDLE CreateDumpFile(const wchar_t* path);

@@ -26,7 +26,12 @@ TEST(DumpFile, CreatesAnOwnerOnlyFileAndReplacesARegularOne) {
   const std::string path = dir / "a.dmp";
   for (bool existing : {false, true}) {
     SCOPED_TRACE(existing ? "over an existing file" : "new file");
-    if (existing) std::ofstream(path) << "an older dump";
+    if (existing) {
+      // A file of its own, readable by everybody: it must not stay so once it holds a dump.
+      fs::remove(path);
+      std::ofstream(path) << "an older dump";
+      fs::permissions(path, fs::perms(0644));
+    }
     HANDLE file = platform::CreateDumpFile(Wide(path).c_str());
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     platform::CloseDumpFile(file);
