@@ -20,6 +20,9 @@ inline constexpr std::size_t kFixedInfo = kVersionBlock + 40;
 struct Options {
   std::uint32_t productVersionMS = 0x00010002;  // 1.2
   std::uint32_t productVersionLS = 0x00030007;  // .3.7
+  // A file version unlike the product version, so that reading the wrong one shows.
+  std::uint32_t fileVersionMS = 0x00040005;  // 4.5
+  std::uint32_t fileVersionLS = 0x00060009;  // .6.9
   bool pe32Plus = true;
   std::uint32_t resourceType = 16;  // version
 };
@@ -67,8 +70,8 @@ inline std::vector<std::uint8_t> Build(const Options& o = {}) {
   std::memcpy(&f[v + 6], key, sizeof key);
   put32(kFixedInfo, 0xFEEF04BD);
   put32(kFixedInfo + 4, 0x00010000);
-  put32(kFixedInfo + 8, o.productVersionMS);   // file version: the same
-  put32(kFixedInfo + 12, o.productVersionLS);
+  put32(kFixedInfo + 8, o.fileVersionMS);
+  put32(kFixedInfo + 12, o.fileVersionLS);
   put32(kFixedInfo + 16, o.productVersionMS);
   put32(kFixedInfo + 20, o.productVersionLS);
   return f;

@@ -44,6 +44,8 @@ TEST(VersionResource, ReadsTheFixedInfoOfPe32AndPe32Plus) {
     EXPECT_EQ(info->dwSignature, 0xFEEF04BDu);
     EXPECT_EQ(info->dwProductVersionMS, 0x00050006u);
     EXPECT_EQ(info->dwProductVersionLS, 0x00070008u);
+    EXPECT_EQ(info->dwFileVersionMS, options.fileVersionMS);
+    EXPECT_EQ(info->dwFileVersionLS, options.fileVersionLS);
     EXPECT_FALSE(VerQueryValueW(block.data(), L"\\StringFileInfo\\040904b0\\ProductVersion", &value, &length));
   }
 }
