@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cwctype>
 #include <set>
 
@@ -117,6 +118,27 @@ static bool LooksLikeXml(LPCTSTR text) {
   return text && *text == L'<';
 }
 
+namespace {
+// The skin files being built on this thread, outermost first. An "Include" of a file already on
+// the chain (a skin that comes back to itself) is refused, and so is one past the depth limit.
+thread_local std::vector<CDuiString> t_includeChain;
+constexpr size_t kMaxIncludeDepth = 16;
+
+struct IncludeChainEntry {
+  explicit IncludeChainEntry(const CDuiString& source) { t_includeChain.push_back(source); }
+  ~IncludeChainEntry() { t_includeChain.pop_back(); }
+  IncludeChainEntry(const IncludeChainEntry&) = delete;
+  IncludeChainEntry& operator=(const IncludeChainEntry&) = delete;
+};
+
+bool IncludeAllowed(const CDuiString& source) {
+  if (t_includeChain.size() >= kMaxIncludeDepth) return false;
+  if (LooksLikeXml(source)) return true;
+  CDuiString path = CDialogBuilder::ResolveSkinPath(source);
+  return std::find(t_includeChain.begin(), t_includeChain.end(), path) == t_includeChain.end();
+}
+}  // namespace
+
 static void ApplyWindowAttributes(CPaintManagerUI* pm, const pugi::xml_node& node) {
   for (pugi::xml_attribute a : node.attributes()) {
     CDuiString name = Lower(Wide(a.name()));
@@ -211,6 +233,10 @@ CControlUI* CDialogBuilder::Build(Context& ctx, const void* rootNode, CControlUI
     if (lcls == L"include") {
       CDuiString source = Wide(node.attribute("source").value());
       int count = node.attribute("count") ? ParseInt(Wide(node.attribute("count").value())) : 1;
+      if (!IncludeAllowed(source)) {
+        Trace(L"skin " + ctx.source.str() + L": include '" + source.str() + L"' refused: it includes itself");
+        continue;
+      }
       for (int i = 0; i < count; ++i) {
         CDialogBuilder sub;
         CControlUI* c = sub.Create(STRINGorID(source), nullptr, ctx.callback, ctx.pm, pParent);
@@ -296,6 +322,7 @@ CControlUI* CDialogBuilder::Create(IDialogBuilderCallback* pCallback, CPaintMana
   ctx.source = source;
   ctx.duplicates = &m_duplicates;
   CControlUI* root = nullptr;
+  IncludeChainEntry onChain(source);
   if (Lower(Wide(top.name())) == L"window") {
     if (pManager && !pParent) ApplyWindowAttributes(pManager, top);
     root = Build(ctx, &top, pParent);

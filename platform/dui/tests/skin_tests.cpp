@@ -201,3 +201,30 @@ TEST(Resources, LanguageKeysShowTheirTranslation) {
   EXPECT_FALSE(CResourceManager::GetInstance()->LoadLanguage(L"/nonexistent/lang.xml"));
   EXPECT_EQ(host.FindAs<CLabelUI>(L"title")->GetText().str(), L"kb_device_name_text");
 }
+
+TEST(Skin, AnIncludeThatComesBackToItsOwnFileStops) {
+  DuiEnvironment env;
+  TempFolder dir;
+  CPaintManagerUI::SetResourcePath(dir.Path().c_str());
+  // Each file includes itself, or the other one, without end.
+  dir.Write(L"self.xml", R"(<VerticalLayout name="self"><Include source="self.xml"/></VerticalLayout>)");
+  dir.Write(L"ping.xml", R"(<VerticalLayout name="ping"><Include source="pong.xml"/></VerticalLayout>)");
+  dir.Write(L"pong.xml", R"(<VerticalLayout name="pong"><Include source="ping.xml"/></VerticalLayout>)");
+  for (const wchar_t* file : {L"self.xml", L"ping.xml"}) {
+    platform::TraceCapture trace;
+    CDialogBuilder builder;
+    CPaintManagerUI pm;
+    CControlUI* root = builder.Create(file, nullptr, nullptr, &pm, nullptr);
+    ASSERT_NE(root, nullptr) << file;
+    pm.AttachDialog(root);
+    int depth = 0;
+    for (CControlUI* c = root; c; ++depth) {
+      auto* box = static_cast<CContainerUI*>(c->GetInterface(_T("Container")));
+      c = box && box->GetCount() > 0 ? box->GetItemAt(0) : nullptr;
+    }
+    EXPECT_LE(depth, 40) << file;
+    bool traced = false;
+    for (const std::wstring& line : trace.Lines()) traced |= line.find(L"include") != std::wstring::npos;
+    EXPECT_TRUE(traced) << file;
+  }
+}

@@ -2,6 +2,7 @@
 // windows, asynchronous notifications, the popup menu, placement and the repaint switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "platform/win/winclock.h"
@@ -267,4 +268,61 @@ TEST(Menu, OpensAtThePointAndReportsTheChosenItem) {
   EXPECT_EQ(chosen, (std::vector<std::wstring>{L"exit"}));
   EXPECT_FALSE(IsWindow(h));
   EXPECT_TRUE(CMenuWnd::OpenMenus().empty());
+}
+
+namespace {
+
+// Stops the messages of one number (and counts every message it saw).
+class StopFilter : public IMessageFilterUI {
+ public:
+  explicit StopFilter(UINT stop) : m_stop(stop) {}
+  LRESULT MessageHandler(UINT uMsg, WPARAM, LPARAM, bool& bHandled) override {
+    seen.push_back(uMsg);
+    bHandled = uMsg == m_stop;
+    return bHandled ? 7 : 0;
+  }
+  std::vector<UINT> seen;
+
+ private:
+  UINT m_stop;
+};
+
+}  // namespace
+
+TEST(Windows, MessageFiltersSeeMessagesFirstAndMayStopThem) {
+  DuiEnvironment env;
+  DuiHost host(kSmall);
+  ASSERT_TRUE(host.Open());
+  CPaintManagerUI& pm = host.Manager();
+  // A filter that stops button presses: the button is never pushed, so no click.
+  StopFilter stopPress(WM_LBUTTONDOWN);
+  ASSERT_TRUE(pm.AddMessageFilter(&stopPress));
+  EXPECT_FALSE(pm.AddMessageFilter(&stopPress));  // once only
+  host.Click(L"okbtn");
+  EXPECT_EQ(host.CountNotes(L"click", L"okbtn"), 0);
+  EXPECT_EQ(std::count(stopPress.seen.begin(), stopPress.seen.end(), WM_LBUTTONDOWN), 1);
+  EXPECT_EQ(::SendMessageW(host.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, 0), 7);
+  ASSERT_TRUE(pm.RemoveMessageFilter(&stopPress));
+  host.Click(L"okbtn");
+  EXPECT_EQ(host.CountNotes(L"click", L"okbtn"), 1);
+
+  // A pre-filter sees queued messages in the message loop before they are dispatched.
+  StopFilter stopChar(WM_CHAR);
+  ASSERT_TRUE(pm.AddPreMessageFilter(&stopChar));
+  int chars = 0;
+  host.onMessage = [&](UINT msg, WPARAM, LPARAM, BOOL&) -> LRESULT {
+    chars += msg == WM_CHAR;
+    return 0;
+  };
+  ::PostMessageW(host.Handle(), WM_CHAR, L'a', 0);
+  ::PostMessageW(host.Handle(), WM_CLOSE + 0x400, 0, 0);  // a private message passes
+  ::PostQuitMessage(3);
+  EXPECT_EQ(CPaintManagerUI::MessageLoop(), 3);
+  EXPECT_EQ(chars, 0);
+  EXPECT_EQ(std::count(stopChar.seen.begin(), stopChar.seen.end(), WM_CHAR), 1);
+  EXPECT_EQ(std::count(stopChar.seen.begin(), stopChar.seen.end(), WM_CLOSE + 0x400), 1);
+  pm.RemovePreMessageFilter(&stopChar);
+  ::PostMessageW(host.Handle(), WM_CHAR, L'b', 0);
+  host.Pump();
+  EXPECT_EQ(chars, 1);
 }
