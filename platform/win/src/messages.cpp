@@ -73,6 +73,29 @@ std::shared_ptr<Window> FindWindowLocked(HWND h) {
   return it == S().windows.end() ? nullptr : it->second;
 }
 
+void ReleaseSendersLocked(Queue& q, HWND onlyFor);
+
+// When a thread that had a queue ends, its windows go with it (as on Windows), so that nobody
+// blocks in SendMessage on a window that no thread will ever serve.
+struct ThreadExitGuard {
+  DWORD thread = 0;
+  ~ThreadExitGuard() {
+    if (!thread) return;
+    {
+      std::lock_guard lock(hub().mutex);
+      auto it = S().queues.find(thread);
+      if (it != S().queues.end()) {
+        it->second->shutdown = true;
+        ReleaseSendersLocked(*it->second, nullptr);
+        S().queues.erase(it);
+      }
+      std::erase_if(S().windows, [&](const auto& entry) { return entry.second->thread == thread; });
+    }
+    hub().cv.notify_all();
+  }
+};
+thread_local ThreadExitGuard t_exitGuard;
+
 std::shared_ptr<Queue> QueueOfLocked(DWORD thread, bool create) {
   auto& qs = S().queues;
   auto it = qs.find(thread);
@@ -81,6 +104,7 @@ std::shared_ptr<Queue> QueueOfLocked(DWORD thread, bool create) {
   auto q = std::make_shared<Queue>();
   q->thread = thread;
   qs[thread] = q;
+  if (thread == GetCurrentThreadId()) t_exitGuard.thread = thread;
   return q;
 }
 

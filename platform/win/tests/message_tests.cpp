@@ -124,6 +124,49 @@ TEST(Messages, SendReturnsAtOnceForDeadHandleAndOnShutdown) {
   for (HANDLE h : {ui, sender, ready, release}) CloseHandle(h);
 }
 
+TEST(Messages, AQueueShuttingDownReleasesItsSendersAndRefusesPosts) {
+  std::atomic<HWND> target{nullptr};
+  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE senderBlocked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> postAfterShutdown{true};
+  HANDLE ui = StartThread([&] {
+    Recorder r;
+    target = r.hwnd;
+    SetEvent(ready);
+    WaitForSingleObject(senderBlocked, INFINITE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    platform::ShutdownMessageQueue();  // the UI thread ends without handling the send
+    postAfterShutdown = PostMessageW(r.hwnd, kMsgA, 0, 0) != FALSE;
+    MSG msg;
+    EXPECT_EQ(GetMessageW(&msg, nullptr, 0, 0), -1) << "a shut-down queue gives nothing more";
+    return 0u;
+  });
+  WaitForSingleObject(ready, INFINITE);
+  std::atomic<LRESULT> result{-1};
+  HANDLE sender = StartThread([&] {
+    SetEvent(senderBlocked);
+    result = SendMessageW(target.load(), kMsgA, 1, 0);
+    return 0u;
+  });
+  EXPECT_EQ(WaitForSingleObject(sender, 5000), WAIT_OBJECT_0) << "the sender must not deadlock";
+  EXPECT_EQ(result.load(), 0);
+  JoinThread(ui);
+  EXPECT_FALSE(postAfterShutdown.load());
+  for (HANDLE h : {ui, sender, ready, senderBlocked}) CloseHandle(h);
+}
+
+TEST(Messages, WindowsOfAnEndedThreadGoWithIt) {
+  std::atomic<HWND> orphan{nullptr};
+  HANDLE t = StartThread([&] {
+    orphan = platform::CreateWindowHandle([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 1; });
+    return 0u;  // ends without destroying its window
+  });
+  JoinThread(t);
+  CloseHandle(t);
+  EXPECT_FALSE(IsWindow(orphan.load()));
+  EXPECT_EQ(SendMessageW(orphan.load(), kMsgA, 0, 0), 0) << "nobody would ever answer: no blocking";
+}
+
 TEST(Messages, SameThreadSendIsADirectCall) {
   Recorder r;
   r.extra = [](UINT, WPARAM w, LPARAM) -> LRESULT { return static_cast<LRESULT>(w * 2); };
