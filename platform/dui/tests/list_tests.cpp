@@ -193,3 +193,47 @@ TEST(List, ScrollsTheSelectionIntoViewAndByLines) {
   host.Wheel(DuiHost::Center(list->GetItemAt(1)), -WHEEL_DELTA);
   EXPECT_EQ(list->GetScrollPos().cy, 30);
 }
+
+TEST(Combo, WheelAndKeysStepOverHiddenItemsOnlyWhileFocused) {
+  DuiEnvironment env;
+  DuiHost host(kSkin);
+  ASSERT_TRUE(host.Open(200, 300));
+  auto* combo = host.FindAs<CComboUI>(L"combo");
+  combo->GetItemAt(1)->SetVisible(false);
+  POINT at = DuiHost::Center(combo);
+  // Not focused: the wheel leaves the selection alone.
+  host.Wheel(at, WHEEL_DELTA);
+  EXPECT_EQ(combo->GetCurSel(), 2);
+  EXPECT_EQ(host.CountNotes(L"itemselect"), 0);
+  combo->SetFocus();
+  host.Pump();
+  ASSERT_TRUE(combo->IsFocused());
+  struct Step {
+    const char* what;
+    int wheel;  // 0: the key below
+    UINT vk;
+    int sel;
+  } steps[] = {
+      {"wheel up passes the hidden item", WHEEL_DELTA, 0, 0},
+      {"wheel up at the top", WHEEL_DELTA, 0, 0},
+      {"down key passes the hidden item", 0, VK_DOWN, 2},
+      {"wheel down", -WHEEL_DELTA, 0, 3},
+      {"wheel down at the end", -WHEEL_DELTA, 0, 3},
+      {"home", 0, VK_HOME, 0},
+      {"end", 0, VK_END, 3},
+  };
+  int changes = 0;
+  int sel = combo->GetCurSel();
+  for (const Step& s : steps) {
+    if (s.wheel) {
+      host.Wheel(at, s.wheel);
+    } else {
+      host.KeyDown(s.vk);
+      host.KeyUp(s.vk);
+    }
+    EXPECT_EQ(combo->GetCurSel(), s.sel) << s.what;
+    changes += s.sel != sel;
+    sel = s.sel;
+    EXPECT_EQ(host.CountNotes(L"itemselect", L"combo"), changes) << s.what;
+  }
+}
