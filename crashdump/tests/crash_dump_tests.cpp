@@ -1,7 +1,9 @@
 // The library in this process: tag, dump name and path, DoCashDump. The program folder is a
 // temporary one and the clock stands still, so that every name is known.
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -98,6 +100,30 @@ TEST_F(CrashDumpInProcess, TagIsKeptCutAt259Characters) {
   m_dump->SetTag(L"kept");
   ostrel::FreeCrashDump(ostrel::CreateCrashDump());
   EXPECT_STREQ(ostrel::CurrentTagForTesting(), L"") << "a new object starts with no tag";
+}
+
+TEST_F(CrashDumpInProcess, FreeingLeavesTheFilterAndInstallFalseRestoresTheHandlersBefore) {
+  auto handlers = [] {
+    struct sigaction segv{};
+    sigaction(SIGSEGV, nullptr, &segv);
+    return std::make_pair(reinterpret_cast<void*>(segv.sa_sigaction), std::get_terminate());
+  };
+  const auto before = handlers();
+  m_dump->Install(true);
+  const auto installed = handlers();
+  EXPECT_NE(installed.first, before.first);
+  EXPECT_NE(installed.second, before.second);
+
+  ostrel::FreeCrashDump(m_dump);
+  m_dump = nullptr;
+  ostrel::FreeCrashDump(nullptr);
+  EXPECT_EQ(handlers(), installed) << "freeing the object leaves the filter installed";
+
+  ostrel::ICrashDump* other = ostrel::CreateCrashDump();
+  ASSERT_NE(other, nullptr);
+  other->Install(false);
+  ostrel::FreeCrashDump(other);
+  EXPECT_EQ(handlers(), before) << "the handlers from before the filter are back";
 }
 
 TEST_F(CrashDumpInProcess, DoCashDumpWritesNamedDumpAndLeavesNoFilter) {

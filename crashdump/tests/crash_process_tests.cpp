@@ -44,6 +44,7 @@ struct CrashRun {
   std::vector<std::string> dumps;    // names in its "Error" folder
   std::string errorFolder;
   std::string marker;                // what the post-dump callback wrote
+  std::string heapCalls;             // heap calls from the failure to the callback
   bool returned = false;             // DoCashDump returned
   std::string earliest, latest;      // local time around the run, as in the dump name
 };
@@ -63,6 +64,7 @@ CrashRun RunCrasher(const crash_test::TempFolder& folder, const std::string& how
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(run.errorFolder, ec)) run.dumps.push_back(e.path().filename().string());
   run.marker = ReadAll(marker);
+  run.heapCalls = ReadAll(marker + ".heap");
   run.returned = fs::exists(marker + ".returned");
   return run;
 }
@@ -92,11 +94,12 @@ struct FailureCase {
   const char* how;
   int signal;
   const char* function;  // the crasher's function on the failing thread's stack
+  bool heapCounted;      // the crasher counts heap calls from the failure on (a throw allocates)
 };
 const FailureCase kFailures[] = {
-    {"null", SIGSEGV, "CrasherNullWrite"},
-    {"abort", SIGABRT, "CrasherAbort"},
-    {"throw", SIGABRT, "CrasherThrow"},
+    {"null", SIGSEGV, "CrasherNullWrite", true},
+    {"abort", SIGABRT, "CrasherAbort", true},
+    {"throw", SIGABRT, "CrasherThrow", false},
 };
 
 TEST(CrashingProgram, LeavesOneNamedDumpAndEndsQuietly) {
@@ -110,6 +113,9 @@ TEST(CrashingProgram, LeavesOneNamedDumpAndEndsQuietly) {
       if (run.dumps.size() != 1) continue;
       const std::string path = run.errorFolder + "/" + run.dumps[0];
       EXPECT_EQ(run.marker, std::to_string(c.signal) + " " + path) << "the post-dump callback";
+      if (c.heapCounted && run.heapCalls != "uncounted") {
+        EXPECT_EQ(run.heapCalls, "0") << "the filter and the dump writer use no heap";
+      }
 
       minidump_test::Reader dump;
       ASSERT_TRUE(dump.Load(path)) << dump.Error();
