@@ -104,6 +104,12 @@ WPARAM MouseKeys(Uint32 buttons) {
 
 LPARAM Point(int x, int y) { return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(x)), static_cast<WORD>(static_cast<SHORT>(y))); }
 
+// True when hwnd is one of the backend's popup windows (menus).
+bool IsPopup(CSdlWindowBackend& backend, HWND hwnd) {
+  const auto* w = hwnd ? backend.Find(hwnd) : nullptr;
+  return w && w->popup;
+}
+
 void ButtonEvent(CSdlWindowBackend& backend, const SDL_MouseButtonEvent& b, bool down) {
   auto* w = backend.FindBySdlId(b.windowID);
   HWND target = backend.CaptureWindow() ? backend.CaptureWindow() : (w ? w->hwnd : nullptr);
@@ -119,6 +125,9 @@ void ButtonEvent(CSdlWindowBackend& backend, const SDL_MouseButtonEvent& b, bool
   // hear that the user went elsewhere: a press in another window tells them as a focus loss.
   if (down) {
     for (HWND popup : backend.PopupsOtherThan(w ? w->hwnd : nullptr)) PostMessageW(popup, WM_KILLFOCUS, 0, 0);
+    // The layer activated the menu, but the window pressed kept the native focus, so no focus
+    // event will come: activate the pressed window here, which deactivates (ends) the menu.
+    if (w && !w->popup && IsPopup(backend, GetActiveWindow())) SetActiveWindow(w->hwnd);
   }
   // A second press within the double-click time is a double click (Windows: down, up, dblclk, up).
   const bool dbl = down && b.clicks >= 2 && b.clicks % 2 == 0;
@@ -172,6 +181,15 @@ void WindowEvent(CSdlWindowBackend& backend, const SDL_WindowEvent& e) {
       // focus and WM_SETFOCUS to this one.
       SetActiveWindow(hwnd);
       break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: {
+      // The focus went to another program (or another of our windows, whose gain follows):
+      // the menus hear it as a press elsewhere, and the window the layer holds active, this one
+      // or a menu of ours, is deactivated as Windows does when the program loses activation.
+      for (HWND popup : backend.PopupsOtherThan(hwnd)) PostMessageW(popup, WM_KILLFOCUS, 0, 0);
+      const HWND active = GetActiveWindow();
+      if (active == hwnd || IsPopup(backend, active)) SetActiveWindow(nullptr);
+      break;
+    }
     case SDL_WINDOWEVENT_CLOSE:
       // The window decides what its close button does (the main window hides to the tray).
       SendMessageW(hwnd, WM_CLOSE, 0, 0);

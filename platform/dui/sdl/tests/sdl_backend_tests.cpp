@@ -180,11 +180,15 @@ TEST_F(OffscreenWindow, NativeEventsBecomeWindowMessages) {
          EXPECT_EQ(m[1].w, WPARAM{0xE9});
        }},
       {"pointer leaves", window(SDL_WINDOWEVENT_LEAVE), {WM_MOUSELEAVE}, nullptr},
-      {"focus", window(SDL_WINDOWEVENT_FOCUS_GAINED), {WM_SETFOCUS}, nullptr},
+      {"focus", window(SDL_WINDOWEVENT_FOCUS_GAINED), {WM_ACTIVATE, WM_SETFOCUS},
+       [](auto& m) { EXPECT_EQ(LOWORD(m[0].w), 1u); }},
+      {"focus goes to another program", window(SDL_WINDOWEVENT_FOCUS_LOST), {WM_ACTIVATE, WM_KILLFOCUS},
+       [](auto& m) { EXPECT_EQ(LOWORD(m[0].w), 0u); }},
       {"close button", window(SDL_WINDOWEVENT_CLOSE), {WM_CLOSE}, nullptr},
   };
   const std::vector<UINT> watched = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_RBUTTONUP, WM_MOUSEWHEEL,
-                                     WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_MOUSELEAVE, WM_SETFOCUS, WM_CLOSE};
+                                     WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_MOUSELEAVE, WM_SETFOCUS, WM_CLOSE,
+                                     WM_ACTIVATE, WM_KILLFOCUS};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     entries.clear();
@@ -311,4 +315,48 @@ TEST_F(OffscreenWindow, AModalLoopKeepsDeliveringTheEventsOfOtherWindows) {
   backend.DestroyNativeWindow(second);
   DestroyWindow(second);
   DestroyWindow(first);
+}
+
+TEST_F(OffscreenWindow, AMenuTheLayerActivatedIsDeactivatedByAPressInItsOwnerOrAFocusLoss) {
+  // The layer activates a menu when it is shown, but natively the owner keeps the focus, so no
+  // focus event tells the menu that the user went elsewhere.
+  struct Case {
+    const char* name;
+    SDL_Event event;
+    HWND activeAfter;
+  };
+  SDL_Event press{};
+  press.type = SDL_MOUSEBUTTONDOWN;
+  press.button.windowID = Id();
+  press.button.button = SDL_BUTTON_LEFT;
+  press.button.clicks = 1;
+  SDL_Event lost{};
+  lost.type = SDL_WINDOWEVENT;
+  lost.window.windowID = Id();
+  lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  const Case cases[] = {{"a press in the owner", press, hwnd}, {"the owner loses the focus", lost, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<WPARAM> activations;
+    HWND menu = platform::CreateWindowHandle([&](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
+      if (m == WM_ACTIVATE) activations.push_back(w);
+      return 0;
+    });
+    DuiLib::NativeWindowParams params;
+    params.exStyle = WS_EX_TOOLWINDOW;
+    params.parent = hwnd;
+    params.rc = RECT{50, 60, 150, 200};
+    ASSERT_TRUE(backend.CreateNativeWindow(menu, params));
+    DuiLib::RegisterWindowInfo(menu, WS_POPUP, WS_EX_TOOLWINDOW, hwnd);
+    SetActiveWindow(menu);
+    ASSERT_EQ(activations, std::vector<WPARAM>{1});
+    backend.InjectEvent(c.event);
+    platform::PumpMessages();
+    EXPECT_EQ(activations, (std::vector<WPARAM>{1, 0}));  // WA_INACTIVE: the menu ends itself
+    EXPECT_EQ(GetActiveWindow(), c.activeAfter);
+    SetActiveWindow(nullptr);
+    DuiLib::ForgetWindowInfo(menu);
+    backend.DestroyNativeWindow(menu);
+    DestroyWindow(menu);
+  }
 }
