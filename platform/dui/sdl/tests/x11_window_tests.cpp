@@ -3,6 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <atomic>
 #include <thread>
@@ -15,6 +24,42 @@
 using platform::dui::CSdlWindowBackend;
 
 namespace {
+
+// A process that started Xvfb and was then killed: its server must not outlive it (a test
+// runner's time-out kills a test process, and a left server keeps its display and its pipes).
+TEST(XvfbDisplay, TheServerOfAKilledProcessEndsWithIt) {
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    unsetenv("DISPLAY");
+    std::string why;
+    const int server = platform::dui::testing::EnsureDisplay(&why) ? platform::dui::testing::StartedXvfbPid() : -1;
+    if (write(fds[1], &server, sizeof server) != sizeof server) _exit(1);
+    raise(SIGKILL);  // no destructor, no exit handler runs
+  }
+  close(fds[1]);
+  int server = -1;
+  const bool reported = read(fds[0], &server, sizeof server) == sizeof server;
+  close(fds[0]);
+  waitpid(child, nullptr, 0);
+  ASSERT_TRUE(reported);
+  if (server <= 0) GTEST_SKIP() << "Xvfb cannot run here";
+  // Wait (bounded) for the server to end: its pidfd turns readable when it has.
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, server, 0));
+  if (pidfd < 0) {
+    if (errno == ENOSYS) GTEST_SKIP() << "no pidfd_open on this kernel";
+    EXPECT_EQ(errno, ESRCH);  // already gone
+    return;
+  }
+  pollfd p{pidfd, POLLIN, 0};
+  const int ended = poll(&p, 1, 10000);
+  close(pidfd);
+  EXPECT_EQ(ended, 1) << "the Xvfb server " << server << " outlived the process that started it";
+  if (ended != 1) kill(server, SIGTERM);
+}
 
 constexpr UINT kMsgStop = WM_USER + 7;
 

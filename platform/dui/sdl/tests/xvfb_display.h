@@ -7,7 +7,11 @@
 namespace platform::dui::testing {
 
 // Makes sure $DISPLAY names a display; starts Xvfb when it is unset. False (with the reason in
-// *why) when there is no display and Xvfb cannot run here. Safe to call repeatedly.
+// *why) when there is no display and Xvfb cannot run here. Safe to call repeatedly. The server
+// ends with the process however it ends (killed too), or when the calling thread ends: call it
+// from the main thread.
 bool EnsureDisplay(std::string* why);
+// The process id of the Xvfb server EnsureDisplay started, -1 when it started none.
+int StartedXvfbPid();
 
 }  // namespace platform::dui::testing
