@@ -115,6 +115,31 @@ TEST_F(DeviceInterface, EveryOperationAnswersWithTheBaseBehaviour) {
       {"SetMusicSpectrum", [&](COstrelUSBDevice& d) { const int levels[3] = {5, 6, 7}; d.SetMusicSpectrum(levels, 3); return same; }, same},
       {"SetExternalLightData", [&](COstrelUSBDevice& d) { const int values[6] = {}; d.SetExternalLightData(values, 6); return same; }, same},
       {"ReservedOperation", [&](COstrelUSBDevice& d) { d.ReservedOperation(); return same; }, same},
+      {"ShowLightFrame without a page", [&](COstrelUSBDevice& d) { d.ShowLightFrame(); return same; }, same},
+      {"SetLedColor 2", [](COstrelUSBDevice& d) { d.SetLedColor(2, LedColor{7, 8, 9, 10}); return std::to_string(PackLedColor(d.GetLedColor(2))); },
+       std::to_string(PackLedColor(LedColor{7, 8, 9, 10}))},
+      {"SetLightInfo", [](COstrelUSBDevice& d) {
+         LightInfo info = SomeSetting();
+         info.SelectItem = 9;
+         info.Green = 0x77;
+         d.SetLightInfo(info);
+         const LightInfo stored = d.GetLightEngine().m_lightInfo.Load();
+         return std::to_string(stored.SelectItem) + "," + std::to_string(stored.Green) + "," + std::to_string(stored.Red);
+       }, "9,119,18"},
+      {"SetAudioLightInfo without the lighting page", [](COstrelUSBDevice& d) {
+         AudioLightInfo info;
+         info.AudioMode = 3;
+         info.BkColorG = 0x44;
+         d.SetAudioLightInfo(info);
+         const AudioLightInfo stored = d.GetAudioLightInfo(1);
+         return std::to_string(stored.AudioMode) + "," + std::to_string(stored.BkColorG);
+       }, "3,68"},
+      {"ShowFunctionPage without the tab layouts", [](COstrelUSBDevice& d) { d.ShowFunctionPage(5); return std::to_string(d.GetFunctionPage()); }, "5"},
+      {"InitPage without a page", [](COstrelUSBDevice& d) {
+         d.InitPage();
+         return std::to_string(d.GetKeyCount()) + "," + std::to_string(d.GetLedCount()) + "," +
+                std::to_string(d.GetLightEngine().m_frame.GetLedCount());
+       }, "0,0,0"},
   };
   for (const Row& row : rows) {
     COstrelUSBDevice fresh;

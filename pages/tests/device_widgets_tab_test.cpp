@@ -7,6 +7,7 @@
 
 #include "device_core/tests/device_test_host.h"
 #include "device_core/tests/device_test_link.h"
+#include "platform/dui/headless.h"
 
 namespace {
 
@@ -211,6 +212,59 @@ TEST_F(DeviceTab, PreviewStopsWhenAnotherFunctionPageIsShownOrTheLinkCloses) {
   host.Manager().SetTimer(tab, TIMER_LIGHT_PREVIEW, 5);
   Step(500);
   EXPECT_EQ(device.GetCalls().preview, 4);
+}
+
+TEST_F(DeviceTab, PreviewRepaintsThePictureOnlyWhileTheDeviceIsSelectedAndTheWindowActive) {
+  struct Case {
+    const char* what;
+    bool selected, active, picture;
+    bool repainted;
+  };
+  const Case cases[] = {
+      {"selected, active", true, true, true, true},
+      {"not selected", false, true, true, false},
+      {"window inactive", true, false, true, false},
+      {"no preview control", true, true, false, false},
+  };
+  DuiLib::CHeadlessBackend& backend = DuiLib::GetHeadlessBackend();
+  device_test::SleepReleaser releaser;
+  for (const Case& c : cases) {
+    tab->SelectDevice(c.selected);
+    device.SetWindowActive(c.active ? 1 : 0);
+    tab->SetPreviewControl(c.picture ? host.Find(L"picture") : nullptr);
+    DuiHost::Pump();
+    const int paints = backend.PaintCount(host.Handle());
+    const int previews = device.GetCalls().preview;
+    host.Manager().SetTimer(tab, TIMER_LIGHT_PREVIEW, 5);
+    Step(5);
+    EXPECT_EQ(device.GetCalls().preview, previews + 1) << c.what;  // the frame is shown in every case
+    EXPECT_EQ(backend.PaintCount(host.Handle()) > paints, c.repainted) << c.what;
+  }
+}
+
+TEST_F(DeviceTab, KeepAliveRestartsAfter50MsAndTheOnlineWatchNeedsAnOpenLink) {
+  ASSERT_TRUE(device_test::AttachCommandLink(device.GetCommandLink(), *receiver, true));
+  device_test::SleepReleaser releaser;
+  tab->RestartKeepAlive();
+  Step(50);
+  EXPECT_EQ(KeepAlivePairs(Commands(receiver)), 1);
+  Step(1000, 10);
+  tab->RestartKeepAlive();  // the running chain starts over
+  Step(50);
+  EXPECT_EQ(KeepAlivePairs(Commands(receiver)), 2);
+  Step(149000, 10);
+  EXPECT_EQ(KeepAlivePairs(Commands(receiver)), 2) << "the chain given up does not run on";
+  Step(1100, 10);
+  EXPECT_EQ(KeepAlivePairs(Commands(receiver)), 3);
+
+  device.GetCommandLink().SetOpen(FALSE);
+  tab->StartOnlineCheck(2000);
+  Step(10000, 10);
+  EXPECT_EQ(device.GetCalls().online, 0);
+  device.GetCommandLink().SetOpen(TRUE);
+  tab->StartOnlineCheck(2000);
+  Step(2000, 10);
+  EXPECT_EQ(device.GetCalls().online, 1);
 }
 
 TEST_F(DeviceTab, TimersWithoutADeviceOnlyEnd) {
