@@ -310,8 +310,17 @@ TEST(DecayGlow, CurvesOfTheLightModes) {
     EXPECT_EQ(int(effect.m_glowLevel[3]), 0) << "0 stays 0, mode " << int(c.mode);
     EXPECT_EQ(int(effect.m_glowLevel[2]), 0) << "other LEDs untouched";
   }
+  // An LED index past the 170 glow levels is ignored: nothing of the effect state changes.
   lighting::LightEffectState effect;
-  lighting::DecayGlow(effect, 200, 0);  // past the glow buffer: ignored
+  for (int i = 0; i < lighting::kMaxLeds; ++i) {
+    effect.m_glowLevel[i] = 200;
+    effect.m_ledWheelIndex[i] = 200;
+  }
+  for (int led : {170, 200, 255}) lighting::DecayGlow(effect, static_cast<BYTE>(led), 0);
+  for (int i = 0; i < lighting::kMaxLeds; ++i) {
+    ASSERT_EQ(int(effect.m_glowLevel[i]), 200) << i;
+    ASSERT_EQ(int(effect.m_ledWheelIndex[i]), 200) << i;
+  }
 }
 
 std::string RingText(const lighting::LightEffectState& effect) {

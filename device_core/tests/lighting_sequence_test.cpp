@@ -159,6 +159,39 @@ TEST_F(LightSequence, OneStepOfTimeThousandKeepsPlaying) {
   }
 }
 
+TEST_F(LightSequence, LoadingASequenceKeepsTheStepStartTime) {
+  // The start time is taken at the first call and moves on only when a step ends, so the first
+  // step of a sequence loaded later may end early.
+  lighting::ReplaceLightSequence(engine, {Step(LedStepType::kStatic, 4, 5, 0, 0, {1, 0, 0}, 1000)});
+  lighting::PlayLightSequence(engine, 0);
+  lighting::PlayLightSequence(engine, 900);
+  lighting::ReplaceLightSequence(engine, {Step(LedStepType::kStatic, 4, 5, 0, 0, {2, 0, 0}, 500),
+                                          Step(LedStepType::kStatic, 4, 5, 0, 0, {3, 0, 0}, 500)});
+  lighting::PlayLightSequence(engine, 901);  // 901 ms since the start: past the new step's 500
+  EXPECT_EQ(Show(FrameOf(engine)), Show(Uniform({2, 0, 0, 255})));
+  EXPECT_EQ(engine.m_stepIndex, 1);
+  lighting::PlayLightSequence(engine, 1401);
+  EXPECT_EQ(Show(FrameOf(engine)), Show(Uniform({3, 0, 0, 255})));
+  EXPECT_EQ(engine.m_stepIndex, 1);
+}
+
+TEST_F(LightSequence, FrameCounterReturnsToZeroAt255) {
+  // A step that never reaches its threshold (type 3 has none) counts frames up to 255 and
+  // starts again; the breathing step after it (speed 0: 28 frames) is paced from there.
+  lighting::ReplaceLightSequence(
+      engine, {Step(static_cast<LedStepType>(3), 4, 0, 0, 0, {}, 298),
+               Step(LedStepType::kBreathing, 4, 0, 0, 0, {10, 20, 30}, 100000)});
+  for (DWORD now = 1; now <= 300; ++now) lighting::PlayLightSequence(engine, now);
+  // 300 calls: 255 frames, back to 0, then 45; the step began at 1, so the call at 300 is more
+  // than 298 ms on and moves to the breathing step.
+  EXPECT_EQ(engine.m_player.m_frameCounter, 45);
+  EXPECT_EQ(engine.m_stepIndex, 1);
+  lighting::PlayLightSequence(engine, 301);  // 46 >= 28: counter 1, ramp[1] = 1
+  EXPECT_EQ(Show(FrameOf(engine)), Show(Uniform({10, 20, 30, 0})));
+  EXPECT_EQ(engine.m_player.m_frameCounter, 0);
+  EXPECT_EQ(engine.m_player.m_stepCounter, 1);
+}
+
 TEST_F(LightSequence, EmptySequenceShowsOff) {
   lighting::PlayLightSequence(engine, 10);
   EXPECT_EQ(Show(FrameOf(engine)), Show(Uniform({})));
@@ -322,12 +355,32 @@ TEST_F(LightLayers, ItemsOverrideTheirLedsAndTheRestKeepsTheEffect) {
   EXPECT_EQ(engine.m_frame.GetLedColor(5), LedColor{});
 }
 
+TEST_F(LightLayers, ItemsPastTheLedCountLeaveTheirLayerStateAlone) {
+  // LEDs 0..3 exist; items 4..6 have no LED. Their layers neither write the frame nor move on.
+  std::vector<LightInfo> items(7);
+  items[4] = Item(LightLayerType::kBreath, 4, 0, 1, {});
+  items[5] = Item(LightLayerType::kSpectrum, 4, 4, 0, {});
+  items[6] = Item(LightLayerType::kBlink, 4, 0, 0, {9, 9, 9});
+  lighting::ReplaceLightList(engine, items, 10000);
+  for (int compose = 0; compose < 40; ++compose) {
+    lighting::ComposeFrame(engine, 10000 + 6000 * static_cast<DWORD>(compose));
+  }
+  EXPECT_EQ(int(engine.m_layers.m_breathRamp[4]), 0);
+  EXPECT_EQ(int(engine.m_layers.m_breathWheel[4]), 0);
+  EXPECT_EQ(int(engine.m_layers.m_spectrumCounter[5]), 0);
+  EXPECT_EQ(int(engine.m_layers.m_spectrumWheel[5]), 0);
+  EXPECT_EQ(int(engine.m_layers.m_blinkPhase[6]), 0);
+  EXPECT_EQ(engine.m_layers.m_blinkLastToggle[6], 0u);
+  EXPECT_EQ(Show(FrameOf(engine)), Show(kUntouched));
+}
+
 TEST_F(LightLayers, BreathTakesAFixedNumberOfComposesAndStepsTheWheel) {
   struct Case {
     BYTE speed;
     int composesPerBreath;
+    BYTE firstAlpha;  // ramp[speed + 4] at brightness 255: ramp[4] = 4, ramp[8] = 8
   };
-  for (const Case& c : {Case{0, 32}, Case{4, 16}}) {
+  for (const Case& c : {Case{0, 32, 3}, Case{4, 16, 7}}) {
     LightEngineState engine;
     lighting::SetLedCount(engine, kLeds);
     std::vector<LightInfo> items(1, Item(LightLayerType::kBreath, 4, c.speed, 1, {}));
@@ -345,8 +398,7 @@ TEST_F(LightLayers, BreathTakesAFixedNumberOfComposesAndStepsTheWheel) {
     EXPECT_EQ(engine.m_frame.GetLedColor(0), (LedColor{255, 1, 0, 0})) << "colour before the step";
     lighting::ComposeFrame(engine, 0);
     // wheel[1] = (255, 3, 0) at ramp[speed + 4] × 255 >> 8.
-    const BYTE alpha = static_cast<BYTE>(BreathingRampTable[firstRamp] * 255 >> 8);
-    EXPECT_EQ(engine.m_frame.GetLedColor(0), (LedColor{255, 3, 0, alpha}));
+    EXPECT_EQ(engine.m_frame.GetLedColor(0), (LedColor{255, 3, 0, c.firstAlpha}));
   }
 
   // The wheel stops at the last hue.
