@@ -326,3 +326,44 @@ TEST(Windows, MessageFiltersSeeMessagesFirstAndMayStopThem) {
   host.Pump();
   EXPECT_EQ(chars, 1);
 }
+
+namespace {
+
+// A pump whose map adds to its base's: its own entries first, then the base's.
+class DerivedPump : public PagePump {
+ public:
+  void OnSpecial(TNotifyUI&) { seen.push_back(L"derived:special"); }
+  void OnItemSelect(TNotifyUI& msg) { seen.push_back(L"derived:select:" + msg.pSender->GetName().str()); }
+  DUI_DECLARE_MESSAGE_MAP()
+};
+
+DUI_BEGIN_MESSAGE_MAP(DerivedPump, PagePump)
+DUI_ON_CLICK_CTRNAME(L"special", DerivedPump::OnSpecial)
+DUI_ON_MSGTYPE(DUI_MSGTYPE_ITEMSELECT, DerivedPump::OnItemSelect)
+DUI_END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST(Notifications, AMapFallsBackToItsBaseMap) {
+  CControlUI special, plain;
+  special.SetName(L"special");
+  plain.SetName(L"plain");
+  DerivedPump pump;
+  struct Case {
+    CControlUI* sender;
+    const wchar_t* type;
+    bool handled;
+  } cases[] = {
+      {&special, L"click", true},
+      {&plain, L"click", true},
+      {&plain, L"itemselect", true},
+      {&plain, L"valuechanged", false},
+  };
+  for (const Case& c : cases) {
+    TNotifyUI msg;
+    msg.sType = c.type;
+    msg.pSender = c.sender;
+    EXPECT_EQ(pump.LoopDispatch(msg), c.handled) << c.type;
+  }
+  EXPECT_EQ(pump.seen, (std::vector<std::wstring>{L"derived:special", L"page:plain", L"derived:select:plain"}));
+}
