@@ -373,7 +373,8 @@ NTSTATUS HidP_GetScaledUsageValue(HIDP_REPORT_TYPE reportType, USAGE usagePage, 
   const std::int64_t v =
       platform::hid::Signed(platform::hid::ExtractBits(platform::hid::DataOf(report), bit, f->bitSize), *f);
   if (v < lmin || v > lmax) return f->HasNull() ? HIDP_STATUS_NULL : HIDP_STATUS_VALUE_OUT_OF_RANGE;
-  const std::int64_t scaled = pmin + (v - lmin) * (pmax - pmin) / (lmax - lmin);
+  // Both spans reach 2^32 - 1 for 32-bit fields: their product needs more than 64 bits.
+  const __int128 scaled = pmin + static_cast<__int128>(v - lmin) * (pmax - pmin) / (lmax - lmin);
   if (usageValue) *usageValue = static_cast<LONG>(scaled);
   return HIDP_STATUS_SUCCESS;
 }

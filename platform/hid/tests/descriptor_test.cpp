@@ -224,6 +224,27 @@ TEST(HidDescriptor, DecodesSampleReports) {
   g[1] = 101;
   EXPECT_EQ(HidP_GetScaledUsageValue(HidP_Feature, 0x01, 0, 0x30, &scaled, gauge.preparsed[0], gr, 3),
             HIDP_STATUS_VALUE_OUT_OF_RANGE);
+
+  // A 32-bit field whose logical and physical ranges both span the whole of int32 scales to the
+  // ends of the physical range: the scaling may not overflow on the way.
+  const Bytes wide = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x17, 0x00, 0x00, 0x00, 0x80,
+                      0x27, 0xFF, 0xFF, 0xFF, 0x7F, 0x37, 0x00, 0x00, 0x00, 0x80, 0x47, 0xFF,
+                      0xFF, 0xFF, 0x7F, 0x75, 0x20, 0x95, 0x01, 0x09, 0x01, 0x81, 0x02, 0xC0};
+  Collections full(wide);
+  struct WideRow {
+    std::vector<std::uint8_t> report;
+    LONG expected;
+  };
+  const WideRow wideRows[] = {{{0x00, 0xFF, 0xFF, 0xFF, 0x7F}, 2147483647},
+                              {{0x00, 0x00, 0x00, 0x00, 0x80}, -2147483647 - 1},
+                              {{0x00, 0x00, 0x00, 0x00, 0x00}, 0}};
+  for (const WideRow& r : wideRows) {
+    std::vector<std::uint8_t> report = r.report;
+    ASSERT_EQ(HidP_GetScaledUsageValue(HidP_Input, 0xFF00, 0, 0x01, &scaled, full.preparsed[0],
+                                       reinterpret_cast<PCHAR>(report.data()), 5),
+              HIDP_STATUS_SUCCESS);
+    EXPECT_EQ(scaled, r.expected);
+  }
 }
 
 TEST(HidDescriptor, RefusesQuestionsItCannotAnswer) {
