@@ -180,8 +180,8 @@ BOOL HidEnumerateInterfacePaths(std::vector<std::wstring>* paths);
 // HidD_GetAttributes and HidD_GetPreparsedData but no transfer). shareMode is accepted for the
 // callers' sake; interfaces are not locked against other openers.
 // Returns null on failure with GetLastError: ERROR_FILE_NOT_FOUND (no such interface, or it has
-// gone), ERROR_ACCESS_DENIED (the device node may not be opened), ERROR_INVALID_PARAMETER.
-// A new handle starts without a pending abort.
+// gone), ERROR_ACCESS_DENIED (the device node may not be opened), ERROR_INVALID_PARAMETER,
+// ERROR_GEN_FAILURE (anything else, such as no file descriptor left). A new handle starts without a pending abort.
 HIDHANDLE HidOpenInterface(LPCWSTR path, DWORD access, DWORD shareMode);
 
 // Closes a handle. Any transfer still blocked on it (another thread) returns at once with

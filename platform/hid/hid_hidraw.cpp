@@ -89,6 +89,7 @@ class HidrawConnection : public Connection {
   }
 
   std::uint64_t NowMs() const override { return SteadyMs(); }
+  bool CanAbort() const { return m_abort >= 0; }
 
   IoStatus Read(std::vector<std::uint8_t>* report, std::uint64_t deadline, std::string* detail) override {
     for (;;) {
@@ -246,6 +247,10 @@ class HidrawBackendImpl : public BackendBase {
       return r;
     }
     r.connection = MakeConnection(fd, desc->usesReportIds);
+    if (!r.connection) {
+      r.error = ERROR_GEN_FAILURE;
+      r.detail = devnode + ": no eventfd to abort its transfers";
+    }
     return r;
   }
 
@@ -357,7 +362,10 @@ void SetRootsForTesting(const std::string& sysRoot, const std::string& devRoot) 
 }
 
 std::shared_ptr<Connection> MakeConnection(int fd, bool usesReportIds) {
-  return std::make_shared<HidrawConnection>(fd, usesReportIds);
+  auto connection = std::make_shared<HidrawConnection>(fd, usesReportIds);
+  // Without its eventfd nothing could end a read that waits without limit.
+  if (!connection->CanAbort()) return nullptr;
+  return connection;
 }
 
 }  // namespace platform::hid::hidraw

@@ -34,7 +34,8 @@ bool NodeOfInstance(const std::wstring& instance, std::string* node, std::string
 void SetRootsForTesting(const std::string& sysRoot, const std::string& devRoot);
 
 // A connection over an open device node (or anything that behaves like one, such as one end of
-// a SOCK_SEQPACKET socket pair). Takes ownership of fd.
+// a SOCK_SEQPACKET socket pair). Takes ownership of fd. Null (fd closed) when the eventfd that
+// aborts its transfers cannot be made.
 std::shared_ptr<Connection> MakeConnection(int fd, bool usesReportIds);
 
 }  // namespace platform::hid::hidraw

@@ -2,14 +2,17 @@
 // for the device node.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/hid/hid.h"
@@ -138,6 +141,29 @@ TEST(Hidraw, ListsNodesFromSysfsInWindowsForm) {
   platform::hid::SelectBackend(platform::hid::Backend::Emulated);
 }
 
+// Whether a thread is blocked in poll right now, as the kernel shows it. Where the kernel does
+// not show it, true: the caller then goes on without knowing.
+bool BlockedInPoll(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  if (!(in >> number)) return !in.is_open();
+#ifdef SYS_poll
+  if (number == SYS_poll) return true;
+#endif
+  return number == SYS_ppoll;
+}
+
+// Starts fn on a thread and returns once that thread is blocked in poll.
+std::thread StartBlocked(std::function<void()> fn) {
+  std::atomic<pid_t> tid{0};
+  std::thread t([&tid, fn = std::move(fn)] {
+    tid = static_cast<pid_t>(syscall(SYS_gettid));
+    fn();
+  });
+  while (tid == 0 || !BlockedInPoll(tid)) std::this_thread::yield();
+  return t;
+}
+
 // The transfer code over one end of a SOCK_SEQPACKET pair: message boundaries like a hidraw node.
 class HidrawIo : public ::testing::Test {
  protected:
@@ -185,15 +211,13 @@ TEST_F(HidrawIo, ReadsWritesAndTimesOut) {
 
 TEST_F(HidrawIo, AbortWakesABlockedReadAtOnceAndStays) {
   std::atomic<int> result{-1};
-  std::thread reader([&] {
+  std::thread reader = StartBlocked([&] {
     std::vector<std::uint8_t> report;
     std::string detail;
     result = static_cast<int>(m_conn->Read(&report, kNoDeadline, &detail));
   });
-  while (result == -1) {  // abort from another thread, however far the reader has come
-    m_conn->Abort();
-    std::this_thread::yield();
-  }
+  EXPECT_EQ(result.load(), -1);
+  m_conn->Abort();  // from another thread, while the read waits without limit
   reader.join();
   EXPECT_EQ(result.load(), static_cast<int>(IoStatus::Aborted));
   // The abort wins over a report that is ready, and over later transfers.
@@ -207,7 +231,7 @@ TEST_F(HidrawIo, AbortWakesABlockedReadAtOnceAndStays) {
 TEST_F(HidrawIo, HangUpIsADisconnectNotATimeOut) {
   Send({0x04, 7});
   std::atomic<int> result{-1};
-  std::thread reader([&] {
+  std::thread reader = StartBlocked([&] {
     std::vector<std::uint8_t> report;
     std::string detail;
     // The queued report first, then the hang-up ends the unlimited wait.
@@ -223,6 +247,26 @@ TEST_F(HidrawIo, HangUpIsADisconnectNotATimeOut) {
   const std::uint8_t out[] = {0x04};
   EXPECT_EQ(m_conn->Write(out, 1, In(1000), 1000, &m_detail), IoStatus::Disconnected);
   EXPECT_EQ(m_conn->SetOutputReport(out, 1, &m_detail), IoStatus::Disconnected);
+}
+
+TEST(HidrawIoLimits, NoConnectionThatNothingCouldAbort) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
+  // No file descriptor left for the abort eventfd: the lowest free one is past the limit.
+  const int lowest = fcntl(fds[1], F_DUPFD_CLOEXEC, 0);
+  ASSERT_GE(lowest, 0);
+  close(lowest);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowest);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  auto conn = hr::MakeConnection(fds[0], true);
+  const bool nodeClosed = fcntl(fds[0], F_GETFD) == -1 && errno == EBADF;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(conn, nullptr);
+  EXPECT_TRUE(nodeClosed);  // the node is not left open behind the refusal
+  close(fds[1]);
 }
 
 TEST(HidrawIoUnnumbered, PrependsTheZeroReportId) {
