@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device_core/light_effects.h"
@@ -320,6 +321,35 @@ TEST(DecayGlow, CurvesOfTheLightModes) {
   for (int i = 0; i < lighting::kMaxLeds; ++i) {
     ASSERT_EQ(int(effect.m_glowLevel[i]), 200) << i;
     ASSERT_EQ(int(effect.m_ledWheelIndex[i]), 200) << i;
+  }
+}
+
+TEST(DecayGlow, EveryRuleAtItsBoundAndJustBelow) {
+  struct Case {
+    BYTE mode;
+    std::vector<std::pair<int, int>> steps;  // level before, level after one step
+  };
+  const std::vector<std::pair<int, int>> other = {{128, 88}, {127, 97}, {64, 34}, {63, 53},
+                                                  {32, 22},  {31, 23},  {17, 9},  {16, 15},
+                                                  {1, 0},    {0, 0}};
+  const Case cases[] = {
+      {0,
+       {{128, 88}, {127, 97}, {64, 34}, {63, 48}, {32, 17}, {31, 23}, {17, 9}, {16, 15}, {1, 0},
+        {0, 0}}},
+      {20, {{255, 210}, {144, 99}, {143, 103}, {128, 88}, {127, 92}, {112, 77}, {111, 81},
+            {96, 66},   {95, 70},  {80, 55},   {79, 59},  {64, 44},  {63, 53},  {32, 22},
+            {31, 26},   {17, 12},  {16, 15},   {1, 0},    {0, 0}}},
+      {1, other},
+      {6, other},
+      {255, other},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [before, after] : c.steps) {
+      lighting::LightEffectState effect;
+      effect.m_glowLevel[169] = static_cast<BYTE>(before);
+      lighting::DecayGlow(effect, 169, c.mode);
+      EXPECT_EQ(int(effect.m_glowLevel[169]), after) << "mode " << int(c.mode) << " from " << before;
+    }
   }
 }
 

@@ -241,6 +241,12 @@ TEST_F(LightSequence, EachStepTypeRendersAtItsPace) {
        Step(LedStepType::kWave, 4, 5, 0, 0, {9, 8, 7}, 100000),
        0,
        {{1, {{9, 8, 7, 68}, {9, 8, 7, 123}, {9, 8, 7, 193}, {9, 8, 7, 240}}}}},
+      // Backwards from counter 1: 192 - 1 = 191; the curve positions 11, 23, 35, 47 give
+      // wave 57, 109, 176, 255 at level 128.
+      {"wave, single colour backwards",
+       Step(LedStepType::kWave, 2, 5, 1, 0, {9, 8, 7}, 100000),
+       0,
+       {{1, {{9, 8, 7, 28}, {9, 8, 7, 54}, {9, 8, 7, 88}, {9, 8, 7, 127}}}}},
       // The spectrum step's own thresholds: 8 calls at speed 0.
       {"spectrum, speed 0",
        Step(LedStepType::kSpectrum, 4, 0, 0, 0, {}, 100000),
@@ -353,6 +359,25 @@ TEST_F(LightLayers, ItemsOverrideTheirLedsAndTheRestKeepsTheEffect) {
   const LedColor fromEffect{9, 9, 9, 255};
   EXPECT_EQ(Show(FrameOf(engine)), Show({fromEffect, {1, 2, 3, 128}, {}, fromEffect}));
   EXPECT_EQ(engine.m_frame.GetLedColor(5), LedColor{});
+}
+
+TEST_F(LightLayers, EachLayerUsesItsItemsBrightnessAndColour) {
+  std::vector<LightInfo> items = {
+      Item(LightLayerType::kBreath, 2, 0, 0, {5, 6, 7}),
+      Item(LightLayerType::kSpectrum, 1, 0, 1, {5, 6, 7}),
+      Item(LightLayerType::kBlink, 3, 0, 0, {9, 8, 7}),
+      Item(LightLayerType::kStatic, 0, 0, 0, {1, 2, 3}),
+  };
+  // The reset applies breath, blink and spectrum once; the compose a second time.
+  lighting::ReplaceLightList(engine, items, 10000);
+  lighting::ComposeFrame(engine, 10000);
+  const Frame expected = {
+      {5, 6, 7, 4},      // ramp 4 then 8: ramp[8] = 8, × 128 >> 8
+      {255, 1, 0, 64},   // threshold 28 not reached: wheel[0] at level 64
+      {9, 8, 7, 192},    // toggled on by the reset (10000 ms since 0 >= 5600), fixed colour
+      {1, 2, 3, 0},      // static at brightness 0
+  };
+  EXPECT_EQ(Show(FrameOf(engine)), Show(expected));
 }
 
 TEST_F(LightLayers, ItemsPastTheLedCountLeaveTheirLayerStateAlone) {
