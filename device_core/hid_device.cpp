@@ -200,6 +200,11 @@ void CHidDevice::Close() {
   if (handle) HidCloseInterface(handle);
 }
 
+void CHidDevice::AbortTransfers() {
+  std::lock_guard<std::mutex> lock(m_state);
+  if (m_handle) HidAbortTransfers(m_handle);
+}
+
 bool CHidDevice::IsOpen() const {
   std::lock_guard<std::mutex> lock(m_state);
   return m_handle != nullptr;

@@ -66,6 +66,11 @@ class CHidDevice {
   // and the buffers and tables are released only after it has returned. Harmless when closed.
   void Close();
   bool IsOpen() const;
+  // Makes every read and write pending on the open interface, and every later one, return false
+  // at once, and releases nothing: an owner stops the thread that reads and decodes the reports
+  // (stop event, AbortTransfers, join) before Close frees the tables that thread decodes into.
+  // Lasts until Close or the next Open. Harmless when closed.
+  void AbortTransfers();
 
   // One report transfer with a time-out in milliseconds (INFINITE: no limit). True when a report
   // was read (written); bytes (may be null) receives the bytes transferred, 0 on failure. False

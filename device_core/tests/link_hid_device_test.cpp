@@ -291,6 +291,36 @@ TEST_F(HidDeviceTest, CloseAndReopenEndEveryBlockedTransfer) {
   }
 }
 
+TEST_F(HidDeviceTest, AbortEndsTransfersAndKeepsTheTablesUntilClose) {
+  CHidDevice device;
+  const std::wstring path = VendorPath();
+  ASSERT_TRUE(device.Open(path.c_str(), TRUE, TRUE, TRUE, FALSE));
+  std::atomic<int> readResult{-1};
+  std::thread reader([&] {
+    BYTE buffer[5];
+    readResult = device.ReadReport(buffer, sizeof buffer, nullptr, INFINITE) ? 1 : 0;
+  });
+  while (!device.IsReadPending()) std::this_thread::yield();
+  device.AbortTransfers();
+  reader.join();
+  EXPECT_EQ(readResult.load(), 0);
+  // The reader may still decode what it read last: nothing is released.
+  EXPECT_TRUE(device.IsOpen());
+  EXPECT_EQ(device.GetInputItemCount(), 6u);
+  EXPECT_NE(device.GetInputItems(), nullptr);
+  EXPECT_NE(device.GetPreparsedData(), nullptr);
+  // Later transfers fail at once, even with a report waiting.
+  ASSERT_TRUE(emu::SendInputReport(m_plug, 1, {0x02, 0x44}));
+  BYTE buffer[5];
+  EXPECT_FALSE(device.ReadReport(buffer, sizeof buffer, nullptr, INFINITE));
+  device.Close();
+  device.AbortTransfers();  // harmless when closed
+  ASSERT_TRUE(device.Open(path.c_str(), TRUE, TRUE, TRUE, FALSE));
+  ASSERT_TRUE(emu::SendInputReport(m_plug, 1, {0x02, 0x45}));
+  EXPECT_TRUE(device.ReadReport(buffer, sizeof buffer, nullptr, 0));
+  EXPECT_EQ(buffer[1], 0x45);
+}
+
 TEST_F(HidDeviceTest, UnplugFailsTransfersAtOnce) {
   CHidDevice device;
   ASSERT_TRUE(device.Open(VendorPath().c_str(), TRUE, TRUE, TRUE, FALSE));
