@@ -44,6 +44,9 @@ void CommandSetFirmware::FailCommand(std::uint8_t command, int skip, std::uint8_
 
 void CommandSetFirmware::HandleCommand(const Report& request, Report& reply) {
   const std::uint8_t cmd = request[command::kCommand];
+  // Bounded, so a program left on the emulated bus does not grow without end.
+  if (m_arrivals.size() >= 2 * kKeptArrivals)
+    m_arrivals.erase(m_arrivals.begin(), m_arrivals.end() - static_cast<std::ptrdiff_t>(kKeptArrivals));
   m_arrivals.push_back({cmd, GetTickCount()});
   for (auto it = m_failures.begin(); it != m_failures.end(); ++it) {
     if (it->command != cmd) continue;

@@ -4,6 +4,7 @@
 // unless a failure is injected; command 0xAA answers byte 8 0xFF while the wireless device is there.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -51,6 +52,8 @@ class CommandSetFirmware : public GenericFirmware {
     std::uint8_t command;
     DWORD tick;  // GetTickCount when the request arrived
   };
+  // The requests answered so far, oldest first (the latest kKeptArrivals at least).
+  static constexpr std::size_t kKeptArrivals = 8192;
   const std::vector<Arrival>& Arrivals() const { return m_arrivals; }
 
  private:

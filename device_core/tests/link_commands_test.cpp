@@ -106,6 +106,9 @@ TEST_F(CommandsTest, ReadsCollectTheAreaChunkByChunk) {
       {"ReadKeyColors", 0x0A, areas::kKeyColors, 70, 512, false,
        [](CDeviceLink& l, BYTE* b) { return l.ReadKeyColors(b, 70, 1, 512); }},
       {"ReadMacroArea", 0x14, areas::kMacro, 130, 0, false, [](CDeviceLink& l, BYTE* b) { return l.ReadMacroArea(b, 130); }},
+      // Whole chunks on both links (3 x 56, 7 x 24): no empty chunk after the last.
+      {"ReadMacroArea of whole chunks", 0x14, areas::kMacro, 168, 0, false,
+       [](CDeviceLink& l, BYTE* b) { return l.ReadMacroArea(b, 168); }},
       {"ReadStatus", 0x1A, areas::kStatus, 40, 3, true, [](CDeviceLink& l, BYTE* b) { return l.ReadStatus(b, 40, 3); }},
       {"ReadLedMap", 0x1B, areas::kLedMap, 170, 0, false, [](CDeviceLink& l, BYTE* b) { return l.ReadLedMap(b); }},
   };
@@ -371,6 +374,21 @@ TEST_F(CommandsTest, ColourWritesAndFramesNeverWaitForTheCommandLock) {
   EXPECT_TRUE(FinishesWhileHeld({command}, [&] { EXPECT_EQ(m_link.StreamLightFrame(data.data(), 100), 1); }));
   EXPECT_TRUE(FinishesWhileHeld({command, stream}, [&] { EXPECT_EQ(m_link.WriteShootData(data.data(), 100), 1); }));
   EXPECT_EQ(ChunksOf(Sent(), 0x12).size(), 2u);
+}
+
+TEST(CommandSetFirmware, KeepsItsRequestRecordBounded) {
+  emulator::CommandSetFirmware firmware;
+  const Report request = LinkTest::Request(0x01);
+  for (std::size_t i = 0; i < 3 * emulator::CommandSetFirmware::kKeptArrivals; ++i) {
+    Report reply = request;
+    firmware.HandleCommand(request, reply);
+  }
+  const Report last = LinkTest::Request(0x1C);
+  Report reply = last;
+  firmware.HandleCommand(last, reply);
+  EXPECT_GE(firmware.Arrivals().size(), emulator::CommandSetFirmware::kKeptArrivals);
+  EXPECT_LE(firmware.Arrivals().size(), 2 * emulator::CommandSetFirmware::kKeptArrivals);
+  EXPECT_EQ(firmware.Arrivals().back().command, 0x1C);
 }
 
 }  // namespace
