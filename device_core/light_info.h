@@ -5,7 +5,8 @@
 
 // A device's light setting: 14 bytes. The fields carry the names of the profile's "LightInfo"
 // members. Bytes 8 to 10 are not stored in profiles; in an entry of a profile's light list byte 10
-// says that the file had an entry for that LED.
+// says that the file had an entry for that LED, and byte 0 holds the entry's "LEDREGMode", a layer
+// type (lighting::LightLayerType), whose codes differ from those of a ".light" step.
 struct LightInfo {
   BYTE SelectItem = 0;   // 0: light mode (index of the lighting page's mode list)
   BYTE Light = 0;        // 1: brightness level

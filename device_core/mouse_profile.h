@@ -1,12 +1,15 @@
 // The mouse's section of a profile file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "device_core/profile_data.h"
 
-// One DPI stage (9 bytes on the device), named like the members of a "StageDPIs" item.
+// One DPI stage, named like the members of a "StageDPIs" item. Its first 9 bytes are the stage as
+// the mouse takes it: enabled flag, X/Y flag, X and Y resolution (little-endian), red, green, blue;
+// sizeof adds one byte of padding, so a device copies 9 bytes per stage, never a whole array.
 struct DpiStage {
   BYTE StageActive = 0;  // stage enabled
   BYTE StageXY = 0;      // separate X and Y resolutions
@@ -18,6 +21,9 @@ struct DpiStage {
 
   friend constexpr bool operator==(const DpiStage&, const DpiStage&) = default;
 };
+static_assert(offsetof(DpiStage, StageDPIX) == 2 && offsetof(DpiStage, StageDPIY) == 4 &&
+                  offsetof(DpiStage, StageColorR) == 6 && offsetof(DpiStage, StageColorB) == 8,
+              "a DPI stage's device form is its first 9 bytes");
 
 // The mouse's pointer and wheel options and its report-rate stage. Devices pass them as three
 // 32-bit words of two values each (the earlier value in the low half): the struct's memory holds

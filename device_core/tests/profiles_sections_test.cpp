@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "device_core/headset_profile.h"
 #include "device_core/keyboard_profile.h"
 #include "device_core/mouse_profile.h"
@@ -124,6 +126,10 @@ TEST(MouseProfile, DpiStagesInAndOut) {
        "StageColorG": 2, "StageColorB": 259}]}})");
   const std::vector<DpiStage> stages = loaded.profile.ReadDpiStages();
   EXPECT_EQ(stages, (std::vector<DpiStage>{{1, 0, 26000, 26000, 255, 0, 0}, {1, 1, 4464, 800, 1, 2, 3}}));
+  // The stage's device form: its first 9 bytes.
+  const BYTE device[9] = {1, 1, 0x70, 0x11, 0x20, 0x03, 1, 2, 3};
+  ASSERT_EQ(stages.size(), 2u);
+  EXPECT_EQ(std::memcmp(&stages[1], device, sizeof device), 0);
   EXPECT_EQ(loaded.profile.GetCurrentDpiStage(), 2);
 
   loaded.profile.WriteDpiStages({{0, 1, 400, 1600, 10, 20, 30}});
