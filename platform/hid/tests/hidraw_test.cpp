@@ -250,6 +250,10 @@ TEST_F(HidrawIo, HangUpIsADisconnectNotATimeOut) {
 }
 
 TEST(HidrawIoLimits, NoConnectionThatNothingCouldAbort) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' runtime opens descriptors of its own while the limit is tight.
+  GTEST_SKIP() << "not under a sanitizer";
+#endif
   int fds[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
   // No file descriptor left for the abort eventfd: the lowest free one is past the limit.
