@@ -60,6 +60,22 @@ struct CDeviceLink::Chunking {
   std::function<void(DWORD position, DWORD chunk)> afterChunk;
 };
 
+CDeviceLink::Chunking CDeviceLink::ReadPlan(BYTE command, BYTE* buffer, DWORD length, DWORD baseOffset) const {
+  Chunking plan;
+  plan.command = command;
+  plan.readData = buffer;
+  plan.length = length;
+  plan.baseOffset = baseOffset;
+  plan.chunkSize = m_chunkSize;
+  return plan;
+}
+
+CDeviceLink::Chunking CDeviceLink::WritePlan(BYTE command, const BYTE* data, DWORD length, DWORD baseOffset) const {
+  Chunking plan = ReadPlan(command, nullptr, length, baseOffset);
+  plan.writeData = data;
+  return plan;
+}
+
 LinkResult CDeviceLink::LockedExchange(Lock lock, bool quiet, const BYTE* request, BYTE* reply) {
   CCriticalSection* section = lock == Lock::Command ? &m_commandLock
                               : lock == Lock::LightStream ? &m_lightStreamLock
@@ -115,104 +131,50 @@ LinkResult CDeviceLink::PrepareScreenUpload() { return SimpleCommand(kCmdPrepare
 LinkResult CDeviceLink::ReadDeviceInfo(BYTE* info) {
   if (!info) return kLinkNoReply;
   BYTE block[kDeviceInfoSize] = {};
-  Chunking plan;
-  plan.command = kCmdDeviceInfo;
-  plan.readData = block;
-  plan.length = kDeviceInfoSize;
-  plan.chunkSize = m_chunkSize;
+  Chunking plan = ReadPlan(kCmdDeviceInfo, block, kDeviceInfoSize);
   const LinkResult result = RunChunked(plan);
   if (result == kLinkSuccess) std::memcpy(info, block, kDeviceInfoSize);
   return result;
 }
 
 LinkResult CDeviceLink::ReadConfig(BYTE* buffer, DWORD length, DWORD baseOffset) {
-  Chunking plan;
-  plan.command = kCmdReadConfig;
-  plan.readData = buffer;
-  plan.length = length;
-  plan.baseOffset = baseOffset;
-  plan.chunkSize = m_chunkSize;
-  return RunChunked(plan);
+  return RunChunked(ReadPlan(kCmdReadConfig, buffer, length, baseOffset));
 }
 
 LinkResult CDeviceLink::WriteConfig(const BYTE* data, DWORD length, DWORD baseOffset) {
-  Chunking plan;
-  plan.command = kCmdWriteConfig;
-  plan.writeData = data;
-  plan.length = length;
-  plan.baseOffset = baseOffset;
-  plan.chunkSize = m_chunkSize;
-  return RunChunked(plan);
+  return RunChunked(WritePlan(kCmdWriteConfig, data, length, baseOffset));
 }
 
 LinkResult CDeviceLink::WriteBlock29(const BYTE* data, DWORD length, DWORD baseOffset) {
-  Chunking plan;
-  plan.command = kCmdWriteBlock29;
-  plan.writeData = data;
-  plan.length = length;
-  plan.baseOffset = baseOffset;
-  plan.chunkSize = m_chunkSize;
-  return RunChunked(plan);
+  return RunChunked(WritePlan(kCmdWriteBlock29, data, length, baseOffset));
 }
 
 LinkResult CDeviceLink::ReadKeyCodes(BYTE* buffer) {
-  Chunking plan;
-  plan.command = kCmdReadKeyCodes;
-  plan.readData = buffer;
-  plan.length = m_maxBlockLength;
-  plan.chunkSize = m_chunkSize;
-  return RunChunked(plan);
+  return RunChunked(ReadPlan(kCmdReadKeyCodes, buffer, m_maxBlockLength));
 }
 
 LinkResult CDeviceLink::ReadKeyMap(BYTE* buffer, int page) {
   if (page != 0) return kLinkPageOutOfRange;
-  Chunking plan;
-  plan.command = kCmdReadKeyMap;
-  plan.readData = buffer;
-  plan.length = m_maxBlockLength;
-  plan.baseOffset = static_cast<DWORD>(page) * kKeyMapPageSize;
-  plan.chunkSize = m_chunkSize;
-  return RunChunked(plan);
+  return RunChunked(ReadPlan(kCmdReadKeyMap, buffer, m_maxBlockLength, static_cast<DWORD>(page) * kKeyMapPageSize));
 }
 
 LinkResult CDeviceLink::WriteKeyMap(const BYTE* data, int page) {
   if (page != 0) return kLinkPageOutOfRange;
-  Chunking plan;
-  plan.command = kCmdWriteKeyMap;
-  plan.writeData = data;
-  plan.length = m_maxBlockLength;
-  plan.baseOffset = static_cast<DWORD>(page) * kKeyMapPageSize;
-  plan.chunkSize = m_chunkSize;
-  return RunChunked(plan);
+  return RunChunked(WritePlan(kCmdWriteKeyMap, data, m_maxBlockLength, static_cast<DWORD>(page) * kKeyMapPageSize));
 }
 
 LinkResult CDeviceLink::ReadKeyColors(BYTE* buffer, DWORD length, int page, int stride) {
-  Chunking plan;
-  plan.command = kCmdReadKeyColors;
-  plan.readData = buffer;
-  plan.length = length;
-  plan.baseOffset = static_cast<DWORD>(page) * static_cast<DWORD>(stride);
-  plan.chunkSize = m_chunkSize;
-  return RunChunked(plan);
+  return RunChunked(ReadPlan(kCmdReadKeyColors, buffer, length, static_cast<DWORD>(page) * static_cast<DWORD>(stride)));
 }
 
 LinkResult CDeviceLink::WriteKeyColors(const BYTE* data, DWORD length, int page, int stride) {
-  Chunking plan;
-  plan.command = kCmdWriteKeyColors;
-  plan.writeData = data;
-  plan.length = length;
-  plan.baseOffset = static_cast<DWORD>(page) * static_cast<DWORD>(stride);
-  plan.chunkSize = m_chunkSize;
+  Chunking plan = WritePlan(kCmdWriteKeyColors, data, length, static_cast<DWORD>(page) * static_cast<DWORD>(stride));
   plan.lock = Lock::LightStream;
   return RunChunked(plan);
 }
 
 LinkResult CDeviceLink::StreamLightFrame(const BYTE* data, DWORD length) {
-  Chunking plan;
-  plan.command = kCmdLightFrame;
-  plan.writeData = data;
-  plan.length = length;
-  plan.chunkSize = m_chunkSize;
+  Chunking plan = WritePlan(kCmdLightFrame, data, length);
   plan.lock = Lock::LightStream;
   plan.quiet = true;
   plan.dropWhileBusy = true;
@@ -220,21 +182,11 @@ LinkResult CDeviceLink::StreamLightFrame(const BYTE* data, DWORD length) {
 }
 
 LinkResult CDeviceLink::ReadMacroArea(BYTE* buffer, DWORD length) {
-  Chunking plan;
-  plan.command = kCmdReadMacro;
-  plan.readData = buffer;
-  plan.length = length;
-  plan.chunkSize = m_chunkSize;
-  return RunChunked(plan);
+  return RunChunked(ReadPlan(kCmdReadMacro, buffer, length));
 }
 
 LinkResult CDeviceLink::WriteMacroArea(const BYTE* data, DWORD length) {
-  Chunking plan;
-  plan.command = kCmdWriteMacro;
-  plan.writeData = data;
-  plan.length = length;
-  plan.chunkSize = m_chunkSize;
-  return RunChunked(plan);
+  return RunChunked(WritePlan(kCmdWriteMacro, data, length));
 }
 
 LinkResult CDeviceLink::WriteShootData(const BYTE* data, DWORD length) {
@@ -269,11 +221,7 @@ LinkResult CDeviceLink::ReadLedMap(BYTE* buffer) {
 }
 
 LinkResult CDeviceLink::WriteScreenData(const BYTE* data, DWORD length, HWND progressWnd) {
-  Chunking plan;
-  plan.command = kCmdScreenData;
-  plan.writeData = data;
-  plan.length = length;
-  plan.chunkSize = m_chunkSize;
+  Chunking plan = WritePlan(kCmdScreenData, data, length);
   plan.offset24 = true;
   plan.afterChunk = [length, progressWnd](DWORD position, DWORD chunk) {
     // The device needs time after the upload's first chunk before it takes more.

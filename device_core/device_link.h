@@ -136,6 +136,10 @@ class CDeviceLink {
   LinkResult Exchange(const BYTE* request, DWORD requestLength, BYTE* reply, DWORD replyLength, DWORD* bytesRead,
                       const Timeouts& timeouts, bool traced);
   LinkResult RunChunked(const Chunking& plan);
+  // Plans over the link's chunk size: a read into buffer, or a write of data, of length bytes
+  // from baseOffset, under the command lock.
+  Chunking ReadPlan(BYTE command, BYTE* buffer, DWORD length, DWORD baseOffset = 0) const;
+  Chunking WritePlan(BYTE command, const BYTE* data, DWORD length, DWORD baseOffset = 0) const;
   LinkResult SimpleCommand(BYTE command);
   LinkResult LockedExchange(Lock lock, bool quiet, const BYTE* request, BYTE* reply);
 
