@@ -1,0 +1,444 @@
+#include "tests/lint/resource_lint.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <memory>
+#include <cstring>
+#include <set>
+
+#include "platform/dui/dui.h"
+#include "platform/dui/menu.h"
+#include "platform/win/winshell.h"
+#include "platform/win/wintrace.h"
+#include "tests/support/dui_support.h"
+
+namespace pellix::lint {
+
+namespace fs = std::filesystem;
+using namespace DuiLib;
+
+namespace {
+
+std::string Utf8(const std::wstring& text) { return platform::ToUtf8(text); }
+std::wstring Wide(const char* utf8) { return platform::FromUtf8(utf8 ? utf8 : ""); }
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Whether path lies inside folder (both made absolute and free of "." and "..").
+bool IsInside(const fs::path& path, const fs::path& folder) {
+  const fs::path p = fs::weakly_canonical(path);
+  const fs::path f = fs::weakly_canonical(folder);
+  auto [fend, pit] = std::mismatch(f.begin(), f.end(), p.begin(), p.end());
+  return fend == f.end() || (std::next(fend) == f.end() && fend->empty());
+}
+
+// The classes of the UI layer that a skin may name beyond the built-in ones: the menu's.
+class LayerClasses : public IDialogBuilderCallback {
+ public:
+  CControlUI* CreateControl(LPCTSTR pstrClass) override {
+    if (CDuiString(pstrClass).CompareNoCase(_T("Menu")) == 0) return new CMenuUI;
+    if (CDuiString(pstrClass).CompareNoCase(_T("MenuElement")) == 0) return new CMenuElementUI;
+    return nullptr;
+  }
+};
+
+// Reads an attribute list ("name=\"value\" ...", as in a "Style" or "Default") with the layer's
+// own parser, recording the attributes instead of applying them.
+class AttributeProbe : public CControlUI {
+ public:
+  void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override { pairs.emplace_back(pstrName, pstrValue); }
+  std::vector<std::pair<std::wstring, std::wstring>> pairs;
+};
+
+struct Picture {
+  std::wstring image;  // the image string as written
+  std::string where;   // "<layout>: <element>"
+};
+
+// Every picture a layout names: attributes "...image" of any element, the same inside the
+// attribute lists of "Style" and "Default", and the "Image" resources of the window.
+void CollectPictures(const pugi::xml_node& node, const std::string& file, std::vector<Picture>* out) {
+  for (pugi::xml_node child : node.children()) {
+    if (child.type() != pugi::node_element) continue;
+    const std::string tag = Lower(child.name());
+    std::string where = file + ": <" + child.name() + ">";
+    if (child.attribute("name")) where += " '" + std::string(child.attribute("name").value()) + "'";
+    std::vector<std::pair<std::wstring, std::wstring>> attributes;
+    if (tag == "image") {
+      out->push_back({Wide(child.attribute("name").value()), where});
+    } else if (tag == "style" || tag == "default") {
+      AttributeProbe probe;
+      probe.ApplyAttributeList(Wide(child.attribute("value").value()).c_str());
+      attributes = probe.pairs;
+    } else {
+      for (pugi::xml_attribute a : child.attributes()) attributes.emplace_back(Wide(a.name()), Wide(a.value()));
+    }
+    for (const auto& [name, value] : attributes) {
+      if (EndsWith(Lower(Utf8(name)), "image") && !value.empty()) out->push_back({value, where});
+    }
+    CollectPictures(child, file, out);
+  }
+}
+
+// The language keys a built tree shows, as the controls resolve them.
+struct KeyWalk {
+  std::map<std::wstring, std::string>* keys;
+  std::string file;
+};
+
+CControlUI* CollectKeys(CControlUI* control, LPVOID data) {
+  auto* walk = static_cast<KeyWalk*>(data);
+  const std::string control_name = control->GetName().IsEmpty() ? "<" + Utf8(control->GetClass()) + ">"
+                                                                : Utf8(control->GetName().str());
+  const std::string where = walk->file + ": " + control_name;
+  auto add = [&](const CDuiString& key) {
+    if (!key.IsEmpty()) walk->keys->emplace(key.str(), where);
+  };
+  // No language is loaded while the tree is walked, so the resolving getters give the key.
+  if (control->IsResourceText()) {
+    add(control->CControlUI::GetText());
+    add(control->CControlUI::GetToolTip());
+  }
+  if (auto* edit = dynamic_cast<CEditUI*>(control)) add(edit->GetTipValue());
+  return nullptr;
+}
+
+void LintResourceList(const fs::path& folder, Findings* findings) {
+  const fs::path list = folder / "res.xml";
+  const std::string name = list.string();
+  pugi::xml_document doc;
+  const pugi::xml_parse_result parsed = doc.load_file(list.c_str());
+  if (!parsed) {
+    findings->push_back(name + ": does not parse: " + parsed.description());
+    return;
+  }
+  if (Lower(doc.document_element().name()) != "res") {
+    findings->push_back(name + ": the root element is <" + doc.document_element().name() + ">, not <Res>");
+  }
+  std::set<std::string> seen;
+  for (pugi::xml_node entry : doc.document_element().children()) {
+    if (entry.type() != pugi::node_element) continue;
+    const std::string tag = Lower(entry.name());
+    const std::string id = entry.attribute("name").value();
+    const std::string path = entry.attribute("path").value();
+    if (tag != "xml" && tag != "image") {
+      findings->push_back(name + ": <" + entry.name() + "> is neither <Xml> nor <Image>");
+      continue;
+    }
+    if (id.empty() || path.empty()) {
+      findings->push_back(name + ": <" + entry.name() + "> without a name or a path");
+      continue;
+    }
+    if (!seen.insert(tag + "/" + id).second) findings->push_back(name + ": '" + id + "' listed twice");
+    const fs::path file = folder / path;
+    if (!fs::is_regular_file(file) || !IsInside(file, folder)) {
+      findings->push_back(name + ": '" + id + "' names " + path + ", which is not a file of the skin folder");
+    }
+  }
+  if (!CResourceManager::GetInstance()->LoadResource(L"res.xml")) findings->push_back(name + ": the layer cannot load it");
+}
+
+void LintLayout(const fs::path& folder, const fs::path& layout, SkinReport* report) {
+  const std::string name = fs::relative(layout, folder).string();
+  const std::wstring path = platform::FromUtf8(layout.string());
+  LayerClasses classes;
+  {
+    platform::TraceCapture trace;
+    CPaintManagerUI pm;
+    CDialogBuilder builder;
+    std::unique_ptr<CControlUI> root(builder.Create(STRINGorID(path), nullptr, &classes, &pm));
+    if (!root) report->findings.push_back(name + ": not built: " + Utf8(builder.GetLastErrorMessage().str()));
+    for (const CDuiString& duplicate : builder.GetDuplicateNames()) {
+      report->findings.push_back(name + ": control name '" + Utf8(duplicate.str()) + "' used more than once");
+    }
+    for (const std::wstring& line : trace.Lines()) report->findings.push_back(name + ": build trace: " + Utf8(line));
+    if (root) {
+      KeyWalk walk{&report->textKeys, name};
+      root->FindControl(&CollectKeys, &walk, UIFIND_ALL);
+    }
+  }
+  {
+    // The same skin in a headless window: built, laid out and painted as the program shows it.
+    platform::TraceCapture trace;
+    pellix::test::DuiHost host(path, [&classes](LPCTSTR cls) { return classes.CreateControl(cls); });
+    if (!host.Open(0, 0)) report->findings.push_back(name + ": no window can be opened with it");
+    host.Destroy();
+    for (const std::wstring& line : trace.Lines()) report->findings.push_back(name + ": window trace: " + Utf8(line));
+  }
+
+  pugi::xml_document doc;
+  if (!doc.load_file(layout.c_str())) return;  // reported by the build above
+  std::vector<Picture> pictures;
+  CollectPictures(doc, name, &pictures);
+  CPaintManagerUI pm;  // without a window: sizes come from the file headers
+  for (const Picture& picture : pictures) {
+    TDrawInfo info;
+    info.Parse(picture.image.c_str());
+    if (info.sImageName.IsEmpty()) {
+      report->findings.push_back(picture.where + ": image '" + Utf8(picture.image) + "' names no picture");
+      continue;
+    }
+    const TImageInfo* image = pm.AddImage(info.sImageName);
+    if (!image) {
+      report->findings.push_back(picture.where + ": picture '" + Utf8(info.sImageName.str()) +
+                                 "' is missing or not a picture");
+    } else if (!IsInside(Utf8(image->sFile.str()), folder)) {
+      report->findings.push_back(picture.where + ": picture '" + Utf8(info.sImageName.str()) +
+                                 "' lies outside the skin folder");
+    }
+  }
+}
+
+// One rule: a list of KEY or KEY{attr}, an operator, a double-quoted value, separated by commas.
+// Returns false at the first place that does not read so (*rest: the text from there).
+struct RulePair {
+  std::string key;   // without its {attr}
+  std::string attr;  // "{idVendor}", or empty
+  std::string op;
+  std::string value;
+};
+
+bool ParseRule(const std::string& rule, std::vector<RulePair>* pairs, std::string* rest) {
+  size_t i = 0;
+  auto skip = [&] {
+    while (i < rule.size() && (rule[i] == ' ' || rule[i] == '\t')) ++i;
+  };
+  auto fail = [&] {
+    *rest = rule.substr(std::min(i, rule.size()));
+    return false;
+  };
+  while (true) {
+    skip();
+    RulePair pair;
+    const size_t key = i;
+    while (i < rule.size() && (std::isalpha(static_cast<unsigned char>(rule[i])) || rule[i] == '_')) ++i;
+    if (i == key) return fail();
+    pair.key = rule.substr(key, i - key);
+    if (i < rule.size() && rule[i] == '{') {
+      const size_t close = rule.find('}', i);
+      if (close == std::string::npos) return fail();
+      pair.attr = rule.substr(i, close + 1 - i);
+      i = close + 1;
+    }
+    skip();
+    for (const char* op : {"==", "!=", "+=", "-=", ":=", "="}) {
+      if (rule.compare(i, std::strlen(op), op) == 0) {
+        pair.op = op;
+        break;
+      }
+    }
+    if (pair.op.empty()) return fail();
+    i += pair.op.size();
+    skip();
+    if (i >= rule.size() || rule[i] != '"') return fail();
+    const size_t close = rule.find('"', i + 1);
+    if (close == std::string::npos) return fail();
+    pair.value = rule.substr(i + 1, close - i - 1);
+    i = close + 1;
+    pairs->push_back(pair);
+    skip();
+    if (i >= rule.size()) return true;
+    if (rule[i] != ',') return fail();
+    ++i;
+  }
+}
+
+}  // namespace
+
+SkinReport LintSkinFolder(const fs::path& folder) {
+  SkinReport report;
+  CResourceManager* resources = CResourceManager::GetInstance();
+  resources->ResetResourceMap();
+  resources->ResetTextMap();
+  CPaintManagerUI::SetResourcePath(platform::FromUtf8(fs::absolute(folder).string()).c_str());
+  LintResourceList(folder, &report.findings);
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file() && Lower(entry.path().extension().string()) == ".xml" &&
+        entry.path() != folder / "res.xml") {
+      report.layouts.push_back(entry.path());
+    }
+  }
+  std::sort(report.layouts.begin(), report.layouts.end());
+  for (const fs::path& layout : report.layouts) LintLayout(folder, layout, &report);
+  return report;
+}
+
+LanguageReport LintLanguageFile(const fs::path& file) {
+  LanguageReport report;
+  const std::string name = file.filename().string();
+  pugi::xml_document doc;
+  const pugi::xml_parse_result parsed = doc.load_file(file.c_str());
+  if (!parsed) {
+    report.findings.push_back(name + ": does not parse: " + parsed.description());
+    return report;
+  }
+  if (std::string(doc.document_element().name()) != "Language") {
+    report.findings.push_back(name + ": the root element is <" + doc.document_element().name() + ">, not <Language>");
+  }
+  std::set<std::wstring> seen;
+  for (pugi::xml_node entry : doc.document_element().children()) {
+    if (entry.type() != pugi::node_element) continue;
+    const std::string line = name + ":" + std::to_string(entry.offset_debug()) + ": ";
+    if (std::string(entry.name()) != "Text") {
+      report.findings.push_back(line + "<" + entry.name() + "> is not a <Text>");
+      continue;
+    }
+    pugi::xml_attribute id = entry.attribute("id");
+    if (!id) id = entry.attribute("name");
+    if (!id || !*id.value()) {
+      report.findings.push_back(line + "a text without an id");
+      continue;
+    }
+    const std::wstring key = Wide(id.value());
+    report.keys.push_back(key);
+    if (!entry.attribute("value")) report.findings.push_back(line + "'" + id.value() + "' has no value");
+    if (!seen.insert(key).second) report.findings.push_back(line + "'" + id.value() + "' is given twice");
+  }
+  return report;
+}
+
+Findings UnresolvedKeys(const std::map<std::wstring, std::string>& keys, const fs::path& languageFile) {
+  Findings findings;
+  CResourceManager* resources = CResourceManager::GetInstance();
+  const std::string name = languageFile.filename().string();
+  if (!resources->LoadLanguage(platform::FromUtf8(fs::absolute(languageFile).string()).c_str())) {
+    findings.push_back(name + ": the layer cannot load it");
+    return findings;
+  }
+  for (const auto& [key, where] : keys) {
+    if (!resources->HasText(key.c_str())) findings.push_back(where + ": key '" + Utf8(key) + "' is not in " + name);
+  }
+  resources->ResetTextMap();
+  return findings;
+}
+
+Findings LintUdevRules(const fs::path& file, const std::string& vendorHex) {
+  Findings findings;
+  const std::string name = file.filename().string();
+  std::ifstream in(file);
+  if (!in) return {name + ": cannot be read"};
+  bool grantsVendor = false;
+  bool usesUaccess = false;
+  std::string rule;
+  std::string text;
+  int number = 0;
+  while (std::getline(in, text)) {
+    ++number;
+    if (!text.empty() && text.back() == '\\') {  // continued on the next line
+      rule += text.substr(0, text.size() - 1);
+      continue;
+    }
+    rule += text;
+    const std::string at = name + ":" + std::to_string(number) + ": ";
+    const size_t first = rule.find_first_not_of(" \t");
+    if (first == std::string::npos || rule[first] == '#') {
+      rule.clear();
+      continue;
+    }
+    std::map<std::string, std::string> matches;  // KEY{attr}== values
+    std::vector<std::pair<std::string, std::string>> assignments;
+    std::vector<RulePair> pairs;
+    std::string rest;
+    if (!ParseRule(rule, &pairs, &rest)) findings.push_back(at + "malformed rule near \"" + rest + "\"");
+    for (const RulePair& p : pairs) {
+      if (p.op == "==") {
+        matches[p.key + p.attr] = p.value;
+      } else if (p.op != "!=") {
+        assignments.emplace_back(p.key + p.attr + p.op, p.value);
+      }
+      if ((p.key == "ATTRS" || p.key == "ATTR") && (p.attr == "{idVendor}" || p.attr == "{idProduct}") &&
+          p.value != Lower(p.value)) {
+        findings.push_back(at + p.key + p.attr + " \"" + p.value +
+                           "\" is upper case: sysfs gives lower-case hex, it never matches");
+      }
+    }
+    const bool grants = std::any_of(assignments.begin(), assignments.end(), [](const auto& a) {
+      return (a.first == "TAG+=" && a.second == "uaccess") || a.first.rfind("MODE", 0) == 0 ||
+             a.first.rfind("GROUP", 0) == 0;
+    });
+    usesUaccess = usesUaccess || std::any_of(assignments.begin(), assignments.end(), [](const auto& a) {
+                    return a.first == "TAG+=" && a.second == "uaccess";
+                  });
+    if (matches["SUBSYSTEM"] == "hidraw" && matches["ATTRS{idVendor}"] == vendorHex && grants) grantsVendor = true;
+    rule.clear();
+  }
+  if (!grantsVendor) {
+    findings.push_back(name + ": no rule gives access to the hidraw nodes of vendor " + vendorHex +
+                       " (SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"" + vendorHex + "\", TAG+=\"uaccess\")");
+  }
+  // The seat's "uaccess" tag becomes an access list in 73-seat-late.rules; a later file is too late.
+  const bool numbered = name.size() > 3 && std::isdigit(static_cast<unsigned char>(name[0])) &&
+                        std::isdigit(static_cast<unsigned char>(name[1])) && name[2] == '-';
+  if (!numbered) {
+    findings.push_back(name + ": the file name does not start with its two-digit order (\"NN-\")");
+  } else if (usesUaccess && std::stoi(name.substr(0, 2)) >= 73) {
+    findings.push_back(name + ": sorts after 73-seat-late.rules, so its \"uaccess\" tag is never applied");
+  }
+  return findings;
+}
+
+Findings LintFontFolder(const fs::path& folder) {
+  Findings findings;
+  if (!fs::is_directory(folder)) return {folder.string() + ": missing"};
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = entry.path().filename().string();
+    const std::string ext = Lower(entry.path().extension().string());
+    if (ext == ".txt" || ext == ".md") continue;  // notes on the folder
+    if (ext != ".ttf" && ext != ".otf" && ext != ".ttc") {
+      findings.push_back(name + ": not a font file the program loads (.ttf, .otf, .ttc)");
+      continue;
+    }
+    char magic[4] = {};
+    std::ifstream in(entry.path(), std::ios::binary);
+    in.read(magic, 4);
+    const std::string head(magic, static_cast<size_t>(in.gcount()));
+    if (head != std::string("\0\1\0\0", 4) && head != "OTTO" && head != "true" && head != "ttcf") {
+      findings.push_back(name + ": has no TrueType or OpenType header");
+    }
+  }
+  return findings;
+}
+
+std::vector<fs::path> SkinFolders(const fs::path& root) {
+  std::vector<fs::path> folders;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file() && entry.path().filename() == "res.xml") folders.push_back(entry.path().parent_path());
+  }
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
+std::vector<fs::path> LanguageFiles(const fs::path& root) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(root)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && name.rfind("lan_", 0) == 0 && Lower(entry.path().extension().string()) == ".xml") {
+      files.push_back(entry.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<fs::path> UdevRuleFiles(const fs::path& root) {
+  std::vector<fs::path> files;
+  if (!fs::is_directory(root / "udev")) return files;
+  for (const auto& entry : fs::directory_iterator(root / "udev")) {
+    if (entry.is_regular_file() && entry.path().extension() == ".rules") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace pellix::lint
