@@ -32,13 +32,15 @@ function(pellix_library name)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_LIBS})
 endfunction()
 
-# pellix_test(<name> SOURCES ... [LIBS ...])
+# pellix_test(<name> SOURCES ... [LIBS ...] [FOREIGN_LEAKS])
 # A GoogleTest executable in bin/, its cases registered one by one with CTest.
+# FOREIGN_LEAKS: the test drives libraries (SDL, the GL driver) that keep allocations for the
+# life of the process; the sanitizer build does not check it for leaks.
 function(pellix_test name)
   if(NOT PELLIX_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "FOREIGN_LEAKS" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
@@ -49,10 +51,14 @@ function(pellix_test name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
   add_dependencies(${name} pellix_resources)
+  set(props TIMEOUT ${A_TIMEOUT})
+  if(A_FOREIGN_LEAKS)
+    list(APPEND props ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PELLIX_BIN_DIR}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT ${A_TIMEOUT})
+    PROPERTIES ${props})
 endfunction()
 
 # pellix_benchmark(<name> SOURCES ... [LIBS ...])
