@@ -58,13 +58,15 @@ void BM_BusExchange(benchmark::State& state) {
   HidCloseInterface(handle);
 }
 
-// CDeviceLink::Transact with its trace dropped by the default sink (as in a normal run).
-void BM_LinkTransact(benchmark::State& state) {
+// Begin-command exchanges through the link, traced (Transact) or quiet (TransactQuiet).
+void RunExchanges(benchmark::State& state, bool quiet) {
   Bench bench;
   const BYTE* request = BeginRequest();
   BYTE reply[kCommandReportSize];
   for (auto _ : state) {
-    if (bench.link.Transact(request, kCommandReportSize, reply, sizeof reply, nullptr) != 1) {
+    const LinkResult result = quiet ? bench.link.TransactQuiet(request, kCommandReportSize, reply, sizeof reply, nullptr)
+                                    : bench.link.Transact(request, kCommandReportSize, reply, sizeof reply, nullptr);
+    if (result != 1) {
       state.SkipWithError("exchange failed");
       break;
     }
@@ -72,34 +74,21 @@ void BM_LinkTransact(benchmark::State& state) {
   }
 }
 
+// CDeviceLink::Transact with its trace dropped by the default sink (as in a normal run).
+void BM_LinkTransact(benchmark::State& state) {
+  RunExchanges(state, false);
+}
+
 // The same with a sink installed that keeps nothing: the cost of formatting the trace lines.
 void BM_LinkTransactTraced(benchmark::State& state) {
-  Bench bench;
   platform::TraceSink previous = platform::SetTraceSink([](std::wstring_view text) { benchmark::DoNotOptimize(text); });
-  const BYTE* request = BeginRequest();
-  BYTE reply[kCommandReportSize];
-  for (auto _ : state) {
-    if (bench.link.Transact(request, kCommandReportSize, reply, sizeof reply, nullptr) != 1) {
-      state.SkipWithError("exchange failed");
-      break;
-    }
-    bench.device->ClearRecords();
-  }
+  RunExchanges(state, false);
   platform::SetTraceSink(std::move(previous));
 }
 
 // The light-frame stream's exchange: no trace.
 void BM_LinkTransactQuiet(benchmark::State& state) {
-  Bench bench;
-  const BYTE* request = BeginRequest();
-  BYTE reply[kCommandReportSize];
-  for (auto _ : state) {
-    if (bench.link.TransactQuiet(request, kCommandReportSize, reply, sizeof reply, nullptr) != 1) {
-      state.SkipWithError("exchange failed");
-      break;
-    }
-    bench.device->ClearRecords();
-  }
+  RunExchanges(state, true);
 }
 
 // A whole command operation: request built and sealed, command lock, exchange, status check.
