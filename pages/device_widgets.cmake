@@ -15,6 +15,7 @@ pellix_library(pages_device_widgets
     ${CMAKE_CURRENT_LIST_DIR}/mp_device_power_ui.cpp
     ${CMAKE_CURRENT_LIST_DIR}/magic_control_ui.cpp
     ${CMAKE_CURRENT_LIST_DIR}/light_control_ui.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/light_mode_layout.cpp
   PUBLIC_LIBS platform_dui device_core_link device_core_lighting platform_win)
 target_link_libraries(pages INTERFACE pages_device_widgets)
 
@@ -22,6 +23,7 @@ pellix_test(pages_device_widgets_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/device_widgets_picture_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/device_widgets_status_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/device_widgets_light_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/device_widgets_tab_test.cpp
   LIBS pages_device_widgets device_core_device emulator test_support_dui test_support_hid)
 if(TARGET pages_device_widgets_tests)
