@@ -114,19 +114,25 @@ void COstrelUSBDevice::InitPage() {
       break;
     }
   }
-  auto* panel = dynamic_cast<CContainerUI*>(m_picturePanel);
+  CollectPictureButtons(dynamic_cast<CContainerUI*>(m_picturePanel));
+}
+
+void COstrelUSBDevice::CollectPictureButtons(CContainerUI* panel) {
   if (panel == nullptr) return;
   for (int i = 0; i < panel->GetCount(); ++i) {
     CControlUI* child = panel->GetItemAt(i);
     if (!IsClass(child, L"DeviceKeyButton")) continue;
     auto* button = dynamic_cast<CDeviceKeyButtonUI*>(child);
     if (button == nullptr) continue;
-    // A button may be both a key button (by its name) and an LED button (by its user data).
-    if (int key = IndexOfName(button->GetName(), L"key_", m_keyButtons.size()); key >= 0) m_keyButtons[key] = button;
-    if (int led = IndexOfName(button->GetUserData(), L"light_", m_ledButtons.size()); led >= 0) {
+    auto lightUp = [&](int led) {
       m_ledButtons[led] = button;
       button->SetLightColor(0xFFFFFF, 255, 1);
-    }
+    };
+    // A button may be both a key button (by its name) and an LED button (by its user data).
+    const CDuiString name = button->GetName();
+    if (int key = IndexOfName(name, L"key_", m_keyButtons.size()); key >= 0) m_keyButtons[key] = button;
+    if (int led = IndexOfName(name, L"light_", m_ledButtons.size()); led >= 0) lightUp(led);
+    if (int led = IndexOfName(button->GetUserData(), L"light_", m_ledButtons.size()); led >= 0) lightUp(led);
   }
 }
 

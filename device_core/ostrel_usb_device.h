@@ -78,9 +78,8 @@ class COstrelUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CNot
   // --- Own virtual operations, in their fixed order. The base behaviour is stated per line; the
   // device classes override what their devices do.
   // Finds the picture panel (the first direct child of class "SelectPanel") and fills the key and
-  // LED buttons by index from its "DeviceKeyButton" children: names "key_N" by N, user data
-  // "light_N" by N (LED buttons start white, alpha 255, shown). Without a page XML path the
-  // device has no page: key and LED counts become 0 and the lists empty.
+  // LED buttons from its "DeviceKeyButton" children (CollectPictureButtons). Without a page XML
+  // path the device has no page: key and LED counts become 0 and the lists empty.
   virtual void InitPage();
   // The working state follows the loaded profile. Base: 0.
   virtual int ApplyProfile();
@@ -186,6 +185,11 @@ class COstrelUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CNot
   // The static and off layers of a light list over the frame (under the frame lock).
   void ApplyLayerStatic(const std::vector<LightInfo>& items);
   void ApplyLayerOff(const std::vector<LightInfo>& items);
+
+  // Fills the key and LED buttons from the "DeviceKeyButton" children of a picture container:
+  // name "key_N" is key button N, name or user data "light_N" LED button N (lit white, alpha 255,
+  // shown); prefixes compared without regard to case; a number outside its list is ignored.
+  void CollectPictureButtons(DuiLib::CContainerUI* panel);
 
   // --- Set-up and state (user-interface thread unless said).
   void SetPageXmlPath(const DuiLib::CDuiString& path) { m_pageXmlPath = path; }

@@ -65,6 +65,7 @@ void GenericFirmware::OnOutputReport(const Target& target, const Report& report,
   } else {
     reply[command::kStatus] = command::kStatusOk;
     HandleCommand(report, reply);
+    if (reply.empty()) return;
   }
   command::Seal(reply);
   port.SendInputReport(m_commandInterface, std::move(reply));

@@ -85,7 +85,8 @@ class GenericFirmware : public Firmware {
 
   void OnOutputReport(const Target& target, const Report& report, bool controlPipe, FirmwarePort& port) override;
 
-  // Builds the reply to one command report (reply starts as a copy of the request).
+  // Builds the reply to one command report (reply starts as a copy of the request). A reply
+  // left empty is not sent: the device keeps silent.
   virtual void HandleCommand(const Report& request, Report& reply);
   // Reports other than command reports (LED reports through the control pipe, for example).
   virtual void HandleOtherReport(const Target& /*target*/, const Report& /*report*/, bool /*controlPipe*/,
@@ -99,6 +100,7 @@ class GenericFirmware : public Firmware {
   void SetCommandHandler(std::uint8_t command, CommandHandler handler) { m_handlers[command] = std::move(handler); }
 
   AreaStore& Areas() { return m_areas; }
+  const AreaStore& Areas() const { return m_areas; }
   int CommandInterface() const { return m_commandInterface; }
   // Commands answered so far, in order (command bytes; the latest 4096 at least).
   const std::vector<std::uint8_t>& Commands() const { return m_commands; }

@@ -39,8 +39,10 @@ CommandSetFirmware::CommandSetFirmware(int commandInterface) : GenericFirmware(c
 }
 
 void CommandSetFirmware::FailCommand(std::uint8_t command, int skip, std::uint8_t status) {
-  m_failures.push_back({command, skip, status});
+  m_failures.push_back({command, skip, status, false});
 }
+
+void CommandSetFirmware::SilenceCommand(std::uint8_t command, int skip) { m_failures.push_back({command, skip, 0, true}); }
 
 void CommandSetFirmware::HandleCommand(const Report& request, Report& reply) {
   const std::uint8_t cmd = request[command::kCommand];
@@ -51,7 +53,10 @@ void CommandSetFirmware::HandleCommand(const Report& request, Report& reply) {
   for (auto it = m_failures.begin(); it != m_failures.end(); ++it) {
     if (it->command != cmd) continue;
     if (it->skip-- > 0) continue;
-    reply[command::kStatus] = it->status;
+    if (it->silent)
+      reply.clear();
+    else
+      reply[command::kStatus] = it->status;
     m_failures.erase(it);
     return;
   }

@@ -47,6 +47,8 @@ class CommandSetFirmware : public GenericFirmware {
   // The request of `command` after `skip` others of the same command is answered with `status`
   // (0xFF, 0xFE ...) and leaves the areas untouched.
   void FailCommand(std::uint8_t command, int skip, std::uint8_t status);
+  // The request of `command` after `skip` others of the same command gets no reply at all.
+  void SilenceCommand(std::uint8_t command, int skip);
 
   struct Arrival {
     std::uint8_t command;
@@ -61,6 +63,7 @@ class CommandSetFirmware : public GenericFirmware {
     std::uint8_t command;
     int skip;
     std::uint8_t status;
+    bool silent;
   };
   bool m_online = true;
   std::deque<Failure> m_failures;

@@ -211,10 +211,12 @@ void VirtualDevice::OnReadStarted(const Target& target, DWORD timeoutMs) {
 
 namespace models {
 
-std::shared_ptr<VirtualDevice> Make(std::uint16_t productId, std::unique_ptr<Firmware> firmware) {
+std::shared_ptr<VirtualDevice> Make(std::uint16_t productId, std::unique_ptr<Firmware> firmware,
+                                    std::uint16_t release) {
   DeviceIdentity id;
   id.vendorId = kVendor;
   id.productId = productId;
+  id.version = release;
   const bool keyboard = productId == kKeyboard || productId == kKeyboardReceiver;
   std::vector<InterfaceDescription> itfs = {
       {0, keyboard ? descriptors::BootKeyboard() : descriptors::Mouse()},

@@ -134,8 +134,10 @@ inline constexpr std::uint16_t kMouseReceiver = 0x221D;
 inline constexpr std::uint16_t kMousePad = 0x1004;
 
 // A device of the brand with this product id (a keyboard layout for keyboards and their
-// receiver, a mouse layout otherwise) and the given firmware (null: a GenericFirmware).
-std::shared_ptr<VirtualDevice> Make(std::uint16_t productId, std::unique_ptr<Firmware> firmware = nullptr);
+// receiver, a mouse layout otherwise), the given firmware (null: a GenericFirmware) and USB
+// release number.
+std::shared_ptr<VirtualDevice> Make(std::uint16_t productId, std::unique_ptr<Firmware> firmware = nullptr,
+                                    std::uint16_t release = 0x0100);
 }  // namespace models
 
 }  // namespace emulator

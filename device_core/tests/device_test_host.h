@@ -118,23 +118,24 @@ class RecordingOwner {
 };
 
 // While it lives, a thread that waits on the clock (the end command pauses 10 ms, also inside a
-// timer handler on the user-interface thread) is released by stepping the clock by
-// kReleaseStepMs, then the releaser waits for that thread to wake before it looks again, so the
-// clock moves on by no more than what the waits asked for.
+// timer handler on the user-interface thread) is released by stepping the clock by stepMs
+// (kReleaseStepMs unless a test waits out longer time-outs), then the releaser waits for that
+// thread to wake (at most wakeWaitMs of real time) before it looks again, so the clock moves on
+// by no more than what the waits asked for.
 class SleepReleaser {
  public:
   static constexpr std::uint32_t kReleaseStepMs = 10;
 
-  SleepReleaser()
-      : m_thread([this] {
+  explicit SleepReleaser(std::uint32_t stepMs = kReleaseStepMs, int wakeWaitMs = 500)
+      : m_thread([this, stepMs, wakeWaitMs] {
           while (!m_stop.load()) {
             if (platform::Clock::TimedWaiters() == 0) {
               std::this_thread::yield();
               continue;
             }
-            platform::Clock::Advance(kReleaseStepMs);
-            m_released += kReleaseStepMs;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            platform::Clock::Advance(stepMs);
+            m_released += stepMs;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wakeWaitMs);
             while (platform::Clock::TimedWaiters() > 0 && std::chrono::steady_clock::now() < until && !m_stop.load())
               std::this_thread::yield();
           }

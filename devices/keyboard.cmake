@@ -1,0 +1,23 @@
+# The keyboard: its payload codecs (information block, settings block, mode translation, key
+# position maps) and the device object that is its page and its driver.
+if(NOT TARGET platform_dui)
+  message(WARNING "devices_keyboard: skipped, the UI layer (platform_dui) is not in the build")
+  return()
+endif()
+pellix_library(devices_keyboard
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/keyboard_codec.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/keyboard_device.cpp
+  PUBLIC_LIBS devices_common device_core_device device_core_profiles pages platform_dui platform_win)
+target_link_libraries(devices INTERFACE devices_keyboard)
+
+pellix_test(devices_keyboard_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/keyboard_codec_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/keyboard_connect_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/keyboard_page_test.cpp
+  LIBS devices_keyboard emulator test_support_dui test_support_hid)
+
+pellix_benchmark(bench_keyboard_connect
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bench_keyboard_connect.cpp
+  LIBS devices_keyboard emulator test_support_dui test_support_hid)

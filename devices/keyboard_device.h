@@ -1,0 +1,224 @@
+// COstrelKeyboardDevice: the keyboard's device object, at once the keyboard's page inside the main
+// window (built from "XML/DeviceXml/keyboarddevice.xml") and the keyboard's driver: it reads what
+// the keyboard is (device-information block, key-code list, LED table) and how it is set (the
+// on-board profile's settings block), keeps that in step with the profile file and writes the
+// block back whole after every change.
+//
+// Threads: everything here runs on the user-interface thread. The lighting threads read the
+// light setting (atomic words of the engine), the effect number and the mirrors of the kept
+// block's mode and speed bytes (atomic); the input threads set the auto-added flag (atomic).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+#include "device_core/keyboard_profile.h"
+#include "device_core/ostrel_usb_device.h"
+#include "devices/keyboard_codec.h"
+#include "platform/dui/controls.h"
+
+class CMacroControlUI;
+class CKeySetControlUI;
+
+// The keyboard page's own timers (one-shot; the handler kills its timer before it acts).
+inline constexpr UINT TIMER_LINK_RETRY = 1009;  // the connect sequence once more
+inline constexpr UINT TIMER_SEND_END = 1010;    // the end command after leaving the music mode
+inline constexpr UINT kLinkRetryMs = 1000;
+inline constexpr UINT kSendEndMs = 5;
+// Sent (SendMessage) to the owner window on every connect of the wired keyboard: wParam the
+// product id, lParam the wired interface's USB release number; the owner decides on an update.
+inline constexpr UINT UWM_FIRMWARE_UPDATE_REQUEST = 0x0D05;
+// The wired keyboard that asks for the firmware check.
+inline constexpr WORD kKeyboardVendorId = 0x7A3C;
+inline constexpr WORD kKeyboardProductId = 0x22AB;
+
+// Results of ReadDeviceInfo and ReadSettings.
+inline constexpr int kReadFailed = 0;   // shown as a link error and retried
+inline constexpr int kReadDone = 1;
+inline constexpr int kReadNoReply = 2;  // a command got no reply at all: given up quietly
+
+class COstrelKeyboardDevice : public COstrelUSBDevice {
+ public:
+  COstrelKeyboardDevice();
+  ~COstrelKeyboardDevice() override;
+
+  // --- DuiLib.
+  LPCTSTR GetClass() const override;  // "OstrelKeyboardDevice"
+  LPVOID GetInterface(LPCTSTR pstrName) override;
+  // A timer event goes to OnDeviceTimer first; every event then goes to the layout.
+  void DoEvent(DuiLib::TEventUI& event) override;
+
+  // --- Operations of the device base.
+  // Registers the page with the paint manager's notifiers, then BuildPage.
+  void InitPage() override;
+  // The profile's light settings into the working state; a changed mode (or mode 21) restarts
+  // and seeds the effect; the light list and the custom sequence replaced. Always 1.
+  int ApplyProfile() override;
+  // The connect sequence: information, profile, settings, key assignments, page, lighting. A
+  // failed read shows "24g_device_Linkerror" and retries after 1000 ms; a read without any reply
+  // gives up quietly. A call while one runs (a timer inside a modal loop of the sequence) returns
+  // at once.
+  void OnConnected() override;
+  // After a sync request: an auto-added keyboard's profile is reset and loaded first; then the
+  // settings are read back and the page refreshed.
+  void SyncFromDevice() override;
+  void PollPowerStatus() override;  // nothing: the keyboard reports no battery
+  // 1 when the command link is open, goes through the receiver and the keyboard answers there.
+  int IsOnline() override;
+  int LoadProfile(int flag) override;
+  void RefreshPage(int flag) override;
+  // Keys assigned to a macro that no longer exists fall back to their default assignment.
+  void RefreshKeyList() override;
+  // The default profile's section replaces the working state, is saved into the current profile
+  // file and shown.
+  void RestoreDefaults() override;
+  // Writes the settings block, built from the kept block and the profile, at offset page x 64
+  // (callers pass page 0 and byte-0 value 0). 1 when the keyboard took it, 0 when it did not;
+  // the kept block becomes the written one in both cases.
+  int WriteSettings(int page, int byte0, int arg2, int arg3, int arg4) override;
+  void LoadLists() override;
+  // The base's switch, then FN and FN2 enabled on page 1, disabled on page 2, and the device
+  // tab's preview timer armed for 50 ms.
+  void ShowFunctionPage(int page) override;
+  void SetProfilePaths() override;
+  DuiLib::CDuiString GetProfilePath() override;
+  void SaveProfile() override;
+  void SetDeviceIndex(int index) override;
+  // Each also updates the profile section in memory.
+  void SetLightInfo(LightInfo info) override;
+  void SetAudioLightInfo(AudioLightInfo info) override;
+  AudioLightInfo GetAudioLightInfo(int readColour) override;
+
+  // --- Added by the device classes.
+  virtual void BuildPage();
+  LightInfo GetLightInfo() const { return m_light.m_lightInfo.Load(); }
+
+  // --- The keyboard's own operations.
+  // Shows key-light container 0 ("keyboard_device_key_light_0"), hides 1 to 3, and collects its
+  // key and LED buttons; on function page 2 its sixth child is disabled. The number is not used.
+  void BuildKeyLightButtons(int layout);
+  static void SetKeyLightLayout(int layout);
+  static int GetKeyLightLayout();
+  void SetSystemSettings(KeyboardSystemStages stages);
+  KeyboardSystemStages GetSystemSettings() const { return m_systemStages; }
+  void OnDeviceTimer(UINT id);
+  // kReadDone, kReadFailed or kReadNoReply.
+  int ReadDeviceInfo(int page);
+  // kReadDone (the on-board profile index also through profileIndex, may be null), kReadFailed
+  // or kReadNoReply. The two further arguments are not used.
+  int ReadSettings(int* profileIndex, int arg1 = 0, int arg2 = 0);
+  void MapKeyPositions();
+  // The keyboard keeps its own time: nothing is sent. 1.
+  int SyncClock();
+  void ReadPowerStatus();
+  // Command 0x02 (the handler of TIMER_SEND_END).
+  void SendEndCommand();
+  // Replaces the key-assignment list and writes it into the profile section.
+  void SetKeyAssignments(const std::vector<KeyListEntry>& list);
+  // Set by the input thread when the keyboard asks to be read back as a newly added one.
+  void SetAutoAdded(int flag) { m_autoAdded = flag; }
+
+  // --- State for the page, the main window and the lighting threads.
+  int GetDeviceKeyCount() const { return m_deviceKeyCount; }
+  BYTE GetOnDeviceProfile() const { return m_onDeviceProfile; }
+  const keyboard::KeyboardConfigBlock& GetKeptBlock() const { return m_keptBlock; }
+  // The kept block's mode and speed bytes, for the lighting threads.
+  BYTE GetBlockMode() const { return m_blockMode.load(); }
+  BYTE GetBlockSpeed() const { return m_blockSpeed.load(); }
+  // The device light mode of the current light setting (what the light engine runs).
+  int GetEffectNumber() const { return m_effectNumber.load(); }
+  const std::vector<int>& GetLightModeCodes() const { return m_lightModeCodes; }
+  const std::vector<DuiLib::CDuiString>& GetLightModeNames() const { return m_lightModeNames; }
+  const std::vector<int>& GetLightModeVisible() const { return m_lightModeVisible; }
+  const std::vector<DuiLib::CDuiString>& GetAreaLightNames() const { return m_areaLightNames; }
+  const std::vector<DuiLib::CDuiString>& GetCustomLightNames() const { return m_customLightNames; }
+  const std::vector<DuiLib::CDuiString>& GetMacroNames() const { return m_macroNames; }
+  const std::vector<KeyListEntry>& GetKeyAssignments() const { return m_keyAssignments; }
+  const std::map<int, int>& GetKeyIndexMap() const { return m_keyIndexMap; }
+  const std::map<int, int>& GetLedIndexMap() const { return m_ledIndexMap; }
+  const BYTE* GetDeviceInfo() const { return m_deviceInfo; }
+  const BYTE* GetKeyCodes() const { return m_keyCodes.data(); }
+  const BYTE* GetLedTable() const { return m_ledTable.data(); }
+  int GetFrameInterval() const { return m_frameInterval; }
+  BYTE GetScreenWidth() const { return m_screenWidth; }
+  BYTE GetScreenHeight() const { return m_screenHeight; }
+  BYTE GetScreenRotation() const { return m_screenRotation; }
+  CKeyboardProfiledata& GetProfile() { return m_profile; }
+  // The effect counter is the lighting thread's: a profile apply asks it to start again from 0.
+  bool TakeEffectCounterReset() { return m_effectCounterReset.exchange(false); }
+
+  // --- Light engine, key area, threads and page options of the keyboard. Not built yet: each
+  // does nothing, so the sequences above run whole.
+  virtual void EffectWave();
+  void SeedCenterBar();
+  void SeedDiagonalPhases();
+  void SeedRainPhases();
+  void SeedBounceBar();
+  void SeedKeyRainbow();
+  void ReadCustomKeyColors();
+  void LoadCustomLightColors();
+  void ApplyLayerBreath(const std::vector<LightInfo>& items, int reset);
+  void ApplyLayerBlink(const std::vector<LightInfo>& items, int reset);
+  void ApplyLayerSpectrum(const std::vector<LightInfo>& items, int reset);
+  void SelectCustomLightSlot(int slot);
+  void StartLightThreads();
+  void StopLightThreads();
+  void StopInputThread(int kind);
+  int ReadKeyAssignments(int page);
+  void RefreshKeyCaptions();
+  void SetWinLockOption(bool flag);
+  void SetWFlagOption(bool flag);
+  void SetKey6FlagOption(bool flag);
+  void SetRepeatRate(int rate);
+  void SetRepeatDelayOption(int delay);
+  void ClearRepeatTest();
+  void ShowRepeatTestTip();
+  void SetPollingRateOption(int rate);
+  void SetFrameInterval(int interval, int flag);
+  void SetKeyShake(int value);
+  void ShowLightOnOff(int on);
+
+ protected:
+  // The light mode changed (or is 21): restart the effect and seed it for the device mode;
+  // fromDevice: the custom colours come from the keyboard (a read-back), else from the profile.
+  void RestartEffect(BYTE mode, bool fromDevice);
+  // The kept block and its mirrors.
+  void KeepBlock(const keyboard::KeyboardConfigBlock& block);
+  // Stores the light setting and the effect number the lighting threads run.
+  void StoreLightInfo(const LightInfo& info);
+  void ShowLinkError(bool show);
+  void SetPageTimer(UINT id, UINT elapseMs);
+
+  std::array<BYTE, keyboard::kKeyTableBytes> m_keyCodes{};  // 3 bytes per device key
+  std::array<BYTE, keyboard::kKeyTableBytes> m_ledTable{};  // LED index per device key
+  int m_deviceKeyCount = 0;  // byte 5 of the last good information block, at most 170
+  BYTE m_onDeviceProfile = 0;
+  LightInfo m_working;  // the light settings as last read or applied
+  keyboard::KeyboardConfigBlock m_keptBlock{};
+  std::atomic<BYTE> m_blockMode{0};
+  std::atomic<BYTE> m_blockSpeed{0};
+  std::atomic<int> m_effectNumber{0};
+  std::atomic<bool> m_effectCounterReset{false};
+  std::vector<KeyListEntry> m_keyAssignments;
+  std::vector<KeyListEntry> m_otherKeyAssignments;
+  KeyboardSystemStages m_systemStages;
+  CKeyboardProfiledata m_profile;
+  CKeySetControlUI* m_keySetControl = nullptr;  // "KeySetControlItem"
+  CMacroControlUI* m_macroControl = nullptr;    // "MacroControlItem"
+  std::atomic<int> m_autoAdded{0};
+  int m_frameInterval = 0;
+  std::atomic<int> m_uploading{0};
+  DuiLib::CEditUI* m_frameIntervalEdit = nullptr;  // "frame_interval_time_edit"
+  int m_keyShakeMax = 4;
+  BYTE m_screenWidth = 0;
+  BYTE m_screenHeight = 0;
+  BYTE m_screenRotation = 0;
+  bool m_connecting = false;  // OnConnected is running
+
+  static std::atomic<int> s_keyLightLayout;
+};
+
+// The control factory of the keyboard page ("OstrelKeyboardDevice"): null when it cannot be
+// allocated.
+DuiLib::CControlUI* CreateOstrelKeyboardDevice();
