@@ -8,6 +8,7 @@
 
 #include "device_core/hid_device.h"
 #include "device_core/interface_record.h"
+#include "emulator/keyboard_firmware.h"
 #include "emulator/virtual_device.h"
 #include "platform/dui/dxres.h"
 #include "platform/dui/manager.h"
@@ -43,8 +44,7 @@ std::vector<std::shared_ptr<emulator::VirtualDevice>> PlugEmulatedDevices() {
   std::vector<std::shared_ptr<emulator::VirtualDevice>> devices;
   const char* mode = std::getenv("PELLIX_HID");
   if (!mode || std::strcmp(mode, "emulated") != 0) return devices;
-  for (std::uint16_t pid : {emulator::models::kKeyboard, emulator::models::kMouse}) {
-    auto device = emulator::models::Make(pid);
+  for (auto device : {emulator::models::MakeKeyboard(), emulator::models::Make(emulator::models::kMouse)}) {
     if (device->Plug()) devices.push_back(device);
   }
   return devices;

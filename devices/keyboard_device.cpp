@@ -109,6 +109,7 @@ void COstrelKeyboardDevice::BuildPage() {
   if (m_lightControlPage != nullptr) {
     m_lightControlPage->SetDeviceKind(m_kind);
     LoadLists();
+    m_lightControlPage->FillModeCombo(LightModeList{m_lightModeNames, m_lightModeVisible, m_lightModeCodes, 4, 4});
   }
 
   if (pages::CachedPageControl(this, m_frameIntervalEdit, L"frame_interval_time_edit") != nullptr)
@@ -479,6 +480,10 @@ int COstrelKeyboardDevice::ApplyProfile() {
 void COstrelKeyboardDevice::RefreshPage(int flag) {
   LoadLists();
   RefreshKeyCaptions();
+  if (m_lightControlPage != nullptr) {
+    m_lightControlPage->SetLightInfo(GetLightInfo());
+    COstrelUSBDevice::SetAudioLightInfo(m_audioLightInfo);
+  }
   SelectCustomLightSlot(GetLightInfo().CustomGroup);
   const KeyboardSystemStages& s = m_systemStages;
   SetWinLockOption(s.WinFlag != 0);

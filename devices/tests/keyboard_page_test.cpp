@@ -48,6 +48,9 @@ constexpr wchar_t kPictureSkin[] = LR"(<?xml version="1.0" encoding="utf-8"?>
       <Edit name="frame_interval_time_edit" />
       <Slider name="key_shake_slider" />
       <Edit name="key_shake_edit" />
+      <LightControl name="LightControlItem">
+        <Combo name="light_combo_modeSelect" />
+      </LightControl>
     </RecordingKeyboard>
   </VerticalLayout>
 </Window>)";
@@ -152,6 +155,13 @@ TEST_F(KeyboardPage, ListsFromTheShippedFileAndKeptForADeviceIndexWithoutAnEntry
   EXPECT_EQ(rig.keyboard->GetLightModeVisible()[0], 0);
   EXPECT_EQ(rig.keyboard->GetLightModeVisible()[5], 1);
   EXPECT_FALSE(rig.keyboard->GetAreaLightNames().empty());
+
+  // The page's mode combo was filled when the page was built, and shows the mode after a refresh.
+  auto* light = rig.Host().FindAs<CLightControlUI>(L"LightControlItem");
+  EXPECT_EQ(rig.Host().FindAs<DuiLib::CComboUI>(L"light_combo_modeSelect")->GetCount(), 31);
+  rig.keyboard->LoadProfile(1);
+  rig.keyboard->RefreshPage(1);
+  EXPECT_EQ(light->GetSelectedMode(), 5);
 
   rig.keyboard->SetDeviceIndex(9);
   rig.keyboard->LoadLists();

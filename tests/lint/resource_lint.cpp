@@ -1,5 +1,7 @@
 #include "tests/lint/resource_lint.h"
 
+#include <json/reader.h>
+#include <json/value.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -270,6 +272,80 @@ SkinReport LintSkinFolder(const fs::path& folder) {
   }
   std::sort(report.layouts.begin(), report.layouts.end());
   for (const fs::path& layout : report.layouts) LintLayout(folder, layout, &report);
+  return report;
+}
+
+namespace {
+
+// One light list of "default_light.json": an array per device index of entry objects.
+void LintLightList(const Json::Value& root, const char* listKey, bool modes, const std::string& file,
+                   DefaultDataReport* report) {
+  const Json::Value& lists = root[listKey];
+  const std::string where = file + ": " + listKey;
+  if (!lists.isArray()) {
+    report->findings.push_back(where + " is not an array");
+    return;
+  }
+  for (Json::ArrayIndex d = 0; d < lists.size(); ++d) {
+    const std::string device = where + "[" + std::to_string(d) + "]";
+    if (!lists[d].isArray()) {
+      report->findings.push_back(device + " is not an array");
+      continue;
+    }
+    for (Json::ArrayIndex j = 0; j < lists[d].size(); ++j) {
+      const Json::Value& entry = lists[d][j];
+      const std::string at = device + "[" + std::to_string(j) + "]";
+      if (!entry.isObject() || !entry["LightName"].isString() || entry["LightName"].asString().empty()) {
+        report->findings.push_back(at + " has no \"LightName\" text");
+        continue;
+      }
+      report->textKeys.emplace(Wide(entry["LightName"].asCString()), at);
+      if (modes && !entry["visible"].isBool()) report->findings.push_back(at + ": \"visible\" is not true or false");
+      if (modes && !entry["value"].isInt()) report->findings.push_back(at + ": \"value\" is not an integer");
+    }
+  }
+}
+
+}  // namespace
+
+DefaultDataReport LintDefaultDataFolder(const fs::path& folder) {
+  DefaultDataReport report;
+  if (!fs::is_directory(folder)) {
+    report.findings.push_back(folder.string() + ": no such folder");
+    return report;
+  }
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file() && Lower(entry.path().extension().string()) == ".json") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  for (const fs::path& path : files) {
+    const std::string name = path.filename().string();
+    std::ifstream in(path, std::ios::binary);
+    Json::Value root;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    if (!Json::parseFromStream(builder, in, &root, &errors)) {
+      report.findings.push_back(name + ": does not parse: " + errors);
+      continue;
+    }
+    if (!root.isObject()) {
+      report.findings.push_back(name + ": the root is not an object");
+      continue;
+    }
+    if (root.isMember("Device")) {
+      const Json::Value& devices = root["Device"];
+      if (!devices.isArray() || devices.empty()) {
+        report.findings.push_back(name + ": \"Device\" is not an array of sections");
+      } else {
+        for (Json::ArrayIndex i = 0; i < devices.size(); ++i)
+          if (!devices[i].isObject()) report.findings.push_back(name + ": \"Device\"[" + std::to_string(i) + "] is not an object");
+      }
+    }
+    if (name == "default_light.json") {
+      LintLightList(root, "DefaultLightName", true, name, &report);
+      LintLightList(root, "AreaLightName", false, name, &report);
+    }
+  }
   return report;
 }
 

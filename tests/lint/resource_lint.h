@@ -43,6 +43,18 @@ LanguageReport LintLanguageFile(const std::filesystem::path& file);
 // per key, naming where the skin uses it). Replaces the layer's language texts.
 Findings UnresolvedKeys(const std::map<std::wstring, std::string>& keys, const std::filesystem::path& languageFile);
 
+struct DefaultDataReport {
+  Findings findings;
+  // The language keys the files name ("LightName" of the light lists), key -> "<file>: <where>".
+  std::map<std::wstring, std::string> textKeys;
+};
+
+// The default-data folder: every "*.json" file (any case of the extension) parses to an object; a
+// profile template's "Device" is an array of objects; "default_light.json" holds per device
+// index an array of {"LightName": text, "visible": true/false, "value": integer} under
+// "DefaultLightName" and of {"LightName": text} under "AreaLightName".
+DefaultDataReport LintDefaultDataFolder(const std::filesystem::path& folder);
+
 // A udev rules file: every rule line is a list of KEY OP "VALUE" pairs; vendor and product ids
 // are lower-case hex (sysfs gives them so); a rule tagging "uaccess" sorts before
 // 73-seat-late.rules; and some rule gives access to the hidraw nodes of vendor `vendorHex`.

@@ -8,6 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "devices/keyboard_device.h"
+#include "pages/device_key_button_ui.h"
+#include "pages/light_control_ui.h"
+#include "pages/select_panel_ui.h"
 #include "platform/win/winshell.h"
 #include "tests/lint/resource_lint.h"
 #include "tests/support/dui_support.h"
@@ -67,22 +71,34 @@ std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The program's control classes that the shipped skins name, registered as the start-up does.
+void RegisterProgramControls() {
+  DuiLib::CControlFactory* factory = DuiLib::CControlFactory::GetInstance();
+  factory->RegistControl(L"CDeviceKeyButtonUI", &CreateDeviceKeyButtonUI);
+  factory->RegistControl(L"CSelectPanelUI", &CreateSelectPanelUI);
+  factory->RegistControl(L"CLightControlUI", &CreateLightControlUI);
+  factory->RegistControl(L"OstrelKeyboardDevice", &CreateOstrelKeyboardDevice);
+}
+
 }  // namespace
 
 // Shipped files ------------------------------------------------------------------------------
 
 TEST(ShippedResources, SkinsBuildWithoutTraceAndNameOnlyPicturesOfTheirFolder) {
+  RegisterProgramControls();
   const auto folders = pellix::lint::SkinFolders(kResources);
   ASSERT_THAT(Names(folders), ::testing::Contains("skin"));
   for (const fs::path& folder : folders) {
     DuiEnvironment env;
     const auto report = pellix::lint::LintSkinFolder(folder);
     EXPECT_THAT(Names(report.layouts), ::testing::Contains("main.xml")) << folder;
+    EXPECT_THAT(Names(report.layouts), ::testing::Contains("keyboarddevice.xml")) << folder;
     EXPECT_TRUE(report.findings.empty()) << folder << Joined(report.findings);
   }
 }
 
 TEST(ShippedResources, LanguageFilesAreWellFormedAndResolveEveryKeyOfTheSkins) {
+  RegisterProgramControls();
   const auto languages = pellix::lint::LanguageFiles(kResources);
   ASSERT_THAT(Names(languages), ::testing::Contains("lan_en.xml"));
   const auto english = pellix::lint::LintLanguageFile(kResources / "lan_en.xml");
@@ -96,6 +112,11 @@ TEST(ShippedResources, LanguageFilesAreWellFormedAndResolveEveryKeyOfTheSkins) {
   }
   // The main skin shows texts from the language file, so an empty set means the walk is broken.
   EXPECT_TRUE(skinKeys.count(L"no_device_title"));
+  EXPECT_TRUE(skinKeys.count(L"keyboard_link_error"));
+  // The light lists name their modes by language keys too.
+  const auto defaults = pellix::lint::LintDefaultDataFolder(kResources / "DefaultData");
+  EXPECT_TRUE(defaults.textKeys.count(L"keyboard_light_static"));
+  skinKeys.insert(defaults.textKeys.begin(), defaults.textKeys.end());
 
   for (const fs::path& file : languages) {
     SCOPED_TRACE(file.filename().string());
@@ -109,6 +130,44 @@ TEST(ShippedResources, LanguageFilesAreWellFormedAndResolveEveryKeyOfTheSkins) {
     DuiEnvironment env;
     const Findings unresolved = pellix::lint::UnresolvedKeys(skinKeys, file);
     EXPECT_TRUE(unresolved.empty()) << Joined(unresolved);
+  }
+}
+
+TEST(ShippedResources, DefaultDataFilesFollowTheirFormats) {
+  const auto report = pellix::lint::LintDefaultDataFolder(kResources / "DefaultData");
+  EXPECT_TRUE(report.findings.empty()) << Joined(report.findings);
+}
+
+TEST(Lint, DamagedDefaultDataIsReported) {
+  struct Case {
+    const char* what;
+    const char* file;
+    const char* text;
+    const char* finding;
+  };
+  const Case cases[] = {
+      {"sound lists", "default_light.json",
+       R"({"DefaultLightName": [[{"LightName": "a", "visible": true, "value": 3}]], "AreaLightName": [[{"LightName": "b"}]]})",
+       ""},
+      {"not JSON", "keyboard.Json", "{\"Device\": [", "keyboard.Json: does not parse"},
+      {"an array root", "x.json", "[]", "x.json: the root is not an object"},
+      {"sections not in an array", "mouse.Json", R"({"Device": {"LightInfo": {}}})", "is not an array of sections"},
+      {"a section that is no object", "mouse.Json", R"({"Device": [3]})", "\"Device\"[0] is not an object"},
+      {"a mode without a name", "default_light.json", R"({"DefaultLightName": [[{"visible": true, "value": 1}]], "AreaLightName": []})",
+       "DefaultLightName[0][0] has no \"LightName\" text"},
+      {"a value that is text", "default_light.json",
+       R"({"DefaultLightName": [[{"LightName": "a", "visible": true, "value": "1"}]], "AreaLightName": []})",
+       "\"value\" is not an integer"},
+      {"visible as a number", "default_light.json",
+       R"({"DefaultLightName": [[{"LightName": "a", "visible": 1, "value": 1}]], "AreaLightName": []})",
+       "\"visible\" is not true or false"},
+      {"no area list", "default_light.json", R"({"DefaultLightName": []})", "AreaLightName is not an array"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    folder.Write(platform::FromUtf8(c.file), c.text);
+    ExpectFinding(pellix::lint::LintDefaultDataFolder(Local(folder)).findings, c.finding);
   }
 }
 
