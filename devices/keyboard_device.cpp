@@ -9,6 +9,7 @@
 #include "pages/control_lookup.h"
 #include "pages/device_key_button_ui.h"
 #include "pages/device_option_ui.h"
+#include "pages/key_set_control_ui.h"
 #include "pages/light_control_ui.h"
 #include "platform/win/winclock.h"
 #include "platform/win/winmsg.h"
@@ -110,6 +111,14 @@ void COstrelKeyboardDevice::BuildPage() {
     m_lightControlPage->SetDeviceKind(m_kind);
     LoadLists();
     m_lightControlPage->FillModeCombo(LightModeList{m_lightModeNames, m_lightModeVisible, m_lightModeCodes, 4, 4});
+  }
+
+  m_keySetControl = pages::FindPageControl<CKeySetControlUI>(this, L"KeySetControlItem");
+  if (m_keySetControl != nullptr) {
+    m_keySetControl->InitControls();
+    m_keySetControl->SetDeviceKind(m_kind);
+    m_keySetControl->ShowKeySetLayout(false);
+    m_keySetControl->SetMainWindow(m_ownerWindow);
   }
 
   if (pages::CachedPageControl(this, m_frameIntervalEdit, L"frame_interval_time_edit") != nullptr)

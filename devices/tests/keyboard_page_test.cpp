@@ -51,6 +51,9 @@ constexpr wchar_t kPictureSkin[] = LR"(<?xml version="1.0" encoding="utf-8"?>
       <LightControl name="LightControlItem">
         <Combo name="light_combo_modeSelect" />
       </LightControl>
+      <KeySetControl name="KeySetControlItem">
+        <VerticalLayout name="keyset_layout" />
+      </KeySetControl>
     </RecordingKeyboard>
   </VerticalLayout>
 </Window>)";
@@ -89,6 +92,7 @@ TEST_F(KeyboardPage, ButtonsByNameAndUserDataNumbersPastTheListsIgnored) {
     EXPECT_EQ(shown, 1);
   }
   EXPECT_EQ(rig.keyboard->GetPicturePanel(), rig.Host().Find(L"keyboard_device_key_light_0"));
+  EXPECT_FALSE(rig.Host().Find(L"keyset_layout")->IsVisible()) << "the key page starts without its layout";
   EXPECT_EQ(rig.Host().FindAs<DuiLib::CEditUI>(L"frame_interval_time_edit")->GetMaxValue(), 0xFFFE);
   EXPECT_EQ(rig.Host().FindAs<DuiLib::CSliderUI>(L"key_shake_slider")->GetMaxValue(), 4);
   EXPECT_EQ(rig.Host().FindAs<DuiLib::CEditUI>(L"key_shake_edit")->GetMaxValue(), 4);

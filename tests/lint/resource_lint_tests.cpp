@@ -10,6 +10,7 @@
 
 #include "devices/keyboard_device.h"
 #include "pages/device_key_button_ui.h"
+#include "pages/key_set_control_ui.h"
 #include "pages/light_control_ui.h"
 #include "pages/select_panel_ui.h"
 #include "platform/win/winshell.h"
@@ -77,6 +78,7 @@ void RegisterProgramControls() {
   factory->RegistControl(L"CDeviceKeyButtonUI", &CreateDeviceKeyButtonUI);
   factory->RegistControl(L"CSelectPanelUI", &CreateSelectPanelUI);
   factory->RegistControl(L"CLightControlUI", &CreateLightControlUI);
+  factory->RegistControl(L"CKeySetControlUI", &CreateKeySetControlUI);
   factory->RegistControl(L"OstrelKeyboardDevice", &CreateOstrelKeyboardDevice);
 }
 
