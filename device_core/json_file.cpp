@@ -1,18 +1,17 @@
 #include "device_core/json_file.h"
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <system_error>
 #include <vector>
 
 #include <json/reader.h>
 
+#include "platform/win/winfile.h"
 #include "platform/win/winshell.h"
 #include "platform/win/wintrace.h"
 
@@ -325,18 +324,6 @@ class StyledTextWriter {
   bool collecting_ = false;
 };
 
-// A name for the temporary file beside the target that no other writer in this process uses.
-fs::path TemporaryPathFor(const fs::path& target) {
-  static std::atomic<unsigned> counter{0};
-  thread_local std::mt19937 random{std::random_device{}()};
-  char suffix[40];
-  std::snprintf(suffix, sizeof suffix, ".%08x%04x.tmp", static_cast<unsigned>(random()),
-                counter.fetch_add(1) & 0xFFFFu);
-  fs::path temporary = target;
-  temporary += suffix;
-  return temporary;
-}
-
 }  // namespace
 
 std::string ReadFileToString(const std::wstring& path) {
@@ -418,26 +405,47 @@ std::string JsonFileText(const Json::Value& document) {
 }
 
 int WriteJsonFile(const std::wstring& path, const Json::Value& document) {
-  const fs::path target = NativePath(path);
-  const fs::path temporary = TemporaryPathFor(target);
-  const std::string text = JsonFileText(document);
-  bool written = false;
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (file.is_open()) {
-      file.write(text.data(), static_cast<std::streamsize>(text.size()));
-      file.flush();
-      written = file.good();
-    }
-  }
-  std::error_code error;
-  if (written) {
-    fs::rename(temporary, target, error);
-    written = !error;
-  }
-  if (!written) {
-    fs::remove(temporary, error);
+  if (!platform::ReplaceFileContents(path, JsonFileText(document))) {
     Trace(L"WriteJsonFile failed: " + path + L"\n");
+    return -1;
+  }
+  return 0;
+}
+
+namespace {
+
+// The file's bytes, all of them (zero bytes included); false when it is no plain file or cannot
+// be read to its end.
+bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
+  const fs::path file = NativePath(path);
+  std::error_code status;
+  if (!fs::is_regular_file(file, status)) return false;
+  std::ifstream stream(file, std::ios::binary);
+  if (!stream.is_open()) return false;
+  try {
+    char chunk[1 << 16];
+    for (;;) {
+      stream.read(chunk, sizeof chunk);
+      bytes.append(chunk, static_cast<std::size_t>(stream.gcount()));
+      if (stream.eof()) return !stream.bad();
+      if (!stream) return false;
+    }
+  } catch (const std::exception&) {
+    return false;  // larger than memory
+  }
+}
+
+}  // namespace
+
+int CopyWholeFile(const std::wstring& source, const std::wstring& target) {
+  // Read whole before anything is written, so that a file copied onto itself keeps its bytes.
+  std::string bytes;
+  if (!ReadWholeFile(source, bytes)) {
+    Trace(L"CopyWholeFile: cannot read " + source + L"\n");
+    return -1;
+  }
+  if (!platform::ReplaceFileContents(target, bytes)) {
+    Trace(L"CopyWholeFile failed: " + target + L"\n");
     return -1;
   }
   return 0;

@@ -22,11 +22,19 @@ std::string ReadFileToString(const std::wstring& path);
 // not skipped, so such a file reads as null. Never throws.
 Json::Value ReadJsonFile(const std::wstring& path);
 
-// Writes the document in the file form above, replacing the file. The text goes to a temporary
-// file in the same folder first, which is then renamed over the target, so the target holds
-// either its old or its new content, never a part. Returns 0 when the file was written and -1
-// when it was not (folder missing, no permission, disk full); the target is then unchanged.
+// Writes the document in the file form above, replacing the file durably
+// (platform::ReplaceFileContents): the target holds either its old or its new content, never a
+// part, also after a power cut, and a rewritten file keeps its permission bits. Returns 0 when
+// the file was written and -1 when it was not (folder missing, no permission, disk full); the
+// target is then unchanged.
 int WriteJsonFile(const std::wstring& path, const Json::Value& document);
+
+// Copies a file's bytes whole (any content, JSON or not) onto target through the same durable
+// replace. The source is read to its end before anything is written, so a file copied onto
+// itself stays byte-identical; a source that cannot be read (missing, a folder, a read error)
+// leaves the target untouched.
+// 0 when the target now holds the source's bytes, -1 when nothing was written.
+int CopyWholeFile(const std::wstring& source, const std::wstring& target);
 
 // The styled text of a document with LF line ends, ending in one line feed: the text that goes
 // into a file (and into controls' user data) before line ends are made CR LF.

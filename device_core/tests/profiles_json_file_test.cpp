@@ -214,6 +214,53 @@ TEST(WriteJsonFile, FailureIsReportedAndChangesNothing) {
   EXPECT_EQ(files, 1);
 }
 
+TEST(WriteJsonFile, ARewrittenFileKeepsItsMode) {
+  TempFolder folder;
+  WriteBytes(folder.NativeFile("private.Json"), "{}");
+  std::filesystem::permissions(folder.NativeFile("private.Json"), std::filesystem::perms::owner_read |
+                                                                      std::filesystem::perms::owner_write);
+  Json::Value document;
+  document["profilename"] = "p";
+  ASSERT_EQ(WriteJsonFile(folder.File("private.Json"), document), 0);
+  EXPECT_EQ(ReadJsonFile(folder.File("private.Json")), document);
+  EXPECT_EQ(std::filesystem::status(folder.NativeFile("private.Json")).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST(CopyWholeFile, CopiesEveryByteOrLeavesTheTarget) {
+  TempFolder folder;
+  static const char kBytes[] = "{\"a\": 1}\0after the zero\r\n\xFF";
+  const std::string binary(kBytes, sizeof kBytes - 1);
+  WriteBytes(folder.NativeFile("source.shoot"), binary);
+  WriteBytes(folder.NativeFile("empty.shoot"), "");
+  std::filesystem::create_directory(folder.NativeFile("folder.shoot"));
+  struct Case {
+    const char* what;
+    const char* source;
+    const char* target;
+    const char* targetBefore;  // null: no such file
+    int result;
+    std::string targetAfter;
+  };
+  const Case cases[] = {
+      {"zero bytes and non-JSON copied whole", "source.shoot", "copy.shoot", nullptr, 0, binary},
+      {"onto an existing file", "source.shoot", "old.shoot", "old", 0, binary},
+      {"an empty file empties the target", "empty.shoot", "full.shoot", "full", 0, ""},
+      {"onto itself", "source.shoot", "source.shoot", nullptr, 0, binary},
+      {"missing source", "missing.shoot", "kept.shoot", "kept", -1, "kept"},
+      {"a folder is no source", "folder.shoot", "kept.shoot", "kept", -1, "kept"},
+  };
+  for (const Case& c : cases) {
+    if (c.targetBefore != nullptr) WriteBytes(folder.NativeFile(c.target), c.targetBefore);
+    EXPECT_EQ(CopyWholeFile(folder.File(c.source), folder.File(c.target)), c.result) << c.what;
+    EXPECT_EQ(ReadBytes(folder.NativeFile(c.target)), c.targetAfter) << c.what;
+  }
+  EXPECT_EQ(CopyWholeFile(folder.File("source.shoot"), folder.File("no-such-folder/t.shoot")), -1);
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+    EXPECT_EQ(entry.path().extension(), ".shoot") << "no temporary file is left: " << entry.path();
+  }
+}
+
 TEST(KeepDamagedFile, KeepsContentMovesNothingElse) {
   TempFolder folder;
   EXPECT_TRUE(KeepDamagedFile(folder.File("missing.Json")));
