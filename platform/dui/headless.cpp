@@ -274,7 +274,17 @@ RECT CHeadlessBackend::GetWorkArea(const RECT&, RECT* monitor) {
 POINT CHeadlessBackend::GetCursorPos() { return m_cursor; }
 
 void CHeadlessBackend::SetCursorShape(HWND hwnd, int cursorId) {
-  if (Window* w = Find(hwnd)) w->cursor = cursorId;
+  if (Window* w = Find(hwnd)) {
+    w->cursor = cursorId;
+    w->cursorImage = CursorImage{};
+  }
+}
+
+void CHeadlessBackend::SetCursorImage(HWND hwnd, const CursorImage& image) {
+  Window* w = Find(hwnd);
+  if (!w) return;
+  w->cursor = 0;
+  w->cursorImage = CursorImage{image.id, image.width, image.height, image.hotX, image.hotY, {}};
 }
 
 void CHeadlessBackend::SetCapture(HWND hwnd) { m_capture = hwnd; }
@@ -306,6 +316,11 @@ void CHeadlessBackend::SetScreenSize(int width, int height, int taskbarHeight) {
 int CHeadlessBackend::GetCursorShape(HWND hwnd) const {
   const Window* w = Find(hwnd);
   return w ? w->cursor : 0;
+}
+
+CursorImage CHeadlessBackend::GetCursorImage(HWND hwnd) const {
+  const Window* w = Find(hwnd);
+  return w ? w->cursorImage : CursorImage{};
 }
 
 std::wstring CHeadlessBackend::GetTitle(HWND hwnd) const {

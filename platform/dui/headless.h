@@ -78,6 +78,7 @@ class CHeadlessBackend : public IWindowBackend {
   RECT GetWorkArea(const RECT& rc, RECT* monitor) override;
   POINT GetCursorPos() override;
   void SetCursorShape(HWND hwnd, int cursorId) override;
+  void SetCursorImage(HWND hwnd, const CursorImage& image) override;
   void SetCapture(HWND hwnd) override;
   void ReleaseCapture() override;
   IRenderer* GetRenderer(HWND hwnd) override;
@@ -89,7 +90,11 @@ class CHeadlessBackend : public IWindowBackend {
   void SetScreenSize(int width, int height, int taskbarHeight = 40);
   void SetCursorPosition(POINT pt) { m_cursor = pt; }
   HWND GetCaptureWindow() const { return m_capture; }
+  // The IDC_* id last shown over the window, 0 while a picture cursor shows.
   int GetCursorShape(HWND hwnd) const;
+  // The picture cursor last shown over the window (its id and size), id 0 while an IDC_* one
+  // shows.
+  CursorImage GetCursorImage(HWND hwnd) const;
   std::wstring GetTitle(HWND hwnd) const;
   int PaintCount(HWND hwnd) const;
   // The recording of the window's paints (null for an unknown window).
@@ -104,6 +109,7 @@ class CHeadlessBackend : public IWindowBackend {
     RECT restoreRc{};
     std::wstring title;
     int cursor = 0;
+    CursorImage cursorImage;  // without pixels
     int paints = 0;
     CRecordingRenderer renderer;
   };

@@ -987,7 +987,9 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         if (target->GetControlFlags() & UIFLAG_SETCURSOR) {
           SendEvent(target, UIEVENT_SETCURSOR, 0, 0, pt, mouseKeys);
         } else {
-          ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
+          // Where no control sets one, the window class's cursor shows (the arrow without one).
+          auto classCursor = reinterpret_cast<HCURSOR>(::GetClassLongPtrW(m_hWndPaint, GCLP_HCURSOR));
+          ::SetCursor(classCursor ? classCursor : ::LoadCursor(nullptr, IDC_ARROW));
         }
         if (m_pEventClick ? m_pEventClick : m_pEventHover) {
           SendEvent(m_pEventClick ? m_pEventClick : m_pEventHover, UIEVENT_MOUSEMOVE, wParam, lParam, pt, mouseKeys);

@@ -31,6 +31,9 @@
 // to the rectangle), then EndPaint, where the backend presents what changed.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/dui/renderer.h"
 #include "platform/win/winmsg.h"
 #include "platform/win/wintypes.h"
@@ -46,6 +49,18 @@ struct NativeWindowParams {
   DWORD exStyle = 0;
   HWND parent = nullptr;  // owner window, if any (popups and dialogs are placed above it)
   RECT rc{};
+};
+
+// A colour cursor made from a picture (LoadCursorFromFileW): rows of straight 0xAARRGGBB
+// pixels and the hot spot in picture pixels. id names the cursor for a backend's cache; an id is
+// never given to another cursor.
+struct CursorImage {
+  std::uintptr_t id = 0;
+  int width = 0;
+  int height = 0;
+  int hotX = 0;
+  int hotY = 0;
+  std::vector<std::uint32_t> pixels;
 };
 
 class IWindowBackend {
@@ -79,6 +94,14 @@ class IWindowBackend {
   virtual POINT GetCursorPos() = 0;
   // Cursor shape for the window: an IDC_* id of platform/dui/winuser.h.
   virtual void SetCursorShape(HWND hwnd, int cursorId) = 0;
+  // A picture cursor for the window (image is valid for the call only). Without colour cursors
+  // a backend shows the arrow.
+  virtual void SetCursorImage(HWND hwnd, const CursorImage& image) {
+    (void)image;
+    SetCursorShape(hwnd, 32512);  // IDC_ARROW
+  }
+  // The picture cursor id is gone (DestroyCursor): what the backend made of it can go.
+  virtual void ForgetCursorImage(std::uintptr_t id) { (void)id; }
   // Pointer capture: while set, pointer events outside the window still reach hwnd.
   virtual void SetCapture(HWND hwnd) = 0;
   virtual void ReleaseCapture() = 0;
@@ -90,6 +113,14 @@ class IWindowBackend {
   // the client area, clip set to rcPaint) and returned; EndPaint presents the rectangle.
   virtual IRenderer* BeginPaint(HWND hwnd, const RECT& rcPaint) = 0;
   virtual void EndPaint(HWND hwnd, const RECT& rcPaint) = 0;
+  // Drawing outside a paint pass (GetDC ... ReleaseDC): the renderer, unclipped; the end presents
+  // the whole client area. A backend that presents on its own may show what is drawn before the
+  // end (the SDL one does before its loop sleeps, so a stroke shows while it is drawn).
+  virtual IRenderer* BeginDrawing(HWND hwnd) { return GetRenderer(hwnd); }
+  virtual void EndDrawing(HWND hwnd) {
+    const RECT rc = GetNativeWindowRect(hwnd);
+    EndPaint(hwnd, RECT{0, 0, rc.right - rc.left, rc.bottom - rc.top});
+  }
 
   // The waiter that the UI thread's message loop sleeps in (null: the queue's own wait). The
   // backend's Pump translates native events into messages as described above.

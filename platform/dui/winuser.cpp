@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct WindowInfo {
   std::wstring title;
 };
 
+// Picture cursor handles lie above every IDC_* id and are never reused, so a stale handle names
+// no cursor.
+constexpr std::uintptr_t kFirstImageCursor = 0x100000;
+
 struct State {
   std::mutex lock;
   std::map<HWND, WindowInfo> windows;
@@ -35,6 +40,9 @@ struct State {
   HWND capture = nullptr;
   HWND cursorWindow = nullptr;
   std::vector<std::pair<RECT, RECT>> monitors;  // monitor, work area
+  std::map<std::wstring, HCURSOR> classCursors;  // by class name
+  std::map<std::uintptr_t, std::shared_ptr<const DuiLib::CursorImage>> imageCursors;
+  std::uintptr_t nextCursorId = kFirstImageCursor;
 };
 
 State& S() {
@@ -413,10 +421,82 @@ HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name) { return reinterpret_cast<HCURSOR>(
 HCURSOR SetCursor(HCURSOR cursor) {
   HWND target = GetCapture();
   if (!target) target = GetActiveWindow();
-  int id = static_cast<int>(reinterpret_cast<std::uintptr_t>(cursor));
-  if (target) GetWindowBackend().SetCursorShape(target, id);
+  if (!target) return nullptr;
+  const auto id = reinterpret_cast<std::uintptr_t>(cursor);
+  if (id < kFirstImageCursor) {
+    GetWindowBackend().SetCursorShape(target, static_cast<int>(id));
+    return nullptr;
+  }
+  std::shared_ptr<const DuiLib::CursorImage> image;
+  {
+    std::lock_guard<std::mutex> g(S().lock);
+    auto it = S().imageCursors.find(id);
+    if (it != S().imageCursors.end()) image = it->second;
+  }
+  if (image) {
+    GetWindowBackend().SetCursorImage(target, *image);
+  } else {
+    GetWindowBackend().SetCursorShape(target, IDC_ARROW);
+  }
   return nullptr;
 }
+
+BOOL DestroyCursor(HCURSOR cursor) {
+  const auto id = reinterpret_cast<std::uintptr_t>(cursor);
+  {
+    std::lock_guard<std::mutex> g(S().lock);
+    if (!S().imageCursors.erase(id)) return FALSE;
+  }
+  GetWindowBackend().ForgetCursorImage(id);
+  return TRUE;
+}
+
+ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {
+  if (index != GCLP_HCURSOR || !IsWindow(hwnd)) return 0;
+  const std::wstring cls = platform::GetWindowClassNameOf(hwnd);
+  std::lock_guard<std::mutex> g(S().lock);
+  auto it = S().classCursors.find(cls);
+  return it == S().classCursors.end() ? 0 : reinterpret_cast<ULONG_PTR>(it->second);
+}
+
+ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value) {
+  if (index != GCLP_HCURSOR || !IsWindow(hwnd)) return 0;
+  const std::wstring cls = platform::GetWindowClassNameOf(hwnd);
+  std::lock_guard<std::mutex> g(S().lock);
+  HCURSOR& slot = S().classCursors[cls];
+  const auto old = reinterpret_cast<ULONG_PTR>(slot);
+  slot = reinterpret_cast<HCURSOR>(value);
+  return old;
+}
+
+namespace DuiLib {
+
+HCURSOR CreateImageCursor(int width, int height, int hotX, int hotY, std::vector<std::uint32_t> pixels) {
+  if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) ||
+      hotX < 0 || hotY < 0 || hotX >= width || hotY >= height) {
+    return nullptr;
+  }
+  auto image = std::make_shared<CursorImage>();
+  image->width = width;
+  image->height = height;
+  image->hotX = hotX;
+  image->hotY = hotY;
+  image->pixels = std::move(pixels);
+  std::lock_guard<std::mutex> g(S().lock);
+  image->id = S().nextCursorId++;
+  S().imageCursors.emplace(image->id, image);
+  return reinterpret_cast<HCURSOR>(image->id);
+}
+
+bool GetImageCursor(HCURSOR cursor, CursorImage* image) {
+  std::lock_guard<std::mutex> g(S().lock);
+  auto it = S().imageCursors.find(reinterpret_cast<std::uintptr_t>(cursor));
+  if (it == S().imageCursors.end()) return false;
+  if (image) *image = *it->second;
+  return true;
+}
+
+}  // namespace DuiLib
 
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
   switch (msg) {
@@ -535,12 +615,12 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
 
 HDC GetDC(HWND hwnd) {
   if (!IsWindow(hwnd)) return nullptr;
-  return GetWindowBackend().GetRenderer(hwnd);
+  return GetWindowBackend().BeginDrawing(hwnd);
 }
 
 int ReleaseDC(HWND hwnd, HDC hdc) {
   if (!hdc || !IsWindow(hwnd)) return 0;
-  GetWindowBackend().EndPaint(hwnd, ClientOf(hwnd));
+  GetWindowBackend().EndDrawing(hwnd);
   return 1;
 }
 

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/dui/renderer.h"
+#include "platform/dui/window_backend.h"
 #include "platform/win/winkeys.h"
 #include "platform/win/winmsg.h"
 #include "platform/win/winshell.h"
@@ -72,6 +74,7 @@ inline constexpr UINT SWP_SHOWWINDOW = 0x0040;
 inline constexpr UINT SWP_HIDEWINDOW = 0x0080;
 inline constexpr UINT SWP_NOOWNERZORDER = 0x0200;
 
+inline constexpr int GCLP_HCURSOR = -12;
 inline constexpr int GWL_STYLE = -16;
 inline constexpr int GWL_EXSTYLE = -20;
 inline constexpr int GWLP_USERDATA = -21;
@@ -208,7 +211,17 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 inline HCURSOR LoadCursor(HINSTANCE instance, int id) {
   return LoadCursorW(instance, reinterpret_cast<LPCWSTR>(static_cast<std::uintptr_t>(id)));
 }
+// Shows the cursor over the window that has the capture, else the active one: an IDC_* cursor,
+// or a picture cursor (LoadCursorFromFileW, platform/dui/cairo/cursor_file.h). An unknown or
+// destroyed handle shows the arrow.
 HCURSOR SetCursor(HCURSOR cursor);
+// Frees a picture cursor; FALSE for anything else (the IDC_* cursors are shared).
+BOOL DestroyCursor(HCURSOR cursor);
+// The window class's values; only GCLP_HCURSOR is kept: the cursor shown over the class's
+// windows where no control sets one (null: the arrow). Classes are told apart by the class name
+// their windows were created with; the class's cursor stays when its windows are gone.
+ULONG_PTR GetClassLongPtrW(HWND hwnd, int index);
+ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value);
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Painting: the update rectangle collects what must be repainted; the first invalidation posts
@@ -240,6 +253,11 @@ namespace DuiLib {
 void RegisterWindowInfo(HWND hwnd, DWORD style, DWORD exStyle, HWND owner);
 // Forgets a window (on WM_NCDESTROY).
 void ForgetWindowInfo(HWND hwnd);
+// A picture cursor from straight 0xAARRGGBB rows (width x height, hot spot inside); null for an
+// empty or inconsistent picture. Freed by DestroyCursor.
+HCURSOR CreateImageCursor(int width, int height, int hotX, int hotY, std::vector<std::uint32_t> pixels);
+// Whether the handle is a live picture cursor; its picture in *image when given.
+bool GetImageCursor(HCURSOR cursor, CursorImage* image = nullptr);
 // The window's WM_PAINT is being handled: the next invalidation posts a new one.
 void NotePaintDispatched(HWND hwnd);
 }  // namespace DuiLib

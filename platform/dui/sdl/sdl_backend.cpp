@@ -77,6 +77,7 @@ CSdlWindowBackend::~CSdlWindowBackend() {
   }
   m_windows.clear();
   for (auto& [id, cursor] : m_cursors) SDL_FreeCursor(cursor);
+  for (auto& [id, cursor] : m_imageCursors) SDL_FreeCursor(cursor);
   if (m_ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -144,6 +145,7 @@ void CSdlWindowBackend::DestroyNativeWindow(HWND hwnd) {
   if (it == m_windows.end()) return;
   Window& w = *it->second;
   if (m_capture == hwnd) ReleaseCapture();
+  m_drawing.erase(hwnd);
   if (w.texture) SDL_DestroyTexture(w.texture);
   SDL_DestroyRenderer(w.renderer);
   SDL_DestroyWindow(w.window);
@@ -262,6 +264,34 @@ void CSdlWindowBackend::SetCursorShape(HWND hwnd, int cursorId) {
   if (SDL_GetCursor() != it->second) SDL_SetCursor(it->second);
 }
 
+void CSdlWindowBackend::SetCursorImage(HWND hwnd, const DuiLib::CursorImage& image) {
+  if (!Find(hwnd)) return;
+  auto it = m_imageCursors.find(image.id);
+  if (it == m_imageCursors.end()) {
+    // SDL copies the pixels into the cursor; the surface only lends them.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(image.pixels.data()),
+                                                              image.width, image.height, 32, image.width * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_Cursor* cursor = SDL_CreateColorCursor(surface, image.hotX, image.hotY);
+    SDL_FreeSurface(surface);
+    if (!cursor) {
+      SetCursorShape(hwnd, IDC_ARROW);
+      return;
+    }
+    it = m_imageCursors.emplace(image.id, cursor).first;
+  }
+  if (SDL_GetCursor() != it->second) SDL_SetCursor(it->second);
+}
+
+void CSdlWindowBackend::ForgetCursorImage(std::uintptr_t id) {
+  auto it = m_imageCursors.find(id);
+  if (it == m_imageCursors.end()) return;
+  // SDL puts its default cursor back when the current one is freed.
+  SDL_FreeCursor(it->second);
+  m_imageCursors.erase(it);
+}
+
 void CSdlWindowBackend::SetCapture(HWND hwnd) {
   if (!Find(hwnd)) return;
   m_capture = hwnd;
@@ -331,6 +361,19 @@ void CSdlWindowBackend::EndPaint(HWND hwnd, const RECT& rcPaint) {
   Present(*w);
 }
 
+DuiLib::IRenderer* CSdlWindowBackend::BeginDrawing(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (!w) return nullptr;
+  w->surface.Resize(w->rc.right - w->rc.left, w->rc.bottom - w->rc.top);
+  m_drawing.insert(hwnd);
+  return &w->surface;
+}
+
+void CSdlWindowBackend::EndDrawing(HWND hwnd) {
+  m_drawing.erase(hwnd);
+  if (Window* w = Find(hwnd)) EndPaint(hwnd, ClientRect(*w));
+}
+
 void CSdlWindowBackend::Present(Window& w) {
   if (!w.texture) return;
   SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
@@ -371,6 +414,11 @@ void CSdlWindowBackend::InjectEvent(const SDL_Event& event) {
 void CSdlWindowBackend::Wait(DWORD timeoutMs) {
   if (!m_ok) return;
   ++m_waits;
+  // What is drawn outside paint passes shows before the loop sleeps, not only when the drawing
+  // ends (a stroke shows while the button is held).
+  for (HWND hwnd : std::vector<HWND>(m_drawing.begin(), m_drawing.end())) {
+    if (Window* w = Find(hwnd)) EndPaint(hwnd, ClientRect(*w));
+  }
   if (m_nativeWait) {
     // Returns when an event is queued (a pushed wake event included) or the time-out passes.
     if (timeoutMs == INFINITE) SDL_WaitEvent(nullptr);

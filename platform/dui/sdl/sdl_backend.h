@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,11 +76,16 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   RECT GetWorkArea(const RECT& rc, RECT* monitor) override;
   POINT GetCursorPos() override;
   void SetCursorShape(HWND hwnd, int cursorId) override;
+  void SetCursorImage(HWND hwnd, const DuiLib::CursorImage& image) override;
+  void ForgetCursorImage(std::uintptr_t id) override;
   void SetCapture(HWND hwnd) override;
   void ReleaseCapture() override;
   DuiLib::IRenderer* GetRenderer(HWND hwnd) override;
   DuiLib::IRenderer* BeginPaint(HWND hwnd, const RECT& rcPaint) override;
   void EndPaint(HWND hwnd, const RECT& rcPaint) override;
+  // Drawing outside a pass is presented before every sleep of the loop until it ends.
+  DuiLib::IRenderer* BeginDrawing(HWND hwnd) override;
+  void EndDrawing(HWND hwnd) override;
   platform::IMessageWaiter* GetMessageWaiter() override { return this; }
 
   // platform::IMessageWaiter
@@ -112,6 +118,7 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
 
  private:
   bool EnsureTexture(Window& w);
+  RECT ClientRect(const Window& w) const { return RECT{0, 0, w.rc.right - w.rc.left, w.rc.bottom - w.rc.top}; }
 
   bool m_ok = false;
   bool m_nativeWait = false;  // the driver can block on its events
@@ -119,6 +126,8 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   std::uint32_t m_wakeEvent = 0;
   std::map<HWND, std::unique_ptr<Window>> m_windows;
   std::map<int, SDL_Cursor*> m_cursors;
+  std::map<std::uintptr_t, SDL_Cursor*> m_imageCursors;  // by picture cursor id
+  std::set<HWND> m_drawing;  // windows drawn on outside a paint pass (GetDC held)
   HWND m_capture = nullptr;
   std::uint64_t m_uploadedPixels = 0;
   int m_presents = 0;

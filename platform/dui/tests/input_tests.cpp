@@ -160,3 +160,47 @@ TEST(Input, SliderReportsMovesWhileDraggedAndTheValueOnRelease) {
   EXPECT_EQ(slider->GetValue(), 100);
   EXPECT_EQ(host.CountNotes(L"valuechanged", L"slider"), 2);
 }
+
+// The window class's cursor shows where no control sets one; a destroyed picture cursor leaves the
+// arrow, and a picture inconsistent with its size or hot spot makes no cursor.
+TEST(Input, TheClassCursorShowsWhereNoControlSetsOne) {
+  DuiEnvironment env;
+  DuiHost host(kControls);
+  ASSERT_TRUE(host.Open(200, 200));
+  CHeadlessBackend& backend = GetHeadlessBackend();
+  const POINT overButton = DuiHost::Center(host.Find(L"btn"));
+  const POINT overLabel = DuiHost::Center(host.Find(L"gap"));
+
+  host.MouseMove(overLabel);
+  EXPECT_EQ(backend.GetCursorShape(host.Handle()), IDC_ARROW);
+
+  HCURSOR picture = CreateImageCursor(2, 2, 1, 1, {0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000});
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(SetClassLongPtrW(host.Handle(), GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(picture)), 0u);
+  EXPECT_EQ(GetClassLongPtrW(host.Handle(), GCLP_HCURSOR), reinterpret_cast<ULONG_PTR>(picture));
+  host.MouseMove(POINT{overLabel.x + 1, overLabel.y});
+  CursorImage shown = backend.GetCursorImage(host.Handle());
+  EXPECT_EQ(shown.id, reinterpret_cast<std::uintptr_t>(picture));
+  EXPECT_EQ(shown.width, 2);
+  EXPECT_EQ(backend.GetCursorShape(host.Handle()), 0);
+  host.MouseMove(overButton);
+  EXPECT_EQ(backend.GetCursorShape(host.Handle()), IDC_HAND);
+
+  EXPECT_TRUE(DestroyCursor(picture));
+  EXPECT_FALSE(DestroyCursor(picture));
+  EXPECT_FALSE(GetImageCursor(picture));
+  host.MouseMove(overLabel);
+  EXPECT_EQ(backend.GetCursorShape(host.Handle()), IDC_ARROW);
+  SetClassLongPtrW(host.Handle(), GCLP_HCURSOR, 0);
+
+  struct Bad {
+    int width, height, hotX, hotY;
+    std::size_t pixels;
+  };
+  for (const Bad& bad : {Bad{0, 2, 0, 0, 0}, Bad{2, 2, 0, 0, 3}, Bad{2, 2, 2, 0, 4}, Bad{2, 2, 0, -1, 4}}) {
+    EXPECT_EQ(CreateImageCursor(bad.width, bad.height, bad.hotX, bad.hotY,
+                                std::vector<std::uint32_t>(bad.pixels, 0xFF000000)),
+              nullptr)
+        << bad.width << "x" << bad.height << " hot " << bad.hotX << "," << bad.hotY;
+  }
+}

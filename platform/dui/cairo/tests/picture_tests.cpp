@@ -11,20 +11,16 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "platform/dui/cairo/cairo_images.h"
+#include "platform/dui/cairo/tests/little_endian.h"
 
 using platform::dui::CPictureCache;
 using platform::dui::DecodePicture;
-using Bytes = std::vector<std::uint8_t>;
+using cairo_test::Bytes;
 
 namespace {
 
-void Put16(Bytes& b, std::size_t at, std::uint32_t v) {
-  b[at] = v & 0xFF;
-  b[at + 1] = (v >> 8) & 0xFF;
-}
-void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
-}
+using cairo_test::Put16;
+using cairo_test::Put32;
 
 // A BMP file as Windows writes it: 14-byte file header, 40-byte info header, palette, rows.
 // pixel(x, y) gives the bytes of one pixel (palette index, or B G R [A]) in top-to-bottom order.

@@ -115,6 +115,31 @@ TEST_F(OffscreenWindow, PaintsUploadOnlyTheirRectangleAndPresentTheSurface) {
   EXPECT_EQ(backend.SurfaceOf(hwnd)->PixelAt(299, 149), 0xFF00FF00u);
 }
 
+// What is drawn outside a paint pass (GetDC) is presented before the loop sleeps, while the
+// drawing goes on, and no more once it has ended.
+TEST_F(OffscreenWindow, DrawingOutsideAPassShowsBeforeTheLoopSleeps) {
+  backend.ShowNativeWindow(hwnd, SW_SHOW);
+  Paint(RECT{0, 0, 200, 100}, 0xFF000000);
+  auto presented = [this](int x, int y) {
+    int w = 0, h = 0;
+    const std::vector<std::uint32_t> shown = backend.ReadPresentedPixels(hwnd, &w, &h);
+    return shown.empty() ? 0u : shown[static_cast<std::size_t>(y) * w + x];
+  };
+  HDC dc = backend.BeginDrawing(hwnd);
+  ASSERT_NE(dc, nullptr);
+  SetPixel(dc, 5, 6, RGB(255, 0, 0));
+  EXPECT_EQ(presented(5, 6), 0xFF000000u);
+  backend.Wait(0);
+  EXPECT_EQ(presented(5, 6), 0xFFFF0000u);
+  SetPixel(dc, 7, 6, RGB(0, 0, 255));
+  backend.Wait(0);
+  EXPECT_EQ(presented(7, 6), 0xFF0000FFu);
+  backend.EndDrawing(hwnd);
+  const int presents = backend.Presents();
+  backend.Wait(0);
+  EXPECT_EQ(backend.Presents(), presents);
+}
+
 TEST_F(OffscreenWindow, NativeEventsBecomeWindowMessages) {
   auto motion = Event(SDL_MOUSEMOTION);
   motion.motion.windowID = Id();

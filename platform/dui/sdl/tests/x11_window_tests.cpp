@@ -19,6 +19,7 @@
 
 #include "platform/dui/sdl/sdl_backend.h"
 #include "platform/dui/sdl/tests/xvfb_display.h"
+#include "platform/dui/winuser.h"
 #include "platform/win/win.h"
 
 using platform::dui::CSdlWindowBackend;
@@ -141,4 +142,22 @@ TEST_F(X11Window, APostFromAnotherThreadWakesTheLoopSleepingInSdl) {
   JoinThread(worker);
   CloseHandle(worker);
   EXPECT_EQ(stops, 1);
+}
+
+// A picture cursor becomes an X colour cursor, made once per picture; forgetting it puts SDL's
+// default back.
+TEST_F(X11Window, APictureCursorIsShownAndForgotten) {
+  DuiLib::CursorImage image;
+  image.id = 0x7000001;
+  image.width = image.height = 4;
+  image.hotX = image.hotY = 2;
+  image.pixels.assign(16, 0xFFFF0000);
+  backend->SetCursorImage(hwnd, image);
+  SDL_Cursor* shown = SDL_GetCursor();
+  EXPECT_NE(shown, SDL_GetDefaultCursor());
+  backend->SetCursorShape(hwnd, IDC_ARROW);
+  backend->SetCursorImage(hwnd, image);
+  EXPECT_EQ(SDL_GetCursor(), shown);
+  backend->ForgetCursorImage(image.id);
+  EXPECT_EQ(SDL_GetCursor(), SDL_GetDefaultCursor());
 }
