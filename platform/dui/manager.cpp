@@ -983,17 +983,15 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       if (!m_pEventClick) UpdateHover(pt, mouseKeys);
       if (moved) ::SetTimer(m_hWndPaint, kHoverTimer, kHoverTimeMs, nullptr);
       CControlUI* target = m_pEventClick ? m_pEventClick : m_pEventHover;
-      if (target) {
-        if (target->GetControlFlags() & UIFLAG_SETCURSOR) {
-          SendEvent(target, UIEVENT_SETCURSOR, 0, 0, pt, mouseKeys);
-        } else {
-          // Where no control sets one, the window class's cursor shows (the arrow without one).
-          auto classCursor = reinterpret_cast<HCURSOR>(::GetClassLongPtrW(m_hWndPaint, GCLP_HCURSOR));
-          ::SetCursor(classCursor ? classCursor : ::LoadCursor(nullptr, IDC_ARROW));
-        }
-        if (m_pEventClick ? m_pEventClick : m_pEventHover) {
-          SendEvent(m_pEventClick ? m_pEventClick : m_pEventHover, UIEVENT_MOUSEMOVE, wParam, lParam, pt, mouseKeys);
-        }
+      if (target && (target->GetControlFlags() & UIFLAG_SETCURSOR)) {
+        SendEvent(target, UIEVENT_SETCURSOR, 0, 0, pt, mouseKeys);
+      } else {
+        // Where no control sets one, the window class's cursor shows (the arrow without one).
+        auto classCursor = reinterpret_cast<HCURSOR>(::GetClassLongPtrW(m_hWndPaint, GCLP_HCURSOR));
+        ::SetCursor(classCursor ? classCursor : ::LoadCursor(nullptr, IDC_ARROW));
+      }
+      if (m_pEventClick ? m_pEventClick : m_pEventHover) {
+        SendEvent(m_pEventClick ? m_pEventClick : m_pEventHover, UIEVENT_MOUSEMOVE, wParam, lParam, pt, mouseKeys);
       }
       return true;
     }
