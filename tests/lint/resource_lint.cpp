@@ -11,6 +11,8 @@
 #include <cstring>
 #include <set>
 
+#include "device_core/json_access.h"
+#include "device_core/json_file.h"
 #include "platform/dui/dui.h"
 #include "platform/dui/menu.h"
 #include "platform/win/winshell.h"
@@ -481,6 +483,67 @@ Findings LintFontFolder(const fs::path& folder) {
     const std::string head(magic, static_cast<size_t>(in.gcount()));
     if (head != std::string("\0\1\0\0", 4) && head != "OTTO" && head != "true" && head != "ttcf") {
       findings.push_back(name + ": has no TrueType or OpenType header");
+    }
+  }
+  return findings;
+}
+
+Findings LintGunFiles(const fs::path& folder) {
+  constexpr int kGuns = 4;
+  constexpr Json::ArrayIndex kEvents = 180;
+  // Per position in a bullet: type, "Action" fixed or taken from the move two places before,
+  // "Button" fixed (-1: a distance), "Delay" fixed (-1: any).
+  struct Step {
+    int type;
+    const char* action;  // null: as event 6b+2 (type 4) or 6b+3 (type 5)
+    int button;
+    int delay;
+  };
+  constexpr Step kSteps[6] = {{1, "down", 1, 10}, {1, "up", 1, 0}, {4, nullptr, -1, 5},
+                              {5, nullptr, -1, -1},  {4, nullptr, 0, 0}, {5, nullptr, 0, 0}};
+  Findings findings;
+  for (int gun = 0; gun < kGuns; ++gun) {
+    const std::string name = "ShootData_" + std::to_string(gun) + ".Shoot";
+    const fs::path file = folder / name;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      findings.push_back(name + ": missing");
+      continue;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Json::Value document = ReadJsonFile(platform::FromUtf8(file.string()));
+    if (document.isNull()) {
+      findings.push_back(name + ": not JSON");
+      continue;
+    }
+    if (bytes != JsonFileText(document)) findings.push_back(name + ": not in the form WriteJsonFile writes");
+    const Json::Value& events = JsonMember(document, "Events");
+    if (!document.isObject() || !events.isArray() || events.size() != kEvents) {
+      findings.push_back(name + ": \"Events\" is not an array of 180 items");
+      continue;
+    }
+    for (Json::ArrayIndex i = 0; i < kEvents; ++i) {
+      const Json::Value& item = events[i];
+      const Step& step = kSteps[i % 6];
+      const std::string at = name + ": event " + std::to_string(i) + ": ";
+      const Json::Value& action = JsonMember(item, "Action");
+      const Json::Value& button = JsonMember(item, "Button");
+      const Json::Value& delay = JsonMember(item, "Delay");
+      const Json::Value& type = JsonMember(item, "Type");
+      if (!item.isObject() || item.size() != 4 || !action.isString() || !button.isInt() || !delay.isInt() ||
+          !type.isInt()) {
+        findings.push_back(at + "not an item of \"Action\" (text) and \"Button\", \"Delay\", \"Type\" (integers)");
+        continue;
+      }
+      const std::string expectedAction =
+          step.action ? step.action : JsonText(JsonMember(events[i - i % 6 + 2 + (step.type == 5 ? 1 : 0)], "Action"));
+      if (type.asInt() != step.type) findings.push_back(at + "type " + std::to_string(type.asInt()) + ", not " + std::to_string(step.type));
+      if ((action.asString() != "down" && action.asString() != "up") || action.asString() != expectedAction)
+        findings.push_back(at + "action \"" + action.asString() + "\"");
+      if (step.button >= 0 ? button.asInt() != step.button : (button.asInt() < 0 || button.asInt() > 255))
+        findings.push_back(at + "button or distance " + std::to_string(button.asInt()));
+      if (step.delay >= 0 ? delay.asInt() != step.delay : (delay.asInt() < 0 || delay.asInt() > 65535))
+        findings.push_back(at + "delay " + std::to_string(delay.asInt()));
     }
   }
   return findings;

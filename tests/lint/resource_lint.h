@@ -64,6 +64,13 @@ Findings LintUdevRules(const std::filesystem::path& file, const std::string& ven
 // (.ttf, .otf, .ttc) with a matching header.
 Findings LintFontFolder(const std::filesystem::path& folder);
 
+// The default gun files of a default data folder: "ShootData_0.Shoot" to "ShootData_3.Shoot",
+// each exactly in the form WriteJsonFile writes, an object whose "Events" holds 180 macro event
+// items ("Action" "down"/"up", "Button" 0..255, "Delay" 0..65535, "Type") in the gun page's
+// bullet layout: left button down (delay 10) and up, a horizontal and a vertical move, and two
+// moves of distance 0 with the same directions.
+Findings LintGunFiles(const std::filesystem::path& folder);
+
 // The shipped files of each kind under the resource root, sorted: skin folders (folders holding
 // a "res.xml"), language files ("lan_*.xml" at the root), udev rules ("udev/*.rules").
 std::vector<std::filesystem::path> SkinFolders(const std::filesystem::path& root);

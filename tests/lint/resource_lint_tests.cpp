@@ -3,11 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "device_core/json_file.h"
 #include "devices/keyboard_device.h"
 #include "pages/device_key_button_ui.h"
 #include "pages/key_set_control_ui.h"
@@ -190,6 +193,11 @@ TEST(ShippedResources, FontFoldersHoldOnlyFonts) {
   }
 }
 
+TEST(ShippedResources, DefaultGunFilesAreWrittenByTheProgramsWriterInTheGunLayout) {
+  const Findings findings = pellix::lint::LintGunFiles(kResources / "DefaultData");
+  EXPECT_TRUE(findings.empty()) << Joined(findings);
+}
+
 // Damaged copies -----------------------------------------------------------------------------
 
 struct SkinCase {
@@ -350,3 +358,49 @@ TEST(Lint, FontFolderRefusesFilesThatAreNoFonts) {
   EXPECT_THAT(findings, HasSubstr("Renamed.ttf: has no TrueType or OpenType header"));
   EXPECT_THAT(findings, HasSubstr("Picture.png: not a font file"));
 }
+
+// A default gun file damaged in one way is reported; the other three files stay sound.
+struct GunCase {
+  const char* what;
+  std::function<void(Json::Value& events, std::string& bytes)> damage;  // bytes: the file's text
+  const char* finding;
+};
+
+const GunCase kGunCases[] = {
+    {"sound", [](Json::Value&, std::string&) {}, ""},
+    {"one event too few", [](Json::Value& e, std::string&) { e.resize(179); }, "is not an array of 180 items"},
+    {"a distance as text", [](Json::Value& e, std::string&) { e[3]["Button"] = "4"; }, "event 3: not an item of"},
+    {"a vertical move where the horizontal belongs", [](Json::Value& e, std::string&) { e[8]["Type"] = 5; },
+     "event 8: type 5, not 4"},
+    {"a zero move turned the other way", [](Json::Value& e, std::string&) { e[17]["Action"] = "down"; },
+     "event 17: action \"down\""},
+    {"a distance past one byte", [](Json::Value& e, std::string&) { e[9]["Button"] = 300; },
+     "event 9: button or distance 300"},
+    {"a click without its delay", [](Json::Value& e, std::string&) { e[0]["Delay"] = 0; }, "event 0: delay 0"},
+    {"LF line ends", [](Json::Value&, std::string& b) { b.erase(std::remove(b.begin(), b.end(), '\r'), b.end()); },
+     "not in the form WriteJsonFile writes"},
+    {"no JSON", [](Json::Value&, std::string& b) { b.resize(b.size() / 2); }, "ShootData_2.Shoot: not JSON"},
+    {"missing", [](Json::Value&, std::string& b) { b = "<missing>"; }, "ShootData_2.Shoot: missing"},
+};
+
+class DamagedGunFile : public ::testing::TestWithParam<GunCase> {};
+
+TEST_P(DamagedGunFile, IsReported) {
+  const GunCase& c = GetParam();
+  TempFolder temp;
+  for (int gun = 0; gun < 4; ++gun) {
+    const std::string name = "ShootData_" + std::to_string(gun) + ".Shoot";
+    std::string bytes = ReadFile(kResources / "DefaultData" / name);
+    if (gun == 2) {
+      Json::Value document = ReadJsonFile(platform::FromUtf8((kResources / "DefaultData" / name).string()));
+      c.damage(document["Events"], bytes);
+      if (bytes == ReadFile(kResources / "DefaultData" / name)) bytes = JsonFileText(document);
+      if (bytes == "<missing>") continue;
+    }
+    temp.Write(platform::FromUtf8("DefaultData/" + name), bytes);
+  }
+  const Findings findings = pellix::lint::LintGunFiles(Local(temp) / "DefaultData");
+  ExpectFinding(findings, c.finding);
+  for (const std::string& f : findings) EXPECT_THAT(f, HasSubstr("ShootData_2.Shoot")) << "only the damaged file";
+}
+INSTANTIATE_TEST_SUITE_P(Lint, DamagedGunFile, ::testing::ValuesIn(kGunCases), CaseName<GunCase>);
