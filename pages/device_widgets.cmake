@@ -28,5 +28,6 @@ pellix_test(pages_device_widgets_tests
   LIBS pages_device_widgets device_core_device emulator test_support_dui test_support_hid)
 if(TARGET pages_device_widgets_tests)
   target_compile_definitions(pages_device_widgets_tests PRIVATE
-    PELLIX_PAGES_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/tests/data")
+    PELLIX_PAGES_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/tests/data"
+    PELLIX_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources")
 endif()

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <bitset>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "device_core/tests/device_test_host.h"
 #include "pages/light_mode_layout.h"
 #include "platform/dui/list.h"
+#include "platform/win/winshell.h"
 #include "platform/win/wintrace.h"
 
 namespace {
@@ -237,6 +239,23 @@ TEST_F(LightPage, ModeLayoutTablesGiveEveryModeIdOneRow) {
   EXPECT_EQ(pages::ModeLayoutTableOf(4), pages::ModeLayoutTableOf(3));
   EXPECT_EQ(pages::ModeLayoutTableOf(7), pages::ModeLayoutTableOf(3));
   EXPECT_EQ(pages::ModeLayoutTableOf(6), nullptr);
+}
+
+TEST(LightModeLayout, EveryDirectionTextIsInTheEnglishLanguageFile) {
+  std::ifstream in(std::string(PELLIX_RESOURCES_DIR) + "/lan_en.xml", std::ios::binary);
+  const std::string english((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(english.empty());
+  std::vector<const wchar_t*> keys = {pages::kDirectionLeftText, pages::kDirectionRightText};
+  for (int kind : {1, 2, 3, 5}) {
+    for (const pages::ModeLayoutRow& row : pages::ModeLayoutTableOf(kind)->rows) {
+      if (row.leftText != nullptr) keys.insert(keys.end(), {row.leftText, row.rightText});
+    }
+  }
+  EXPECT_EQ(keys.size(), 10u);
+  for (const wchar_t* key : keys) {
+    const std::string id = "id=\"" + platform::ToUtf8(key) + "\"";
+    EXPECT_NE(english.find(id), std::string::npos) << id;
+  }
 }
 
 TEST_F(LightPage, ModeIdComesFromTheItemTagAndTheLayoutFollowsTheMode) {

@@ -469,6 +469,13 @@ TEST(ShippedGunPage, LayoutHoldsEveryControlAndTheDefaultsLoad) {
     const std::wstring name = L"ShootData_" + std::to_wstring(g) + L".Shoot";
     EXPECT_EQ(ReadBytes(user.Path() + name), ReadBytes(platform::FromUtf8((kResources / "DefaultData").string() + "/") + name));
   }
+  // The texts the page sets on the direction checks are in the English language file.
+  const std::string english = ReadBytes(platform::FromUtf8((kResources / "lan_en.xml").string()));
+  for (const char* key : {"mouse_move_to_left_text", "mouse_move_to_right_text", "mouse_move_to_up_text",
+                          "mouse_move_to_down_text"}) {
+    EXPECT_NE(english.find(std::string("id=\"") + key + "\""), std::string::npos) << key;
+  }
+
   // A mild downward pull: the vertical move goes down.
   EXPECT_FALSE(host.FindAs<COptionUI>(L"bullet_y_check")->IsSelected());
   EXPECT_EQ(host.Find(L"bullet_y_eidt")->GetText(), L"3");
