@@ -15,6 +15,7 @@
 #include "pages/shoot_control_ui.h"
 #include "platform/dui/builder.h"
 #include "platform/win/winshell.h"
+#include "platform/win/wintrace.h"
 #include "tests/support/dui_support.h"
 
 namespace {
@@ -389,11 +390,19 @@ TEST_F(GunPage, ImportExportAndResetCopyWholeFiles) {
   page->ExportGunFile(UserFile(2).c_str());
   EXPECT_EQ(ReadBytes(UserFile(2)), imported);
 
-  // Nothing to copy: the files stay as they are.
-  page->ImportGunFile((folder.Path() + L"import/missing.shoot").c_str());
-  page->ImportGunFile((folder.Path() + L"import").c_str());  // a folder
-  page->ImportGunFile(L"");
-  page->ExportGunFile(L"");
+  // Nothing to copy: the files stay as they are, and an unreadable source is traced.
+  {
+    platform::TraceCapture trace;
+    page->ImportGunFile((folder.Path() + L"import/missing.shoot").c_str());
+    page->ImportGunFile((folder.Path() + L"import").c_str());  // a folder
+    int traced = 0;
+    for (const std::wstring& line : trace.Lines()) traced += line.find(L"cannot read") != std::wstring::npos ? 1 : 0;
+    EXPECT_EQ(traced, 2);
+    trace.Clear();
+    page->ImportGunFile(L"");
+    page->ExportGunFile(L"");
+    EXPECT_TRUE(trace.Lines().empty()) << "an empty path does nothing at all";
+  }
   EXPECT_EQ(ReadBytes(UserFile(2)), imported);
   EXPECT_EQ(ReadBytes(target), imported);
 
