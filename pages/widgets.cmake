@@ -1,0 +1,18 @@
+# The program's own small widgets (ring progress, picture buttons, blink button, window carrier,
+# level bars, chart, the two class-name subclasses), the headset's equaliser page and the update
+# list row, with the one list that registers their factories.
+if(NOT TARGET platform_dui)
+  message(WARNING "pages_widgets: skipped, the UI layer (platform_dui) is not in the build")
+  return()
+endif()
+pellix_library(pages_widgets
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/group_widgets.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/own_widgets.cpp
+  PUBLIC_LIBS platform_dui platform_win)
+target_link_libraries(pages INTERFACE pages_widgets)
+
+pellix_test(pages_widgets_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/widgets_class_test.cpp
+  LIBS pages_widgets test_support_dui)
