@@ -139,6 +139,51 @@ POINT DuiHost::Center(const CControlUI* control) {
   return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
 }
 
+namespace {
+// The helper window's one message.
+constexpr UINT kRunModalAction = WM_APP + 0x3A1;
+}  // namespace
+
+InNextModalLoop::InNextModalLoop(std::function<void()> action) : m_action(std::move(action)) {
+  m_helper = platform::CreateWindowHandle(
+      [this](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+        if (msg == kRunModalAction && !m_ran) {
+          m_ran = true;
+          std::function<void()> run = std::move(m_action);
+          if (run) run();
+        }
+        return 0;
+      },
+      L"InNextModalLoop");
+  if (m_helper) ::PostMessageW(m_helper, kRunModalAction, 0, 0);
+}
+
+InNextModalLoop::~InNextModalLoop() {
+  // A message still queued for the helper is dropped with its handle.
+  if (m_helper) ::DestroyWindow(m_helper);
+}
+
+CPaintManagerUI* ManagerOf(HWND window) {
+  if (!window) return nullptr;
+  for (CPaintManagerUI* pm : CPaintManagerUI::GetPaintManagers()) {
+    if (pm->GetPaintWindow() == window) return pm;
+  }
+  return nullptr;
+}
+
+bool PostClick(HWND window, LPCTSTR controlName) {
+  CPaintManagerUI* pm = ManagerOf(window);
+  if (!pm) return false;
+  pm->UpdateLayout();
+  CControlUI* control = pm->FindControl(controlName);
+  if (!control || !control->IsVisible()) return false;
+  const LPARAM at = Point(DuiHost::Center(control));
+  ::PostMessageW(window, WM_MOUSEMOVE, 0, at);
+  ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  ::PostMessageW(window, WM_LBUTTONUP, 0, at);
+  return true;
+}
+
 DuiEnvironment::DuiEnvironment() {
   platform::Clock::UseManual(1000);
   GetHeadlessBackend().SetScreenSize(1920, 1080, 40);

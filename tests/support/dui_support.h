@@ -89,6 +89,35 @@ class DuiHost : public DuiLib::WindowImplBase {
   std::vector<NoteRecord> m_notes;
 };
 
+// Runs a function inside the next modal loop. The constructor posts a message to a hidden helper
+// window of its own; the first message loop that dispatches it runs the function. Construct it
+// right before opening a modal window (ShowMessageBox, a progress window's ShowModal) and do not
+// pump in between: the function then runs inside that window's modal loop, with the window
+// created (not yet laid out or painted), where it can click the window's buttons (PostClick) or
+// close it from outside. A function that has not run when the object goes away is dropped.
+class InNextModalLoop {
+ public:
+  explicit InNextModalLoop(std::function<void()> action);
+  ~InNextModalLoop();
+  InNextModalLoop(const InNextModalLoop&) = delete;
+  InNextModalLoop& operator=(const InNextModalLoop&) = delete;
+  bool Ran() const { return m_ran; }
+
+ private:
+  HWND m_helper = nullptr;
+  std::function<void()> m_action;
+  bool m_ran = false;
+};
+
+// Posts a click (move, press and release at its middle) on the named control of a skinned window,
+// laying the window out first so that the control has its place. The input is posted, not
+// dispatched: it takes effect in the message loop that runs next (a modal loop included). False
+// when the window has no paint manager or no visible control of that name.
+bool PostClick(HWND window, LPCTSTR controlName);
+
+// The paint manager of a skinned window; null for a window without one.
+DuiLib::CPaintManagerUI* ManagerOf(HWND window);
+
 // Puts the program clock in manual mode and resets the layer's process-wide state (resource
 // lists, language texts, shared fonts, the all-window DPI) around a test; the headless screen is
 // 1920 x 1080 with a 40-pixel panel.
