@@ -7,12 +7,19 @@ if(NOT TARGET platform_dui)
 endif()
 pellix_library(pages_widgets
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/audio_record_ui.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/chart_view_ui.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/circle_progress_ui.cpp
     ${CMAKE_CURRENT_LIST_DIR}/group_widgets.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/hand_img_button_ui.cpp
     ${CMAKE_CURRENT_LIST_DIR}/own_widgets.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/redio_macro_button_ui.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/wnd_ui.cpp
   PUBLIC_LIBS platform_dui platform_win)
 target_link_libraries(pages INTERFACE pages_widgets)
 
 pellix_test(pages_widgets_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/widgets_class_test.cpp
-  LIBS pages_widgets test_support_dui)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/widgets_paint_test.cpp
+  LIBS pages_widgets platform_dui_cairo test_support_dui)
