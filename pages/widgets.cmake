@@ -21,5 +21,6 @@ target_link_libraries(pages INTERFACE pages_widgets)
 pellix_test(pages_widgets_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/widgets_class_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/widgets_input_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/widgets_paint_test.cpp
   LIBS pages_widgets platform_dui_cairo test_support_dui)
