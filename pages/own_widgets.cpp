@@ -6,6 +6,8 @@
 #include "pages/group_widgets.h"
 #include "pages/hand_img_button_ui.h"
 #include "pages/redio_macro_button_ui.h"
+#include "pages/update_info_list_item_ui.h"
+#include "pages/voice6533_control_ui.h"
 #include "pages/wnd_ui.h"
 #include "platform/dui/builder.h"
 
@@ -24,6 +26,8 @@ void RegisterOwnWidgets() {
       {L"CChartViewUI", &CreateChartViewUI},
       {L"CCheckBoxGroupParentUI", &CreateCheckBoxGroupParentUI},
       {L"COptionGroupThisUI", &CreateOptionGroupThisUI},
+      {L"CVoice6533ControlUI", &CreateVoice6533ControlUI},
+      {L"CUpdateInfoListItemUI", &CreateUpdateInfoListItemUI},
   };
   DuiLib::CControlFactory* factory = DuiLib::CControlFactory::GetInstance();
   for (const Entry& entry : kFactories) factory->RegistControl(entry.name, entry.create);

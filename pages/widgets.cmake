@@ -14,6 +14,8 @@ pellix_library(pages_widgets
     ${CMAKE_CURRENT_LIST_DIR}/hand_img_button_ui.cpp
     ${CMAKE_CURRENT_LIST_DIR}/own_widgets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/redio_macro_button_ui.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/update_info_list_item_ui.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/voice6533_control_ui.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wnd_ui.cpp
   PUBLIC_LIBS platform_dui platform_win)
 target_link_libraries(pages INTERFACE pages_widgets)
@@ -23,4 +25,6 @@ pellix_test(pages_widgets_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/widgets_class_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/widgets_input_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/widgets_paint_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/widgets_update_row_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/widgets_voice_test.cpp
   LIBS pages_widgets platform_dui_cairo test_support_dui)

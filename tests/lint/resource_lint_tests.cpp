@@ -16,6 +16,7 @@
 #include "pages/key_set_control_ui.h"
 #include "pages/light_control_ui.h"
 #include "pages/select_panel_ui.h"
+#include "pages/own_widgets.h"
 #include "platform/win/winshell.h"
 #include "tests/lint/resource_lint.h"
 #include "tests/support/dui_support.h"
@@ -67,6 +68,9 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
   }
   return name;
 }
+
+// The program's control classes that shipped layouts name, registered as at start-up.
+void RegisterProgramControls() { RegisterOwnWidgets(); }
 
 fs::path Local(const TempFolder& folder) { return platform::ToUtf8(folder.Path()); }
 
