@@ -15,8 +15,8 @@
 #include "pages/device_key_button_ui.h"
 #include "pages/key_set_control_ui.h"
 #include "pages/light_control_ui.h"
-#include "pages/select_panel_ui.h"
 #include "pages/own_widgets.h"
+#include "pages/select_panel_ui.h"
 #include "platform/win/winshell.h"
 #include "tests/lint/resource_lint.h"
 #include "tests/support/dui_support.h"
@@ -69,9 +69,6 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
   return name;
 }
 
-// The program's control classes that shipped layouts name, registered as at start-up.
-void RegisterProgramControls() { RegisterOwnWidgets(); }
-
 fs::path Local(const TempFolder& folder) { return platform::ToUtf8(folder.Path()); }
 
 std::string ReadFile(const fs::path& path) {
@@ -87,6 +84,7 @@ void RegisterProgramControls() {
   factory->RegistControl(L"CLightControlUI", &CreateLightControlUI);
   factory->RegistControl(L"CKeySetControlUI", &CreateKeySetControlUI);
   factory->RegistControl(L"OstrelKeyboardDevice", &CreateOstrelKeyboardDevice);
+  RegisterOwnWidgets();
 }
 
 }  // namespace
