@@ -17,3 +17,9 @@ pellix_test(pages_dialogs_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/dialogs_message_box_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/dialogs_progress_test.cpp
   LIBS pages_dialogs test_support_dui)
+
+if(TARGET platform_dui_sdl_testing)
+  pellix_benchmark(bench_dialogs
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bench_dialogs.cpp
+    LIBS pages_dialogs platform_dui_sdl platform_dui_sdl_testing test_support_dui platform_dui platform_win)
+endif()
