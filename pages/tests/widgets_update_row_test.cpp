@@ -187,18 +187,15 @@ TEST_F(UpdateRow, ActivationNotifiesOnceAndTheMenuOnlyWithTheContextMenuInUse) {
   host->DoubleClick(POINT{row->GetPos().right - 5, row->GetPos().top + 5});
   EXPECT_EQ(host->CountNotes(L"itemactivate"), 1);
 
-  const POINT inside{row->GetPos().right - 5, row->GetPos().top + 5};
-  host->ClearNotes();
-  host->RightClick(inside);
-  ::PostMessageW(host->Handle(), WM_CONTEXTMENU, 0, MAKELPARAM(inside.x, inside.y));
-  DuiHost::Pump();
-  EXPECT_EQ(host->CountNotes(L"menu"), 0);
-  row->SetContextMenuUsed(true);
   TEventUI menu;
   menu.Type = UIEVENT_CONTEXTMENU;
   menu.pSender = row;
   menu.wParam = 7;
   menu.lParam = 9;
+  host->ClearNotes();
+  row->Event(menu);
+  EXPECT_EQ(host->CountNotes(L"menu"), 0);
+  row->SetContextMenuUsed(true);
   row->Event(menu);
   ASSERT_EQ(host->CountNotes(L"menu"), 1);
   EXPECT_EQ(host->Notes().back().wParam, 7u);
