@@ -26,8 +26,6 @@ inline constexpr int CSIDL_FLAG_CREATE = 0x8000;
 // buffer: at least MAX_PATH characters.
 BOOL SHGetSpecialFolderPathW(HWND hwnd, LPWSTR buffer, int csidl, BOOL create);
 HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE token, DWORD flags, LPWSTR buffer);
-inline constexpr HRESULT S_OK = 0;
-inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005);
 BOOL CreateDirectoryW(LPCWSTR path, void* security);
 int SHCreateDirectoryExW(HWND hwnd, LPCWSTR path, void* security);
 BOOL PathFileExistsW(LPCWSTR path);

@@ -27,6 +27,27 @@ BOOL CloseHandle(HANDLE object);
 DWORD WaitForSingleObject(HANDLE object, DWORD timeoutMs);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, DWORD timeoutMs);
 
+// Waitable timers, on the program clock (manual mode steps them). A timer is signalled when its
+// due time has come; a periodic one is then due again period ms later (missed periods are not
+// queued: one signal, and the next due time lies ahead of now). An auto-reset timer is consumed
+// by the wait it satisfies, a manual-reset one stays signalled until it is set again.
+union LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  } u;
+  LONGLONG QuadPart;
+};
+using PTIMERAPCROUTINE = void (*)(void* arg, DWORD timerLow, DWORD timerHigh);
+HANDLE CreateWaitableTimerW(void* security, BOOL manualReset, LPCWSTR name);
+// dueTime < 0: relative, in 100 ns units (rounded up to whole milliseconds; 0: due at once).
+// Absolute due times are not offered (FALSE, ERROR_INVALID_PARAMETER), nor completion routines.
+// periodMs 0: one expiry. Arming clears the signalled state.
+BOOL SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* dueTime, LONG periodMs, PTIMERAPCROUTINE completion,
+                      void* completionArg, BOOL resume);
+// Disarms the timer; a signalled state stays as it is.
+BOOL CancelWaitableTimer(HANDLE timer);
+
 // Threads: a thread handle is signalled when its function has returned. Threads are never
 // killed: their owners stop them by event and join them.
 using ThreadFunction = unsigned (*)(void* arg);

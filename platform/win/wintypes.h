@@ -35,6 +35,8 @@ using LPCSTR = const char*;
 using LPSTR = char*;
 using PBYTE = BYTE*;
 using HRESULT = std::int32_t;
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005);
 
 // Kernel objects (events, threads, mutexes) are reference-counted objects behind HANDLE.
 using HANDLE = void*;

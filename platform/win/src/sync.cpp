@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <unordered_set>
 
 #include "platform/win/src/hub.h"
+#include "platform/win/winclock.h"
 #include "platform/win/winsync.h"
 #include "platform/win/wintrace.h"
 
@@ -10,7 +12,7 @@ namespace platform::detail {
 
 // A kernel object. Its state fields are guarded by the hub mutex.
 struct KernelObject {
-  enum class Kind { Event, Thread };
+  enum class Kind { Event, Thread, Timer };
   explicit KernelObject(Kind k) : kind(k) {}
   virtual ~KernelObject() = default;
   Kind kind;
@@ -27,7 +29,31 @@ struct ThreadObject : KernelObject {
   DWORD id = 0;
 };
 
+struct TimerObject : KernelObject {
+  TimerObject() : KernelObject(Kind::Timer) {}
+  std::uint64_t due = kNoDeadline;  // on the clock's NowMs scale; kNoDeadline: not armed
+  std::uint32_t periodMs = 0;
+};
+
 namespace {
+
+// A timer whose due time has come becomes signalled; a periodic one is re-armed past now.
+// Hub mutex held.
+void RefreshTimer(KernelObject* obj, std::uint64_t now) {
+  if (obj->kind != KernelObject::Kind::Timer) return;
+  auto* t = static_cast<TimerObject*>(obj);
+  if (t->due == kNoDeadline || t->due > now) return;
+  obj->signaled = true;
+  if (t->periodMs == 0) {
+    t->due = kNoDeadline;
+  } else {
+    t->due += (static_cast<std::uint64_t>(now - t->due) / t->periodMs + 1) * t->periodMs;
+  }
+}
+
+std::uint64_t TimerDue(const KernelObject* obj) {
+  return obj->kind == KernelObject::Kind::Timer ? static_cast<const TimerObject*>(obj)->due : kNoDeadline;
+}
 
 std::unordered_set<KernelObject*>& Live() {
   static auto* live = new std::unordered_set<KernelObject*>;
@@ -73,6 +99,56 @@ HANDLE CreateEventW(void*, BOOL manualReset, BOOL initialState, LPCWSTR) {
   std::lock_guard lock(hub().mutex);
   Live().insert(ev);
   return ev;
+}
+
+HANDLE CreateWaitableTimerW(void*, BOOL manualReset, LPCWSTR) {
+  auto* t = new TimerObject;
+  t->manualReset = manualReset != FALSE;
+  std::lock_guard lock(hub().mutex);
+  Live().insert(t);
+  return t;
+}
+
+static TimerObject* LookupTimer(HANDLE h) {  // hub mutex held
+  KernelObject* obj = Lookup(h);
+  if (!obj || obj->kind != KernelObject::Kind::Timer) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return static_cast<TimerObject*>(obj);
+}
+
+BOOL SetWaitableTimer(HANDLE h, const LARGE_INTEGER* dueTime, LONG periodMs, PTIMERAPCROUTINE completion, void*,
+                      BOOL) {
+  if (!dueTime || dueTime->QuadPart > 0 || periodMs < 0 || completion) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto& hb = hub();
+  {
+    std::lock_guard lock(hb.mutex);
+    TimerObject* t = LookupTimer(h);
+    if (!t) return FALSE;
+    const std::uint64_t relative100ns = static_cast<std::uint64_t>(-dueTime->QuadPart);
+    t->due = platform::Clock::NowMs() + (relative100ns + 9999) / 10000;
+    t->periodMs = static_cast<std::uint32_t>(periodMs);
+    t->signaled = false;
+  }
+  hb.cv.notify_all();
+  return TRUE;
+}
+
+BOOL CancelWaitableTimer(HANDLE h) {
+  auto& hb = hub();
+  {
+    std::lock_guard lock(hb.mutex);
+    TimerObject* t = LookupTimer(h);
+    if (!t) return FALSE;
+    t->due = kNoDeadline;
+    t->periodMs = 0;
+  }
+  hb.cv.notify_all();
+  return TRUE;
 }
 
 static BOOL SetEventState(HANDLE h, bool state) {
@@ -140,6 +216,8 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, D
   }
   DWORD result = WAIT_TIMEOUT;
   auto ready = [&] {
+    const std::uint64_t now = platform::Clock::NowMs();
+    for (DWORD i = 0; i < count; ++i) RefreshTimer(objs[i], now);
     if (waitAll) {
       for (DWORD i = 0; i < count; ++i)
         if (!objs[i]->signaled) return false;
@@ -153,8 +231,23 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, D
       }
     return false;
   };
-  if (WaitUntil(lock, DeadlineAfter(timeoutMs), ready)) {
-    // Auto-reset events are consumed by the wait they satisfy.
+  // A timer's due time is a deadline of the wait too: the wait wakes then and looks again.
+  const std::uint64_t deadline = DeadlineAfter(timeoutMs);
+  bool satisfied = false;
+  for (;;) {
+    if (ready()) {
+      satisfied = true;
+      break;
+    }
+    std::uint64_t wake = deadline;
+    for (DWORD i = 0; i < count; ++i) wake = std::min(wake, TimerDue(objs[i]));
+    if (!WaitOnce(lock, wake) && wake == deadline) {
+      satisfied = ready();
+      break;
+    }
+  }
+  if (satisfied) {
+    // Auto-reset events and timers are consumed by the wait they satisfy.
     if (waitAll) {
       for (DWORD i = 0; i < count; ++i)
         if (!objs[i]->manualReset) objs[i]->signaled = false;

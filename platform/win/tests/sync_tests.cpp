@@ -144,6 +144,109 @@ TEST(Threads, CloseWhileRunningLetsTheThreadFinish) {
   CloseHandle(go);
 }
 
+LARGE_INTEGER Relative100ns(LONGLONG units) {
+  LARGE_INTEGER due{};
+  due.QuadPart = -units;
+  return due;
+}
+
+TEST(WaitableTimers, PeriodicTimerFollowsTheSteppedClock) {
+  ManualClock clock;
+  HANDLE timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+  ASSERT_NE(timer, nullptr);
+  const LARGE_INTEGER due = Relative100ns(50000);  // 5 ms
+  ASSERT_TRUE(SetWaitableTimer(timer, &due, 5, nullptr, nullptr, FALSE));
+  // {clock step, signalled after it}: an auto-reset timer is consumed by the wait it satisfies,
+  // and periods missed while nobody waited give one signal, the next due time lying ahead.
+  const struct {
+    std::uint32_t step;
+    bool signalled;
+  } steps[] = {{0, false}, {4, false}, {1, true}, {0, false}, {5, true}, {12, true}, {0, false}, {2, false}, {1, true}};
+  int i = 0;
+  for (const auto& s : steps) {
+    clock.Advance(s.step);
+    EXPECT_EQ(WaitForSingleObject(timer, 0), s.signalled ? WAIT_OBJECT_0 : WAIT_TIMEOUT) << "step " << i;
+    ++i;
+  }
+  ASSERT_TRUE(CancelWaitableTimer(timer));
+  clock.Advance(50);
+  EXPECT_EQ(WaitForSingleObject(timer, 0), WAIT_TIMEOUT) << "a cancelled timer stays quiet";
+  CloseHandle(timer);
+}
+
+TEST(WaitableTimers, DueTimesManualResetAndRefusals) {
+  ManualClock clock;
+  HANDLE timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
+  // A part of a millisecond rounds up; 0 is due at once.
+  LARGE_INTEGER due = Relative100ns(1);
+  ASSERT_TRUE(SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE));
+  EXPECT_EQ(WaitForSingleObject(timer, 0), WAIT_TIMEOUT);
+  clock.Advance(1);
+  EXPECT_EQ(WaitForSingleObject(timer, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(timer, 0), WAIT_OBJECT_0) << "a manual-reset timer stays signalled";
+  clock.Advance(100);
+  due = Relative100ns(0);
+  ASSERT_TRUE(SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE));
+  EXPECT_EQ(WaitForSingleObject(timer, 0), WAIT_OBJECT_0);
+  // Arming again clears the signal until the new due time.
+  due = Relative100ns(20000);
+  ASSERT_TRUE(SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE));
+  EXPECT_EQ(WaitForSingleObject(timer, 0), WAIT_TIMEOUT);
+
+  LARGE_INTEGER absolute{};
+  absolute.QuadPart = 1;
+  EXPECT_FALSE(SetWaitableTimer(timer, &absolute, 0, nullptr, nullptr, FALSE));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(SetWaitableTimer(timer, &due, -1, nullptr, nullptr, FALSE));
+  EXPECT_FALSE(SetEvent(timer)) << "a timer is no event";
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  EXPECT_FALSE(SetWaitableTimer(event, &due, 0, nullptr, nullptr, FALSE)) << "an event is no timer";
+  EXPECT_FALSE(CancelWaitableTimer(event));
+  CloseHandle(event);
+  CloseHandle(timer);
+  EXPECT_FALSE(SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE));
+  EXPECT_EQ(WaitForSingleObject(timer, 0), WAIT_FAILED);
+}
+
+TEST(WaitableTimers, AWaitWithoutTimeOutWakesAtTheTimersDueTime) {
+  ManualClock clock;
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+  const LARGE_INTEGER due = Relative100ns(50000);
+  ASSERT_TRUE(SetWaitableTimer(timer, &due, 5, nullptr, nullptr, FALSE));
+  std::atomic<int> ticks{0};
+  HANDLE worker = StartThread([&] {
+    // The capture thread's shape: stop event first, then the timer, no time-out.
+    const HANDLE both[2] = {stop, timer};
+    while (WaitForMultipleObjects(2, both, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) ++ticks;
+    return 0u;
+  });
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(platform::Clock::WaitForTimedWaiters(1)) << "the timer's due time counts as a deadline";
+    clock.Advance(5);
+    ASSERT_TRUE(Eventually([&] { return ticks.load() == i; }));
+  }
+  ASSERT_TRUE(platform::Clock::WaitForTimedWaiters(1));
+  SetEvent(stop);
+  EXPECT_EQ(WaitForSingleObject(worker, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(ticks.load(), 3);
+  // Both signalled: the stop event, listed first, wins.
+  clock.Advance(5);
+  const HANDLE both[2] = {stop, timer};
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0);
+  CloseHandle(worker);
+  CloseHandle(timer);
+  CloseHandle(stop);
+}
+
+TEST(WaitableTimers, RealClockPeriodicTimerFires) {
+  HANDLE timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+  const LARGE_INTEGER due = Relative100ns(20000);
+  ASSERT_TRUE(SetWaitableTimer(timer, &due, 2, nullptr, nullptr, FALSE));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(WaitForSingleObject(timer, 5000), WAIT_OBJECT_0);
+  CloseHandle(timer);
+}
+
 TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads) {
   CCriticalSection cs;
   int shared = 0;
