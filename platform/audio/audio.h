@@ -6,7 +6,9 @@
 //   format is the sink's rate and channel count as 32-bit IEEE float (WAVE_FORMAT_EXTENSIBLE);
 //   Initialize in loopback opens a record stream of the sink's monitor source in the format
 //   given (16-bit PCM only) with about one device period per fragment; GetNextPacketSize
-//   reports the frames readable now, GetBuffer/ReleaseBuffer peek and drop one fragment. No
+//   reports the frames readable now, GetBuffer/ReleaseBuffer peek and drop one fragment. As a
+//   loopback capture has no packet while nothing plays, fragments of digital silence that a
+//   monitor delivers meanwhile are dropped unread (the next packet size is then 0). No
 //   server is ever started as a side effect (no autospawn) and no call waits longer than the
 //   bound of one server round trip (connecting included); GetNextPacketSize and GetBuffer never
 //   wait for the server at all.

@@ -159,6 +159,12 @@ HRESULT QueryDefaultSinkLocked(SinkInfo* out) {
 }
 
 // A record stream of a sink's monitor. Lives while a client or a capture client holds it.
+bool IsSilence(const std::uint8_t* bytes, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (bytes[i]) return false;
+  return true;
+}
+
 struct Stream {
   std::shared_ptr<Connection> connection;
   pa_stream* stream = nullptr;
@@ -192,6 +198,18 @@ class PulseCaptureClient final : public RefCounted<IAudioCaptureClient> {
     Stream& s = *m_stream;
     Pump(*s.connection);
     if (!s.Healthy()) return AUDCLNT_E_DEVICE_INVALIDATED;
+    if (!s.holding) {
+      // A monitor delivers digital silence while nothing plays, where a loopback capture has
+      // no packet: fragments of silence (and holes) are dropped here unread.
+      for (;;) {
+        const void* bytes = nullptr;
+        size_t length = 0;
+        if (pa_stream_peek(s.stream, &bytes, &length) < 0) return AUDCLNT_E_DEVICE_INVALIDATED;
+        if (length == 0) return S_OK;
+        if (bytes && !IsSilence(static_cast<const std::uint8_t*>(bytes), length)) break;
+        if (pa_stream_drop(s.stream) < 0) return AUDCLNT_E_DEVICE_INVALIDATED;
+      }
+    }
     const size_t readable = pa_stream_readable_size(s.stream);
     if (readable == static_cast<size_t>(-1)) return AUDCLNT_E_DEVICE_INVALIDATED;
     *frames = static_cast<UINT>(readable / s.blockAlign);

@@ -107,6 +107,11 @@ TEST(PulseAudio, CapturesTheDefaultSinksMonitor) {
   IAudioCaptureClient* capture = nullptr;
   ASSERT_EQ(client->GetService(IID_IAudioCaptureClient, reinterpret_cast<void**>(&capture)), S_OK);
   ASSERT_EQ(client->Start(), S_OK);
+  // Nothing plays: the monitor's digital silence is no packet.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  UINT waiting = 99;
+  ASSERT_EQ(capture->GetNextPacketSize(&waiting), S_OK);
+  EXPECT_EQ(waiting, 0u);
   ASSERT_TRUE(daemon.PlayTone("pellix_one", 1000, 0.5));
 
   // Packets arrive in about 10 ms fragments; some of them carry the tone.
