@@ -1,7 +1,5 @@
 #include "tests/support/audio_support.h"
 
-#include <pulse/pulseaudio.h>
-#include <pulse/simple.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -15,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <csignal>
 
 namespace test_support {
 
@@ -70,6 +69,9 @@ std::size_t RecordingTarget::Count(ULONG_PTR kind) const {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The daemon and its control go through the daemon's own programs (pulseaudio, pactl, pacat) in
+// processes of their own: the test process's only client of the server is the backend under
+// test, so the sanitizers see every libpulse call of the process under its one lock.
 
 namespace {
 
@@ -88,36 +90,42 @@ std::string FindInPath(const char* program) {
   return {};
 }
 
-// One synchronous conversation with the server: connect, run one operation, disconnect.
-bool WithContext(const std::string& server, const std::function<pa_operation*(pa_context*, int*)>& start) {
-  pa_mainloop* loop = pa_mainloop_new();
-  pa_context* ctx = pa_context_new(pa_mainloop_get_api(loop), "pellix-test-control");
-  bool ok = false;
-  if (pa_context_connect(ctx, server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    int result = -1;  // -1 pending, 0 failed, 1 done
-    pa_operation* op = nullptr;
-    while (std::chrono::steady_clock::now() < deadline) {
-      const pa_context_state_t st = pa_context_get_state(ctx);
-      if (st == PA_CONTEXT_FAILED || st == PA_CONTEXT_TERMINATED) break;
-      if (st == PA_CONTEXT_READY && !op) {
-        op = start(ctx, &result);
-        if (!op) break;
-      }
-      if (result >= 0) break;
-      pa_mainloop_iterate(loop, 0, nullptr);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (op) {
-      if (result < 0) pa_operation_cancel(op);
-      pa_operation_unref(op);
-    }
-    ok = result == 1;
-    pa_context_disconnect(ctx);
+// Starts a program with the given arguments and environment; stdin from stdinFd (-1: none),
+// stdout to /dev/null, stderr to logPath. Returns the pid or -1.
+pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, const std::string& logPath, int stdinFd = -1) {
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the test
+    const int logFd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (logFd >= 0) dup2(logFd, 2);
+    const int nullFd = open("/dev/null", O_RDWR);
+    if (nullFd >= 0) dup2(nullFd, 1);
+    if (stdinFd >= 0)
+      dup2(stdinFd, 0);
+    else if (nullFd >= 0)
+      dup2(nullFd, 0);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
   }
-  pa_context_unref(ctx);
-  pa_mainloop_free(loop);
-  return ok;
+  return pid;
+}
+
+// Waits up to ms for the process to end; its exit code, or -1 (then it is killed and reaped).
+int Reap(pid_t pid, int ms) {
+  for (int i = 0; i < ms / 5; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
 }
 
 std::string NullSinkArguments(const std::string& name, const std::string& description, std::uint32_t rate,
@@ -128,11 +136,28 @@ std::string NullSinkArguments(const std::string& name, const std::string& descri
 
 }  // namespace
 
+std::vector<std::string> ScopedPulseDaemon::Environment() const {
+  const std::string run = m_folder + "/run";
+  const std::string home = m_folder + "/home";
+  return {"PATH=/usr/bin:/bin", "HOME=" + home, "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + home + "/config",
+          "XDG_STATE_HOME=" + home + "/state", "PULSE_RUNTIME_PATH=" + run + "/pulse",
+          "PULSE_STATE_PATH=" + home + "/state", "PULSE_SERVER=" + m_server, "LANG=C"};
+}
+
+bool ScopedPulseDaemon::Control(std::vector<std::string> args) {
+  if (m_pactl.empty()) return false;
+  args.insert(args.begin(), {m_pactl, "--server=" + m_server});
+  const pid_t pid = Spawn(std::move(args), Environment(), m_folder + "/control.log");
+  return pid > 0 && Reap(pid, 5000) == 0;
+}
+
 ScopedPulseDaemon::ScopedPulseDaemon(const std::string& sinkName, const std::string& description, std::uint32_t rate,
                                      std::uint8_t channels) {
   const std::string daemon = FindInPath("pulseaudio");
-  if (daemon.empty()) {
-    m_why = "the pulseaudio daemon is not installed";
+  m_pactl = FindInPath("pactl");
+  m_pacat = FindInPath("pacat");
+  if (daemon.empty() || m_pactl.empty() || m_pacat.empty()) {
+    m_why = "the pulseaudio daemon and its utilities are not installed";
     return;
   }
   char folder[] = "/tmp/pellix-pulse.XXXXXX";
@@ -142,62 +167,32 @@ ScopedPulseDaemon::ScopedPulseDaemon(const std::string& sinkName, const std::str
   }
   m_folder = folder;
   const std::string run = m_folder + "/run";
-  const std::string home = m_folder + "/home";
   mkdir(run.c_str(), 0700);
-  mkdir(home.c_str(), 0700);
+  mkdir((m_folder + "/home").c_str(), 0700);
   m_server = "unix:" + run + "/native";
 
-  std::vector<std::string> args = {
-      daemon, "-n", "--daemonize=no", "--use-pid-file=no", "--system=no", "--exit-idle-time=-1",
-      "--disable-shm=yes", "--realtime=no", "--high-priority=no", "--log-target=stderr",
-      "--load=module-native-protocol-unix socket=" + run + "/native auth-anonymous=1",
-      "--load=module-null-sink " + NullSinkArguments(sinkName, description, rate, channels)};
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + home, "XDG_RUNTIME_DIR=" + run,
-                                  "XDG_CONFIG_HOME=" + home + "/config", "XDG_STATE_HOME=" + home + "/state",
-                                  "PULSE_RUNTIME_PATH=" + run + "/pulse", "PULSE_STATE_PATH=" + home + "/state",
-                                  "LANG=C"};
-  std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const std::string log = m_folder + "/daemon.log";
-
-  const pid_t pid = fork();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);  // the daemon never outlives the test
-    // Only async-signal-safe calls between fork and exec.
-    const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (logFd >= 0) dup2(logFd, 2);
-    const int nullFd = open("/dev/null", O_WRONLY);
-    if (nullFd >= 0) dup2(nullFd, 1);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
+  const pid_t pid = Spawn({daemon, "-n", "--daemonize=no", "--use-pid-file=no", "--system=no", "--exit-idle-time=-1",
+                           "--disable-shm=yes", "--realtime=no", "--high-priority=no", "--log-target=stderr",
+                           "--load=module-native-protocol-unix socket=" + run + "/native auth-anonymous=1",
+                           "--load=module-null-sink " + NullSinkArguments(sinkName, description, rate, channels)},
+                          Environment(), m_folder + "/daemon.log");
   if (pid < 0) {
     m_why = "fork failed";
     return;
   }
   m_pid = pid;
-  // Up when the control connection answers; a daemon that ends or stays silent is not started.
+  // Up when it answers; a daemon that ends or stays silent is not started.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   bool up = false;
-  while (std::chrono::steady_clock::now() < deadline) {
+  while (!up && std::chrono::steady_clock::now() < deadline) {
     int status = 0;
     if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
       m_pid = -1;
-      m_why = "the daemon ended at start (see " + log + ")";
+      m_why = "the daemon ended at start (see " + m_folder + "/daemon.log)";
       return;
     }
-    if (access((run + "/native").c_str(), F_OK) == 0 &&
-        WithContext(m_server, [](pa_context* c, int* result) {
-          return pa_context_get_server_info(
-              c, [](pa_context*, const pa_server_info* i, void* r) { *static_cast<int*>(r) = i ? 1 : 0; }, result);
-        })) {
-      up = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    up = access((run + "/native").c_str(), F_OK) == 0 && Control({"info"});
+    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (!up) {
     m_why = "the daemon did not answer";
@@ -221,15 +216,7 @@ ScopedPulseDaemon::~ScopedPulseDaemon() {
     else
       unsetenv("PULSE_SERVER");
     kill(m_pid, SIGTERM);
-    bool ended = false;
-    for (int i = 0; i < 300 && !ended; ++i) {
-      ended = waitpid(m_pid, nullptr, WNOHANG) == m_pid;
-      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!ended) {
-      kill(m_pid, SIGKILL);
-      waitpid(m_pid, nullptr, 0);
-    }
+    Reap(m_pid, 3000);
   }
   if (!m_folder.empty()) {
     std::error_code ec;
@@ -237,42 +224,45 @@ ScopedPulseDaemon::~ScopedPulseDaemon() {
   }
 }
 
-bool ScopedPulseDaemon::Command(const std::string& what, const std::string& argument) {
-  if (!Started()) return false;
-  return WithContext(m_server, [&](pa_context* c, int* result) -> pa_operation* {
-    if (what == "load-null-sink") {
-      return pa_context_load_module(
-          c, "module-null-sink", argument.c_str(),
-          [](pa_context*, uint32_t index, void* r) { *static_cast<int*>(r) = index != PA_INVALID_INDEX ? 1 : 0; },
-          result);
-    }
-    return pa_context_set_default_sink(
-        c, argument.c_str(), [](pa_context*, int success, void* r) { *static_cast<int*>(r) = success ? 1 : 0; },
-        result);
-  });
-}
-
 bool ScopedPulseDaemon::AddNullSink(const std::string& sinkName, const std::string& description, std::uint32_t rate,
                                     std::uint8_t channels) {
-  return Command("load-null-sink", NullSinkArguments(sinkName, description, rate, channels));
+  if (!Started()) return false;
+  std::vector<std::string> args = {"load-module", "module-null-sink", "sink_name=" + sinkName,
+                                   "rate=" + std::to_string(rate), "channels=" + std::to_string(channels),
+                                   "sink_properties=device.description=" + description};
+  return Control(std::move(args));
 }
 
-bool ScopedPulseDaemon::SetDefaultSink(const std::string& sinkName) { return Command("set-default-sink", sinkName); }
+bool ScopedPulseDaemon::SetDefaultSink(const std::string& sinkName) {
+  return Started() && Control({"set-default-sink", sinkName});
+}
 
 bool ScopedPulseDaemon::PlayTone(const std::string& sinkName, double frequency, double amplitude, std::uint32_t rate,
                                  std::uint8_t channels) {
   if (!Started() || m_tone.joinable()) return false;
-  pa_sample_spec spec{PA_SAMPLE_S16LE, rate, channels};
-  int error = 0;
-  pa_simple* s = pa_simple_new(m_server.c_str(), "pellix-test-tone", PA_STREAM_PLAYBACK, sinkName.c_str(), "tone",
-                               &spec, nullptr, nullptr, &error);
-  if (!s) return false;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  m_tonePid = Spawn({m_pacat, "--server=" + m_server, "--playback", "--device=" + sinkName, "--format=s16le",
+                     "--rate=" + std::to_string(rate), "--channels=" + std::to_string(channels), "--raw",
+                     "--latency-msec=20"},
+                    Environment(), m_folder + "/tone.log", fds[0]);
+  close(fds[0]);
+  if (m_tonePid < 0) {
+    close(fds[1]);
+    return false;
+  }
   m_toneStop = false;
-  m_tone = std::thread([this, s, frequency, amplitude, rate, channels] {
-    const std::uint32_t frames = rate / 100;  // 10 ms per write; the server paces the writes
+  const int out = fds[1];
+  m_tone = std::thread([this, out, frequency, amplitude, rate, channels] {
+    // A player that has gone makes the write fail (EPIPE) instead of ending the process.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    // The pipe's fill level paces the writes: the player takes what the server plays.
+    const std::uint32_t frames = rate / 100;
     std::vector<std::int16_t> buffer(static_cast<std::size_t>(frames) * channels);
     std::uint64_t position = 0;
-    int error = 0;
     while (!m_toneStop) {
       for (std::uint32_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(position + i) / rate;
@@ -280,16 +270,30 @@ bool ScopedPulseDaemon::PlayTone(const std::string& sinkName, double frequency, 
         for (std::uint8_t c = 0; c < channels; ++c) buffer[static_cast<std::size_t>(i) * channels + c] = v;
       }
       position += frames;
-      if (pa_simple_write(s, buffer.data(), buffer.size() * sizeof(std::int16_t), &error) < 0) break;
+      const auto* bytes = reinterpret_cast<const char*>(buffer.data());
+      std::size_t left = buffer.size() * sizeof(std::int16_t);
+      while (left > 0 && !m_toneStop) {
+        const ssize_t n = write(out, bytes, left);
+        if (n <= 0) return;
+        bytes += n;
+        left -= static_cast<std::size_t>(n);
+      }
     }
-    pa_simple_free(s);
   });
+  m_toneFd = out;
   return true;
 }
 
 void ScopedPulseDaemon::StopTone() {
   m_toneStop = true;
+  if (m_tonePid > 0) {
+    kill(m_tonePid, SIGTERM);  // ends a write blocked on the full pipe too (EPIPE)
+    Reap(m_tonePid, 3000);
+    m_tonePid = -1;
+  }
   if (m_tone.joinable()) m_tone.join();
+  if (m_toneFd >= 0) close(m_toneFd);
+  m_toneFd = -1;
 }
 
 }  // namespace test_support

@@ -72,7 +72,8 @@ bool PumpUntil(Cond cond) {
 
 // A PulseAudio daemon of this test alone: own runtime and home folders, one null sink to start
 // with, the test process pointed at it (PULSE_SERVER) while it lives. Started() is false where
-// the daemon is not installed or does not come up; the caller then skips.
+// the daemon (pulseaudio with pactl and pacat) is not installed or does not come up; the caller
+// then skips. Descriptions must not hold spaces.
 class ScopedPulseDaemon {
  public:
   // The first null sink: sink name, description, rate, channels.
@@ -88,15 +89,21 @@ class ScopedPulseDaemon {
   bool AddNullSink(const std::string& sinkName, const std::string& description, std::uint32_t rate = 48000,
                    std::uint8_t channels = 2);
   bool SetDefaultSink(const std::string& sinkName);
-  // Plays a sine tone (amplitude of full scale 0..1) into the sink until StopTone, on a thread.
+  // Plays a sine tone (amplitude of full scale 0..1) into the sink until StopTone (a player
+  // process fed from a thread).
   bool PlayTone(const std::string& sinkName, double frequency, double amplitude, std::uint32_t rate = 48000,
                 std::uint8_t channels = 2);
   void StopTone();
 
  private:
-  bool Command(const std::string& what, const std::string& argument);
+  std::vector<std::string> Environment() const;
+  bool Control(std::vector<std::string> args);  // pactl with the arguments; true on exit code 0
 
   int m_pid = -1;
+  int m_tonePid = -1;
+  int m_toneFd = -1;
+  std::string m_pactl;
+  std::string m_pacat;
   std::string m_folder;
   std::string m_server;
   std::string m_why;
