@@ -60,16 +60,19 @@ double CaptureCpuPerSecond(std::uint32_t ms, benchmark::State& state) {
   return cpu * 1000.0 / ms;
 }
 
+// Argument 1: sound plays (a packet per 10 ms); 0: silence (the ticks alone).
 void BM_CaptureCpuFake(benchmark::State& state) {
   test_support::ScopedFakeAudio audio;
   audio.AddDefault(L"a", L"Speakers");
   // A cheap source, so that its own cost does not count: a ramp.
-  fake::SetSource(L"a", [](std::uint64_t position, std::int16_t* samples, UINT frames, WORD channels) {
-    for (UINT i = 0; i < frames * channels; ++i) samples[i] = static_cast<std::int16_t>((position * 7 + i * 13) & 0x3FFF);
-  });
+  if (state.range(0)) {
+    fake::SetSource(L"a", [](std::uint64_t position, std::int16_t* samples, UINT frames, WORD channels) {
+      for (UINT i = 0; i < frames * channels; ++i) samples[i] = static_cast<std::int16_t>((position * 7 + i * 13) & 0x3FFF);
+    });
+  }
   for (auto _ : state) state.counters["cpu_ms_per_audio_s"] = CaptureCpuPerSecond(2000, state);
 }
-BENCHMARK(BM_CaptureCpuFake)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureCpuFake)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_CaptureCpuPulse(benchmark::State& state) {
   test_support::ScopedPulseDaemon daemon("pellix_bench", "Pellix-Bench", 48000, 2);
