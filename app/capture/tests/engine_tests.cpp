@@ -1,5 +1,6 @@
 // The capture engine and the manager on the fake backend and the stepping clock: what the
 // thread sends and when, how captures end, restart and follow the default output.
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,53 @@ struct RecordingSink : IPlaybackCaptureEvent {
   }
   void OnCaptureError() override { events.push_back("error"); }
 };
+
+TEST(ForcePcm16, FloatBecomesSixteenBitPcmAndAnythingElseIsRefused) {
+  auto mixFormat = [](WORD tag, GUID sub, WORD bits, WORD extra) {
+    WAVEFORMATEXTENSIBLE f{};
+    f.Format = {tag, 6, 44100, 44100u * 6 * bits / 8, static_cast<WORD>(6 * bits / 8), bits, extra};
+    f.Samples.wValidBitsPerSample = bits;
+    f.dwChannelMask = 0x3F;
+    f.SubFormat = sub;
+    return f;
+  };
+  const struct {
+    const char* name;
+    WAVEFORMATEXTENSIBLE format;
+    bool accepted;
+    WORD tagAfter;
+  } cases[] = {
+      {"float", mixFormat(WAVE_FORMAT_IEEE_FLOAT, {}, 32, 0), true, WAVE_FORMAT_PCM},
+      {"64-bit float", mixFormat(WAVE_FORMAT_IEEE_FLOAT, {}, 64, 0), true, WAVE_FORMAT_PCM},
+      {"extensible float", mixFormat(WAVE_FORMAT_EXTENSIBLE, KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, 32, 22), true,
+       WAVE_FORMAT_EXTENSIBLE},
+      {"PCM", mixFormat(WAVE_FORMAT_PCM, {}, 16, 0), false, WAVE_FORMAT_PCM},
+      {"extensible PCM", mixFormat(WAVE_FORMAT_EXTENSIBLE, KSDATAFORMAT_SUBTYPE_PCM, 24, 22), false,
+       WAVE_FORMAT_EXTENSIBLE},
+      {"extensible float cut short", mixFormat(WAVE_FORMAT_EXTENSIBLE, KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, 32, 10),
+       false, WAVE_FORMAT_EXTENSIBLE},
+  };
+  for (auto c : cases) {
+    const WAVEFORMATEXTENSIBLE before = c.format;
+    EXPECT_EQ(ForcePcm16(&c.format.Format), c.accepted) << c.name;
+    EXPECT_EQ(c.format.Format.wFormatTag, c.tagAfter) << c.name;
+    EXPECT_EQ(c.format.Format.nChannels, 6) << c.name;
+    EXPECT_EQ(c.format.Format.nSamplesPerSec, 44100u) << c.name;
+    if (!c.accepted) {
+      EXPECT_EQ(std::memcmp(&before, &c.format, sizeof before), 0) << c.name << ": left as it was";
+      continue;
+    }
+    EXPECT_EQ(c.format.Format.wBitsPerSample, 16) << c.name;
+    EXPECT_EQ(c.format.Format.nBlockAlign, 12) << c.name;
+    EXPECT_EQ(c.format.Format.nAvgBytesPerSec, 12u * 44100) << c.name;
+    if (c.tagAfter == WAVE_FORMAT_EXTENSIBLE) {
+      EXPECT_TRUE(c.format.SubFormat == KSDATAFORMAT_SUBTYPE_PCM) << c.name;
+      EXPECT_EQ(c.format.Samples.wValidBitsPerSample, 16) << c.name;
+      EXPECT_EQ(c.format.dwChannelMask, 0x3Fu) << c.name;
+    }
+  }
+  EXPECT_FALSE(ForcePcm16(nullptr));
+}
 
 struct CaptureTest : ::testing::Test {
   CaptureTest() { audio.AddDefault(L"a", L"Speakers"); }

@@ -55,7 +55,7 @@ HRESULT CheckCaptureFormat(const WAVEFORMATEX* format) {
     pcm16 = x->SubFormat == KSDATAFORMAT_SUBTYPE_PCM && x->Samples.wValidBitsPerSample == 16;
   }
   if (!pcm16 || f.wBitsPerSample != 16) return AUDCLNT_E_UNSUPPORTED_FORMAT;
-  if (f.nChannels < 1 || f.nChannels > 8 || f.nSamplesPerSec < 8000 || f.nSamplesPerSec > 384000)
+  if (f.nChannels < 1 || f.nChannels > 32 || f.nSamplesPerSec < 8000 || f.nSamplesPerSec > 384000)
     return AUDCLNT_E_UNSUPPORTED_FORMAT;
   if (f.nBlockAlign != f.nChannels * 2 || f.nAvgBytesPerSec != f.nSamplesPerSec * f.nBlockAlign)
     return AUDCLNT_E_UNSUPPORTED_FORMAT;

@@ -62,7 +62,7 @@ class ComRef {
 WAVEFORMATEX* MakeFloatMixFormat(DWORD sampleRate, WORD channels);
 
 // The one format a loopback stream takes: 16-bit PCM (WAVE_FORMAT_PCM, or extensible with the PCM
-// sub-format and 16 valid bits), 1 to 8 channels, a rate of 8 to 384 kHz, block align and byte
+// sub-format and 16 valid bits), 1 to 32 channels, a rate of 8 to 384 kHz, block align and byte
 // rate consistent. S_OK or AUDCLNT_E_UNSUPPORTED_FORMAT (E_POINTER for null).
 HRESULT CheckCaptureFormat(const WAVEFORMATEX* format);
 
