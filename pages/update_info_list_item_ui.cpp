@@ -42,28 +42,6 @@ LPVOID CUpdateInfoListItemUI::GetInterface(LPCTSTR pstrName) { return CListConta
 
 bool CUpdateInfoListItemUI::Activate() { return CListContainerElementUI::Activate(); }
 
-void CUpdateInfoListItemUI::DoEvent(TEventUI& event) {
-  switch (event.Type) {
-    case UIEVENT_MOUSEENTER:
-      if (IsEnabled()) {
-        m_uButtonState |= UISTATE_HOT;
-        Invalidate();
-      }
-      return;
-    case UIEVENT_MOUSELEAVE:
-      if (m_uButtonState & UISTATE_HOT) {
-        m_uButtonState &= ~UISTATE_HOT;
-        Invalidate();
-      }
-      return;
-    case UIEVENT_CONTEXTMENU:
-      if (IsContextMenuUsed() && m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_MENU, event.wParam, event.lParam);
-      return;
-    default:
-      CListContainerElementUI::DoEvent(event);
-  }
-}
-
 void CUpdateInfoListItemUI::DrawItemBk(HDC hDC, const RECT& rcItem) {
   CListContainerElementUI::DrawItemBk(hDC, rcItem);
   if (IsChecked() || !(m_uButtonState & UISTATE_HOT) || m_pOwner == nullptr) return;

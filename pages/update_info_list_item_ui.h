@@ -30,10 +30,9 @@ class CUpdateInfoListItemUI : public DuiLib::CListContainerElementUI {
   LPVOID GetInterface(LPCTSTR pstrName) override;
   // The list element's activation, which sends "itemactivate" once.
   bool Activate() override;
-  // Mouse enter and leave keep the hot state (enter only while enabled); the context menu sends
-  // "menu" (with the event's wParam and lParam) when the context menu is in use; everything
-  // else goes to the list element.
-  void DoEvent(DuiLib::TEventUI& event) override;
+  // Events are the list element's: mouse enter and leave keep the hot state (enter only while
+  // enabled), and the context menu sends "menu" (with the event's wParam and lParam) when the
+  // context menu is in use.
   // The list element's background, then, on a hot row that is not checked while the owner list
   // has a hot-item image, a 1-pixel frame in the owner's hot text colour.
   void DrawItemBk(HDC hDC, const RECT& rcItem) override;
