@@ -33,6 +33,7 @@ struct SentItem {
   LRESULT result = 0;
   bool done = false;
   bool cancelled = false;
+  bool taken = false;  // the owner is handling it: the sender waits for the result, whatever happens
 };
 
 struct Timer {
@@ -126,6 +127,7 @@ void HandleSentLocked(std::unique_lock<std::mutex>& lock, Queue& q) {
   while (!q.sent.empty()) {
     SentItem* item = q.sent.front();
     q.sent.pop_front();
+    item->taken = true;
     auto w = FindWindowLocked(item->hwnd);
     lock.unlock();
     LRESULT r = w && w->proc ? w->proc(item->hwnd, item->msg, item->wParam, item->lParam) : 0;
@@ -439,7 +441,9 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   for (;;) {
     if (own) HandleSentLocked(lock, *own);
     if (item.done) return item.result;
-    if (item.cancelled || q->shutdown || !FindWindowLocked(hwnd)) {
+    // A window destroyed (or a queue shut down) while the owner handles this very message still
+    // lets the handler finish and answer: the item lives on this stack until then.
+    if (item.cancelled || (!item.taken && (q->shutdown || !FindWindowLocked(hwnd)))) {
       std::erase(q->sent, &item);
       return 0;
     }

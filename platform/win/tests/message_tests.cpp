@@ -124,6 +124,28 @@ TEST(Messages, SendReturnsAtOnceForDeadHandleAndOnShutdown) {
   for (HANDLE h : {ui, sender, ready, release}) CloseHandle(h);
 }
 
+TEST(Messages, AWindowDestroyedWhileHandlingASendStillAnswersIt) {
+  Recorder r;
+  r.extra = [&r](UINT m, WPARAM, LPARAM) -> LRESULT {
+    if (m != kMsgA) return 0;
+    DestroyWindow(r.hwnd);  // the handler ends its own window ...
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return 7;  // ... and still answers the blocked sender
+  };
+  std::atomic<LRESULT> result{-1};
+  HANDLE sender = StartThread([&] {
+    result = SendMessageW(r.hwnd, kMsgA, 0, 0);
+    return 0u;
+  });
+  for (int i = 0; i < 20000 && result.load() == -1; ++i) {
+    platform::PumpMessages();
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  EXPECT_EQ(WaitForSingleObject(sender, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(result.load(), 7);
+  CloseHandle(sender);
+}
+
 TEST(Messages, AQueueShuttingDownReleasesItsSendersAndRefusesPosts) {
   std::atomic<HWND> target{nullptr};
   HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
