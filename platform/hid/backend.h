@@ -31,6 +31,8 @@ class Connection {
   // of the interface and stores it with its id byte first (0 prepended when the interface
   // numbers no reports).
   virtual IoStatus Read(std::vector<std::uint8_t>* report, std::uint64_t deadline, std::string* detail) = 0;
+  // Drops the input reports that have come in and not been read, without waiting for more.
+  virtual IoStatus Flush(std::string* detail) = 0;
   // Sends an output report (id byte first) on the interrupt pipe, waiting until the deadline
   // for the device to take it. timeoutMs is the caller's, for the record.
   virtual IoStatus Write(const std::uint8_t* report, std::size_t length, std::uint64_t deadline,
@@ -70,6 +72,12 @@ std::wstring MakeInterfacePath(std::uint16_t vid, std::uint16_t pid, int interfa
                                std::size_t collectionCount, const std::wstring& instance);
 // Splits a path made by MakeInterfacePath: the instance text and the 0-based collection index.
 bool SplitInterfacePath(const std::wstring& path, std::wstring* instance, std::size_t* collection);
+
+// Parses the report descriptor of an interface. A refusal (why) or what the parser skipped goes
+// to the trace, naming the interface by `who`, once per interface and text: the listing runs
+// every 100 ms and would repeat it.
+bool ParseInterfaceDescriptor(const std::wstring& who, const std::vector<std::uint8_t>& bytes, ReportDescriptor* out,
+                              std::string* why);
 
 // One InterfaceEntry per top-level collection of a parsed descriptor.
 void AddInterfaceEntries(const HIDD_ATTRIBUTES& attributes, int interfaceNumber, const std::wstring& instance,

@@ -1,6 +1,7 @@
 #include "platform/hid/descriptor.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace platform::hid {
 
@@ -33,11 +34,37 @@ struct GlobalState {
   std::uint32_t reportCount = 0;
 };
 
+// A local usage as written: a 4-byte usage carries its own page; a shorter one takes the page in
+// force when its main item is read, whatever Usage Page comes between.
+struct WrittenUsage {
+  std::uint32_t raw = 0;
+  bool extended = false;
+  std::uint32_t Resolve(std::uint16_t page) const {
+    return extended ? raw : (static_cast<std::uint32_t>(page) << 16 | (raw & 0xFFFF));
+  }
+};
+
 struct LocalState {
-  std::vector<UsageRange> usages;
+  struct Written {
+    WrittenUsage min, max;  // equal for a single usage
+    bool range = false;
+  };
+  std::vector<Written> usages;
   bool haveMin = false;
-  std::uint32_t pendingMin = 0;
+  WrittenUsage pendingMin;
   void Clear() { *this = LocalState{}; }
+
+  std::vector<UsageRange> Resolve(std::uint16_t page) const {
+    std::vector<UsageRange> out;
+    out.reserve(usages.size());
+    for (const Written& w : usages) {
+      UsageRange r{w.min.Resolve(page), w.max.Resolve(page)};
+      // A range stays on one page; a reversed range is taken as its minimum alone.
+      if (w.range && ((r.max >> 16) != (r.min >> 16) || r.max < r.min)) r.max = r.min;
+      out.push_back(r);
+    }
+    return out;
+  }
 };
 
 std::int32_t SignedOf(std::uint32_t raw, std::size_t size) {
@@ -106,8 +133,8 @@ bool ParseReportDescriptor(const std::uint8_t* data, std::size_t size, ReportDes
           f.physicalMax = global.physicalMax;
           f.unit = global.unit;
           f.unitExponent = global.unitExponent;
-          f.usages = local.usages;
-          if (!f.IsConstant() && f.bitSize > 32) return fail("data field wider than 32 bits", at);
+          f.usages = local.Resolve(global.usagePage);
+          if (!f.IsConstant() && f.bitSize > kMaxFieldBits) return fail("data field wider than 256 bits", at);
           if (global.reportId) sawId = true;
           auto& bits = desc.reportBits[{static_cast<int>(rt), f.reportId}];
           f.bitOffset = bits;
@@ -123,7 +150,7 @@ bool ParseReportDescriptor(const std::uint8_t* data, std::size_t size, ReportDes
         }
         case 0xA: {  // Collection
           CollectionNode node;
-          const std::uint32_t u = local.usages.empty() ? 0 : local.usages.front().min;
+          const std::uint32_t u = local.usages.empty() ? 0 : local.usages.front().min.Resolve(global.usagePage);
           node.usagePage = static_cast<std::uint16_t>(u >> 16);
           node.usage = static_cast<std::uint16_t>(u);
           node.type = static_cast<std::uint8_t>(raw);
@@ -148,8 +175,14 @@ bool ParseReportDescriptor(const std::uint8_t* data, std::size_t size, ReportDes
           if (open.empty()) return fail("End Collection without Collection", at);
           open.pop_back();
           break;
-        default:
-          return fail("unknown main item", at);
+        default: {
+          // Reserved main items (a trailing 0x00 byte is a common one) are skipped, as the
+          // kernel's parser does; the descriptor stays usable.
+          char note[64];
+          std::snprintf(note, sizeof note, "reserved main item 0x%02X ignored at byte %zu", prefix, at);
+          desc.notes.emplace_back(note);
+          break;
+        }
       }
       local.Clear();
     } else if (type == 1) {  // global
@@ -182,11 +215,11 @@ bool ParseReportDescriptor(const std::uint8_t* data, std::size_t size, ReportDes
         default: return fail("unknown global item", at);
       }
     } else if (type == 2) {  // local
-      const std::uint32_t usage = len == 4 ? raw : (static_cast<std::uint32_t>(global.usagePage) << 16 | (raw & 0xFFFF));
+      const WrittenUsage usage{raw, len == 4};
       switch (tag) {
         case 0x0:  // Usage
           if (local.usages.size() >= 4096) return fail("too many usages", at);
-          local.usages.push_back({usage, usage});
+          local.usages.push_back({usage, usage, false});
           break;
         case 0x1:  // Usage Minimum
           local.haveMin = true;
@@ -194,11 +227,8 @@ bool ParseReportDescriptor(const std::uint8_t* data, std::size_t size, ReportDes
           break;
         case 0x2:  // Usage Maximum
           if (local.haveMin) {
-            UsageRange r{local.pendingMin, usage};
-            // A range stays on one page; a reversed range is taken as its minimum alone.
-            if ((r.max >> 16) != (r.min >> 16) || r.max < r.min) r.max = r.min;
             if (local.usages.size() >= 4096) return fail("too many usages", at);
-            local.usages.push_back(r);
+            local.usages.push_back({local.pendingMin, usage, true});
             local.haveMin = false;
           }
           break;
@@ -215,6 +245,7 @@ bool ParseReportDescriptor(const std::uint8_t* data, std::size_t size, ReportDes
 }
 
 std::uint32_t ExtractBits(const std::uint8_t* data, std::uint32_t bitOffset, std::uint32_t bits) {
+  bits = std::min<std::uint32_t>(bits, 32);  // a wider field gives its low 32 bits
   std::uint64_t v = 0;
   const std::uint32_t first = bitOffset / 8;
   const std::uint32_t shift = bitOffset % 8;

@@ -17,6 +17,9 @@ namespace platform::hid {
 inline constexpr int kReportTypes = 3;  // indexed by HIDP_REPORT_TYPE
 // Longest report we accept (bytes of data after the id byte); longer descriptors are refused.
 inline constexpr std::uint32_t kMaxReportBytes = 4096;
+// Widest data field we accept (the kernel's limit). A field wider than 32 bits (a digitiser's
+// 64-bit serial number) takes its room in the report; its value reads as its low 32 bits.
+inline constexpr std::uint32_t kMaxFieldBits = 256;
 
 // A usage or usage range with its page: page << 16 | id. For a single usage min == max.
 struct UsageRange {
@@ -68,14 +71,18 @@ struct ReportDescriptor {
   std::vector<TopLevelCollection> collections;
   // Bits of data per report (type, id) across the whole descriptor.
   std::map<std::pair<int, std::uint8_t>, std::uint32_t> reportBits;
+  // What the parser skipped in a descriptor it accepted (reserved main items), one line each.
+  std::vector<std::string> notes;
 
   // Bytes of the report with its id byte; 0 when there is no such report.
   std::uint32_t ReportByteLength(HIDP_REPORT_TYPE type, std::uint8_t id) const;
 };
 
 // Parses a report descriptor. On a malformed one (truncated item, report id 0, a report longer
-// than kMaxReportBytes, End Collection without Collection, Pop without Push, a size above 32 bits
-// on a data field) returns false and says why in *error.
+// than kMaxReportBytes, End Collection without Collection, Pop without Push, a size above
+// kMaxFieldBits on a data field, a reserved item type) returns false and says why in *error.
+// Reserved main items are skipped with a line in notes. A usage of one or two bytes is on the
+// Usage Page in force when its main item is read, even when that page is given after it.
 bool ParseReportDescriptor(const std::uint8_t* data, std::size_t size, ReportDescriptor* out,
                            std::string* error);
 
@@ -110,7 +117,8 @@ PHIDP_PREPARSED_DATA NewPreparsedData(std::shared_ptr<const CollectionCaps> caps
 // The caps behind a preparsed-data block, or null when it is not one of ours.
 const CollectionCaps* CapsOf(PHIDP_PREPARSED_DATA preparsedData);
 
-// Reads `bits` bits (at most 32) at `bitOffset` of `data`, HID bit order (little-endian).
+// Reads `bits` bits at `bitOffset` of `data`, HID bit order (little-endian); of a field wider
+// than 32 bits, its low 32 bits.
 std::uint32_t ExtractBits(const std::uint8_t* data, std::uint32_t bitOffset, std::uint32_t bits);
 
 }  // namespace platform::hid

@@ -8,7 +8,10 @@
 #include <map>
 #include <mutex>
 
+#include <set>
+
 #include "platform/hid/backend.h"
+#include "platform/win/wintrace.h"
 #include "platform/win/wintypes.h"
 
 namespace platform::hid {
@@ -139,6 +142,29 @@ bool SplitInterfacePath(const std::wstring& path, std::wstring* instance, std::s
     *collection = n - 1;
   }
   return true;
+}
+
+bool ParseInterfaceDescriptor(const std::wstring& who, const std::vector<std::uint8_t>& bytes, ReportDescriptor* out,
+                              std::string* why) {
+  std::string error;
+  const bool ok = ParseReportDescriptor(bytes.data(), bytes.size(), out, &error);
+  std::vector<std::string> lines;
+  if (!ok) lines.push_back("report descriptor refused: " + error);
+  else
+    for (const std::string& note : out->notes) lines.push_back("report descriptor: " + note);
+  static std::mutex mutex;
+  static std::set<std::wstring>* traced = new std::set<std::wstring>;
+  for (const std::string& line : lines) {
+    const std::wstring text = L"HID interface " + who + L": " + std::wstring(line.begin(), line.end()) + L"\n";
+    {
+      std::lock_guard lock(mutex);
+      if (traced->size() >= 4096) traced->clear();  // bounded: an old line may come again
+      if (!traced->insert(text).second) continue;
+    }
+    OutputDebugStringW(text.c_str());
+  }
+  if (why) *why = error;
+  return ok;
 }
 
 void AddInterfaceEntries(const HIDD_ATTRIBUTES& attributes, int interfaceNumber, const std::wstring& instance,
@@ -314,6 +340,22 @@ BOOLEAN HidD_SetOutputReport(HIDHANDLE handle, PVOID reportBuffer, ULONG reportB
   if (st != IoStatus::Ok) {
     obj->SetError(false, std::string("set output report: ") + platform::hid::TextOf(st) +
                              (detail.empty() ? "" : ": " + detail));
+    return static_cast<BOOLEAN>(platform::hid::Fail(platform::hid::ErrorOf(st)));
+  }
+  return TRUE;
+}
+
+BOOLEAN HidD_FlushQueue(HIDHANDLE handle) {
+  auto obj = Find(handle);
+  if (!obj) return static_cast<BOOLEAN>(platform::hid::Fail(ERROR_INVALID_HANDLE));
+  if (!(obj->access & GENERIC_READ) || !obj->connection) {
+    obj->SetError(false, "flush: handle opened without read access");
+    return static_cast<BOOLEAN>(platform::hid::Fail(ERROR_ACCESS_DENIED));
+  }
+  std::string detail;
+  const IoStatus st = obj->connection->Flush(&detail);
+  if (st != IoStatus::Ok) {
+    obj->SetError(false, std::string("flush: ") + platform::hid::TextOf(st) + (detail.empty() ? "" : ": " + detail));
     return static_cast<BOOLEAN>(platform::hid::Fail(platform::hid::ErrorOf(st)));
   }
   return TRUE;

@@ -229,6 +229,12 @@ BOOLEAN HidD_GetAttributes(HIDHANDLE handle, PHIDD_ATTRIBUTES attributes);
 // Allocates the collection's parsed descriptor; the caller frees it with HidD_FreePreparsedData.
 BOOLEAN HidD_GetPreparsedData(HIDHANDLE handle, PHIDP_PREPARSED_DATA* preparsedData);
 BOOLEAN HidD_FreePreparsedData(PHIDP_PREPARSED_DATA preparsedData);
+// Discards the input reports queued on the handle and not read yet, without waiting: a report
+// that comes in afterwards is read as usual (and on the emulated bus, a delayed report that is
+// not due yet has not come in). Other handles of the interface keep their reports. FALSE with
+// GetLastError: ERROR_INVALID_HANDLE, ERROR_ACCESS_DENIED (opened without GENERIC_READ),
+// ERROR_OPERATION_ABORTED, ERROR_DEVICE_NOT_CONNECTED, ERROR_GEN_FAILURE.
+BOOLEAN HidD_FlushQueue(HIDHANDLE handle);
 // Sends an output report through the control pipe (a synchronous SET_REPORT), not the interrupt
 // pipe of HidWriteReport. Same buffer rules as HidWriteReport.
 BOOLEAN HidD_SetOutputReport(HIDHANDLE handle, PVOID reportBuffer, ULONG reportBufferLength);
@@ -265,7 +271,7 @@ NTSTATUS HidP_GetUsages(HIDP_REPORT_TYPE reportType, USAGE usagePage, USHORT lin
                         ULONG reportLength);
 
 // The raw (unsigned, not sign-extended) value of a value usage; for a value array its first
-// field.
+// field; of a field wider than 32 bits, its low 32 bits.
 NTSTATUS HidP_GetUsageValue(HIDP_REPORT_TYPE reportType, USAGE usagePage, USHORT linkCollection, USAGE usage,
                             PULONG usageValue, PHIDP_PREPARSED_DATA preparsedData, PCHAR report,
                             ULONG reportLength);
@@ -273,7 +279,7 @@ NTSTATUS HidP_GetUsageValue(HIDP_REPORT_TYPE reportType, USAGE usagePage, USHORT
 // The value scaled from the logical to the physical range (a physical range of 0..0 is the
 // logical range). HIDP_STATUS_NULL for a value outside the logical range of a field with a null
 // state, HIDP_STATUS_VALUE_OUT_OF_RANGE for one without; HIDP_STATUS_BAD_LOG_PHY_VALUES when the
-// ranges cannot scale.
+// ranges cannot scale; HIDP_STATUS_BUFFER_TOO_SMALL for a field wider than 32 bits.
 NTSTATUS HidP_GetScaledUsageValue(HIDP_REPORT_TYPE reportType, USAGE usagePage, USHORT linkCollection,
                                   USAGE usage, PLONG usageValue, PHIDP_PREPARSED_DATA preparsedData,
                                   PCHAR report, ULONG reportLength);

@@ -76,6 +76,16 @@ class EmulatedConnection : public Connection {
     }
   }
 
+  IoStatus Flush(std::string* detail) override {
+    std::lock_guard lock(core::hub().mutex);
+    if (m_aborted) return IoStatus::Aborted;
+    if (m_disconnected) return Unplugged(detail);
+    // A delayed report that is not due yet has not arrived: it stays.
+    const std::uint64_t now = Clock::NowMs();
+    std::erase_if(m_queue, [now](const Queued& q) { return q.due <= now; });
+    return IoStatus::Ok;
+  }
+
   IoStatus Write(const std::uint8_t* report, std::size_t length, std::uint64_t deadline, std::uint32_t timeoutMs,
                  std::string* detail) override {
     return Send(report, length, deadline, timeoutMs, false, detail);
@@ -233,7 +243,7 @@ std::uint64_t Plug(const DeviceSpec& spec, std::shared_ptr<Device> device) {
   for (std::size_t i = 0; i < spec.interfaces.size(); ++i) {
     const auto& itf = spec.interfaces[i];
     auto desc = std::make_shared<ReportDescriptor>();
-    if (!ParseReportDescriptor(itf.descriptor.data(), itf.descriptor.size(), desc.get(), nullptr)) return 0;
+    if (!ParseInterfaceDescriptor(InstanceOf(dev->id, i), itf.descriptor, desc.get(), nullptr)) return 0;
     const std::size_t before = dev->entries.size();
     AddInterfaceEntries(spec.attributes, spec.composite ? itf.number : -1, InstanceOf(dev->id, i), desc, &dev->entries);
     for (std::size_t c = 0; c < dev->entries.size() - before; ++c) dev->entryTargets.emplace_back(itf.number, c);

@@ -108,6 +108,32 @@ class HidrawConnection : public Connection {
     }
   }
 
+  IoStatus Flush(std::string* detail) override {
+    // The kernel keeps at most 64 reports per reader; a device that keeps sending while this
+    // drains is not followed for long.
+    constexpr int kMostReports = 256;
+    std::uint8_t buf[kMaxReportBytes + 1];
+    for (int i = 0; i < kMostReports; ++i) {
+      if (m_gone) return Gone(detail);
+      pollfd fd{m_fd, POLLIN, 0};
+      const int r = poll(&fd, 1, 0);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        *detail = std::strerror(errno);
+        return IoStatus::Failed;
+      }
+      if (r == 0) return IoStatus::Ok;  // nothing queued
+      if (!(fd.revents & POLLIN)) {
+        m_gone = true;
+        return Gone(detail);
+      }
+      const ssize_t n = read(m_fd, buf, sizeof buf);
+      if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EINTR))) continue;
+      return Failure(n == 0 ? 0 : errno, detail);
+    }
+    return IoStatus::Ok;
+  }
+
   IoStatus Write(const std::uint8_t* report, std::size_t length, std::uint64_t deadline, std::uint32_t,
                  std::string* detail) override {
     for (;;) {
@@ -202,7 +228,7 @@ class HidrawBackendImpl : public BackendBase {
       std::string why;
       if (!ReadNode(sys, node, &info, &why)) continue;  // gone meanwhile, or unreadable
       auto desc = std::make_shared<ReportDescriptor>();
-      if (!ParseReportDescriptor(info.descriptor.data(), info.descriptor.size(), desc.get(), &why)) continue;
+      if (!ParseInterfaceDescriptor(NameOf(info), info.descriptor, desc.get(), &why)) continue;
       AddInterfaceEntries(AttributesOf(info), info.interfaceNumber, InstanceOf(info), desc, entries);
     }
     return true;
@@ -225,7 +251,7 @@ class HidrawBackendImpl : public BackendBase {
       return r;
     }
     auto desc = std::make_shared<ReportDescriptor>();
-    if (!ParseReportDescriptor(info.descriptor.data(), info.descriptor.size(), desc.get(), &r.detail) ||
+    if (!ParseInterfaceDescriptor(NameOf(info), info.descriptor, desc.get(), &r.detail) ||
         collection >= desc->collections.size()) {
       r.error = ERROR_FILE_NOT_FOUND;
       return r;
@@ -261,6 +287,12 @@ class HidrawBackendImpl : public BackendBase {
     a.ProductID = info.product;
     a.VersionNumber = info.version;
     return a;
+  }
+
+  // "hidraw3 (0003:7A3C:22AB.0007)": the node and the plug-in it belongs to.
+  static std::wstring NameOf(const NodeInfo& info) {
+    const std::string name = info.node + " (" + info.hidName + ")";
+    return std::wstring(name.begin(), name.end());
   }
 
   static bool EqualNoCase(const std::string& a, const std::string& b) {

@@ -31,6 +31,14 @@ void FillCommon(auto& c, const ReportField& f, const TopLevelCollection& top) {
   c.IsAbsolute = (f.flags & 0x04) ? 0 : 1;
 }
 
+// A constant field is padding, unless it is a variable one that names a usage: that one is a
+// capability whose value never changes, and is listed as one.
+bool IsPadding(const ReportField& f) {
+  if (!f.IsConstant()) return false;
+  if (!f.IsVariable()) return true;
+  return std::none_of(f.usages.begin(), f.usages.end(), [](const UsageRange& r) { return (r.max & 0xFFFF) != 0; });
+}
+
 void SetUsages(auto& c, UsageRange r, std::uint32_t n, USHORT& dataIndex) {
   c.UsagePage = static_cast<USAGE>(r.min >> 16);
   if (n > 1) {
@@ -67,7 +75,7 @@ std::shared_ptr<const CollectionCaps> BuildCollectionCaps(std::shared_ptr<const 
       const ReportField& f = top.fields[fi];
       if (f.type != t) continue;
       ids.insert(f.reportId);
-      if (f.IsConstant()) continue;
+      if (IsPadding(f)) continue;
       if (f.IsButton()) {
         std::uint32_t index = 0;
         for (const UsageRange& r : f.usages) {
@@ -363,6 +371,8 @@ NTSTATUS HidP_GetScaledUsageValue(HIDP_REPORT_TYPE reportType, USAGE usagePage, 
   const NTSTATUS st =
       platform::hid::FindValue(*c, reportType, usagePage, linkCollection, usage, report, reportLength, &f, &bit);
   if (st != HIDP_STATUS_SUCCESS) return st;
+  // Only the low 32 bits of a wider field can be read: too few to scale.
+  if (f->bitSize > 32) return HIDP_STATUS_BUFFER_TOO_SMALL;
   std::int64_t lmin = f->logicalMin, lmax = f->logicalMax;
   std::int64_t pmin = f->physicalMin, pmax = f->physicalMax;
   if (pmin == 0 && pmax == 0) {

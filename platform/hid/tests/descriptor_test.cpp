@@ -285,6 +285,109 @@ TEST(HidDescriptor, RefusesQuestionsItCannotAnswer) {
   EXPECT_EQ(HidP_GetUsageValue(HidP_Input, 0xFF1C, 0, 0x05, &value, kb.preparsed[2], rep, 64), HIDP_STATUS_USAGE_NOT_FOUND);
 }
 
+// What descriptors of real devices hold and stricter parsers stumble on.
+TEST(HidDescriptor, ReadsWhatRealDevicesWrite) {
+  // A trailing 0x00 byte (a reserved main item) after an otherwise ordinary mouse.
+  Bytes trailingZero = kMouse;
+  trailingZero.push_back(0x00);
+  // A pen: a 64-bit transducer serial number, then an 8-bit tip pressure.
+  const Bytes pen = {0x05, 0x0D, 0x09, 0x02, 0xA1, 0x01, 0x85, 0x02,
+                     0x09, 0x5B, 0x75, 0x40, 0x95, 0x01, 0x81, 0x02,
+                     0x09, 0x30, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x01, 0x81, 0x02, 0xC0};
+  // A key array whose Usage Page comes after its usage range; then a 4-byte usage (consumer
+  // page, Volume Up) followed by a page change that must not move it.
+  const Bytes keys = {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01,
+                      0x19, 0x00, 0x29, 0x65, 0x05, 0x07, 0x15, 0x00, 0x25, 0x65, 0x75, 0x08, 0x95, 0x06, 0x81, 0x00,
+                      0x0B, 0xE9, 0x00, 0x0C, 0x00, 0x05, 0x08, 0x25, 0x01, 0x75, 0x01, 0x95, 0x01, 0x81, 0x02,
+                      0x95, 0x07, 0x81, 0x03, 0xC0};
+  // A headset: constant but variable items that name a usage (a bit and a byte) are
+  // capabilities; the constant padding without a usage is not.
+  const Bytes headset = {0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x01,
+                         0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x01, 0x09, 0xE9, 0x81, 0x03,
+                         0x95, 0x07, 0x81, 0x03,
+                         0x09, 0xE0, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x01, 0x81, 0x03, 0xC0};
+  struct Row {
+    const char* name;
+    const Bytes* descriptor;
+    USHORT input, inButtons, inValues;
+    std::size_t notes;
+  };
+  const Row rows[] = {
+      {"trailing zero byte", &trailingZero, 7, 1, 3, 1},
+      {"64-bit field", &pen, 10, 0, 2, 0},
+      {"usage page after the usages", &keys, 8, 2, 0, 0},
+      {"constant variable items with usages", &headset, 3, 1, 1, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Collections c(*r.descriptor);
+    if (c.preparsed.size() != 1) {
+      ADD_FAILURE() << "refused or split: " << c.preparsed.size() << " collections";
+      continue;
+    }
+    EXPECT_EQ(c.descriptor->notes.size(), r.notes);
+    HIDP_CAPS caps;
+    ASSERT_EQ(HidP_GetCaps(c.preparsed[0], &caps), HIDP_STATUS_SUCCESS);
+    EXPECT_EQ(caps.InputReportByteLength, r.input);
+    EXPECT_EQ(caps.NumberInputButtonCaps, r.inButtons);
+    EXPECT_EQ(caps.NumberInputValueCaps, r.inValues);
+  }
+
+  // The 64-bit field reads as its low 32 bits and takes its 8 bytes: the pressure after it is right.
+  Collections penCaps(pen);
+  std::vector<std::uint8_t> penReport = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x40};
+  auto* rep = reinterpret_cast<PCHAR>(penReport.data());
+  HIDP_VALUE_CAPS serialCaps[1];
+  USHORT n = 1;
+  ASSERT_EQ(HidP_GetSpecificValueCaps(HidP_Input, 0x0D, 0, 0x5B, serialCaps, &n, penCaps.preparsed[0]),
+            HIDP_STATUS_SUCCESS);
+  EXPECT_EQ(serialCaps[0].BitSize, 64);
+  ULONG raw = 0;
+  ASSERT_EQ(HidP_GetUsageValue(HidP_Input, 0x0D, 0, 0x5B, &raw, penCaps.preparsed[0], rep, 10), HIDP_STATUS_SUCCESS);
+  EXPECT_EQ(raw, 0x44332211u);
+  LONG scaled = 0;
+  EXPECT_EQ(HidP_GetScaledUsageValue(HidP_Input, 0x0D, 0, 0x5B, &scaled, penCaps.preparsed[0], rep, 10),
+            HIDP_STATUS_BUFFER_TOO_SMALL);
+  ASSERT_EQ(HidP_GetUsageValue(HidP_Input, 0x0D, 0, 0x30, &raw, penCaps.preparsed[0], rep, 10), HIDP_STATUS_SUCCESS);
+  EXPECT_EQ(raw, 0x40u);
+
+  // The key array is on the keyboard page, the 4-byte usage stays on the consumer page.
+  Collections keyCaps(keys);
+  HIDP_BUTTON_CAPS buttons[2];
+  n = 2;
+  ASSERT_EQ(HidP_GetSpecificButtonCaps(HidP_Input, 0, 0, 0, buttons, &n, keyCaps.preparsed[0]), HIDP_STATUS_SUCCESS);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(buttons[0].UsagePage, 0x07);
+  EXPECT_EQ(buttons[0].Range.UsageMax, 0x65);
+  EXPECT_EQ(buttons[1].UsagePage, 0x0C);
+  EXPECT_EQ(buttons[1].NotRange.Usage, 0xE9);
+  std::vector<std::uint8_t> keyReport = {0x00, 0x04, 0, 0, 0, 0, 0, 0x01};  // 'a' and Volume Up
+  USAGE usages[4];
+  ULONG count = 4;
+  ASSERT_EQ(HidP_GetUsages(HidP_Input, 0x07, 0, usages, &count, keyCaps.preparsed[0],
+                           reinterpret_cast<PCHAR>(keyReport.data()), 8),
+            HIDP_STATUS_SUCCESS);
+  EXPECT_EQ(std::vector<USAGE>(usages, usages + count), std::vector<USAGE>{0x04});
+  count = 4;
+  ASSERT_EQ(HidP_GetUsages(HidP_Input, 0x0C, 0, usages, &count, keyCaps.preparsed[0],
+                           reinterpret_cast<PCHAR>(keyReport.data()), 8),
+            HIDP_STATUS_SUCCESS);
+  EXPECT_EQ(std::vector<USAGE>(usages, usages + count), std::vector<USAGE>{0xE9});
+
+  // The headset's constant byte is listed and read like any value.
+  Collections headsetCaps(headset);
+  std::vector<std::uint8_t> headsetReport = {0x01, 0x01, 0x2A};
+  ASSERT_EQ(HidP_GetUsageValue(HidP_Input, 0x0C, 0, 0xE0, &raw, headsetCaps.preparsed[0],
+                               reinterpret_cast<PCHAR>(headsetReport.data()), 3),
+            HIDP_STATUS_SUCCESS);
+  EXPECT_EQ(raw, 0x2Au);
+  n = 2;
+  ASSERT_EQ(HidP_GetSpecificButtonCaps(HidP_Input, 0, 0, 0, buttons, &n, headsetCaps.preparsed[0]),
+            HIDP_STATUS_SUCCESS);
+  EXPECT_EQ(buttons[0].NotRange.Usage, 0xE9);
+  EXPECT_EQ(buttons[0].BitField & 0x03, 0x03);  // constant, variable
+}
+
 TEST(HidDescriptor, RefusesMalformedDescriptors) {
   struct Row {
     const char* name;
@@ -297,7 +400,7 @@ TEST(HidDescriptor, RefusesMalformedDescriptors) {
       {"end collection first", {0xC0}},
       {"pop without push", {0xB4}},
       {"report longer than 4096 bytes", {0xA1, 0x01, 0x75, 0x08, 0x96, 0x01, 0x10, 0x81, 0x02, 0xC0}},
-      {"data field of 33 bits", {0xA1, 0x01, 0x75, 0x21, 0x95, 0x01, 0x81, 0x02, 0xC0}},
+      {"data field of 257 bits", {0xA1, 0x01, 0x76, 0x01, 0x01, 0x95, 0x01, 0x81, 0x02, 0xC0}},
       {"reserved item type", {0x0C}},
   };
   for (const Row& r : rows) {

@@ -221,6 +221,43 @@ TEST_F(EmulatedHid, AbortAndUnplugEndBlockedTransfersAtOnce) {
   EXPECT_EQ(Open(1, 1), nullptr);
 }
 
+TEST_F(EmulatedHid, FlushQueueDropsWhatCameInOnlyOnItsHandle) {
+  HIDHANDLE vendor = Open(1, 1);
+  HIDHANDLE other = Open(1, 1);
+  BYTE buf[8];
+  EXPECT_TRUE(HidD_FlushQueue(vendor));  // nothing queued: returns at once
+  ASSERT_TRUE(emu::SendInputReport(m_plug, 1, {0x04, 0x01}));
+  ASSERT_TRUE(emu::SendInputReport(m_plug, 1, {0x04, 0x02}));
+  ASSERT_TRUE(emu::SendInputReport(m_plug, 1, {0x04, 0x03}, 300));  // still on its way
+  const int readsBefore = m_probe->reads;
+  EXPECT_TRUE(HidD_FlushQueue(vendor));
+  EXPECT_EQ(m_probe->reads, readsBefore);  // no read started for the device
+  platform::Clock::Advance(300);
+  ASSERT_TRUE(HidReadReport(vendor, buf, sizeof buf, nullptr, 0));
+  EXPECT_EQ(buf[1], 0x03);  // what had not come in yet is read as usual
+  EXPECT_FALSE(HidReadReport(vendor, buf, sizeof buf, nullptr, 0));
+  ASSERT_TRUE(HidReadReport(other, buf, sizeof buf, nullptr, 0));
+  EXPECT_EQ(buf[1], 0x01);  // another handle keeps its reports
+
+  HIDHANDLE writeOnly = Open(1, 1, GENERIC_WRITE);
+  struct Row {
+    const char* name;
+    HIDHANDLE handle;
+    DWORD error;
+  };
+  const Row rows[] = {{"unknown handle", reinterpret_cast<HIDHANDLE>(0x7777), ERROR_INVALID_HANDLE},
+                      {"no read access", writeOnly, ERROR_ACCESS_DENIED}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_FALSE(HidD_FlushQueue(r.handle));
+    EXPECT_EQ(GetLastError(), r.error);
+  }
+  emu::Unplug(m_plug);
+  EXPECT_FALSE(HidD_FlushQueue(vendor));
+  EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+  for (HIDHANDLE h : {vendor, other, writeOnly}) HidCloseInterface(h);
+}
+
 TEST_F(EmulatedHid, FailedDeviceAndControlPipe) {
   HIDHANDLE vendor = Open(1, 1);
   BYTE out[8] = {0x04, 1};

@@ -18,6 +18,7 @@
 #include "platform/hid/hid.h"
 #include "platform/hid/tests/test_descriptors.h"
 #include "platform/hid/hid_hidraw.h"
+#include "platform/win/wintrace.h"
 
 namespace fs = std::filesystem;
 namespace hr = platform::hid::hidraw;
@@ -141,6 +142,32 @@ TEST(Hidraw, ListsNodesFromSysfsInWindowsForm) {
   platform::hid::SelectBackend(platform::hid::Backend::Emulated);
 }
 
+TEST(Hidraw, WhatTheParserRefusesOrSkipsIsTracedOnceNamingTheNode) {
+  FakeSysfs sys;
+  std::vector<std::uint8_t> trailingZero = kSingle;
+  trailingZero.push_back(0x00);
+  // (Names no other test uses: a line is traced once per process.)
+  sys.AddNode("hidraw14", "1-4", 1, "0100", 0, "0003:1111:2233.0014", HidId("0003:00001111:00002233"), {0x05});
+  sys.AddNode("hidraw15", "1-5", 1, "0100", 0, "0003:1111:2234.0015", HidId("0003:00001111:00002234"), trailingZero);
+  hr::SetRootsForTesting(sys.Root(), sys.Root() + "/dev");
+  platform::hid::SelectBackend(platform::hid::Backend::Hidraw);
+  platform::TraceCapture trace;
+  std::vector<std::wstring> paths;
+  for (int pass = 0; pass < 3; ++pass) {  // the hot-plug thread lists every 100 ms
+    ASSERT_TRUE(HidEnumerateInterfacePaths(&paths));
+    ASSERT_EQ(paths.size(), 1u);  // the device with the trailing zero byte is usable
+    EXPECT_NE(paths[0].find(L"hidraw15"), std::wstring::npos);
+  }
+  const std::vector<std::wstring> lines = trace.Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find(L"hidraw14 (0003:1111:2233.0014): report descriptor refused: truncated item"), std::wstring::npos)
+      << lines[0];
+  EXPECT_NE(lines[1].find(L"hidraw15 (0003:1111:2234.0015): report descriptor: reserved main item 0x00 ignored"),
+            std::wstring::npos)
+      << lines[1];
+  platform::hid::SelectBackend(platform::hid::Backend::Emulated);
+}
+
 // Whether a thread is blocked in poll right now, as the kernel shows it. Where the kernel does
 // not show it, true: the caller then goes on without knowing.
 bool BlockedInPoll(pid_t tid) {
@@ -247,6 +274,23 @@ TEST_F(HidrawIo, HangUpIsADisconnectNotATimeOut) {
   const std::uint8_t out[] = {0x04};
   EXPECT_EQ(m_conn->Write(out, 1, In(1000), 1000, &m_detail), IoStatus::Disconnected);
   EXPECT_EQ(m_conn->SetOutputReport(out, 1, &m_detail), IoStatus::Disconnected);
+}
+
+TEST_F(HidrawIo, FlushDropsWhatIsQueuedWithoutWaiting) {
+  // The node (a blocking socket here) has nothing queued: the flush does not wait.
+  EXPECT_EQ(m_conn->Flush(&m_detail), IoStatus::Ok);
+  Send({0x04, 1});
+  Send({0x04, 2});
+  Send({0x04, 3});
+  EXPECT_EQ(m_conn->Flush(&m_detail), IoStatus::Ok);
+  std::vector<std::uint8_t> report;
+  EXPECT_EQ(m_conn->Read(&report, In(0), &m_detail), IoStatus::Timeout);
+  Send({0x04, 4});  // what comes afterwards is read as usual
+  ASSERT_EQ(m_conn->Read(&report, In(1000), &m_detail), IoStatus::Ok);
+  EXPECT_EQ(report, (std::vector<std::uint8_t>{0x04, 4}));
+  close(m_peer);
+  m_peer = -1;
+  EXPECT_EQ(m_conn->Flush(&m_detail), IoStatus::Disconnected);
 }
 
 TEST(HidrawIoLimits, NoConnectionThatNothingCouldAbort) {
