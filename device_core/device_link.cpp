@@ -80,6 +80,9 @@ LinkResult CDeviceLink::Exchange(const BYTE* request, DWORD requestLength, BYTE*
   CHidDevice& device = wireless ? m_receiver : m_wired;
   {
     CSingleLock io(&m_ioLock, TRUE);
+    // A reply that came after an earlier exchange gave up on it (or a report the device sent
+    // unasked) is still queued: dropped here, it can never be taken for this request's reply.
+    device.FlushQueue();
     if (!device.WriteReport(report, kCommandReportSize, nullptr,
                             wireless ? timeouts.writeReceiver : timeouts.writeWired))
       return kLinkWriteFailed;

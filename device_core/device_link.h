@@ -35,7 +35,9 @@ class CDeviceLink {
   CDeviceLink& operator=(const CDeviceLink&) = delete;
 
   // One exchange: the request (padded with zeros or cut to 64 bytes) is traced as "命令" and
-  // written, then up to two reads look for a reply that echoes its command byte; the reply
+  // written (input reports still queued on the interface are discarded first, so a late reply
+  // to an earlier exchange cannot answer this one), then up to two reads look for a reply that
+  // echoes its command byte; the reply
   // buffer's first bytes are traced as "返回". Results:
   //   1    a reply echoed the command byte (its status is the caller's to check)
   //   0    not sent (closed, refused in restricted mode, request under 4 or reply buffer under

@@ -4,13 +4,55 @@
 #include <cstring>
 
 #include "device_core/interface_record.h"
+#include "device_core/trace_log.h"
 
 namespace {
+
+// The most the item tables of one interface may take. The brand's devices need a few KiB; a
+// descriptor that asks for more (thousands of report ids and array slots) is refused rather than
+// allowed to exhaust memory.
+constexpr std::uint64_t kMaxTableBytes = 64ull << 20;
 
 ULONG ValueUsageCount(const HIDP_VALUE_CAPS& cap) {
   if (!cap.IsRange) return 1;
   // A range written backwards by a damaged descriptor names no usage.
   return cap.Range.UsageMax >= cap.Range.UsageMin ? ULONG(cap.Range.UsageMax) - cap.Range.UsageMin + 1 : 0;
+}
+
+// The usages one button capability can report at once: one per usage of its range.
+ULONG ButtonUsageCount(const HIDP_BUTTON_CAPS& cap) {
+  if (!cap.IsRange || cap.Range.UsageMax < cap.Range.UsageMin) return 1;
+  return ULONG(cap.Range.UsageMax) - cap.Range.UsageMin + 1;
+}
+
+// Decodes the usages of a button item: the usages of its page that are down in the report, of
+// which those in the item's range are kept, zero-terminated unless the list is full.
+NTSTATUS UnpackButtons(HidDataItem& item, HIDP_REPORT_TYPE reportType, PHIDP_PREPARSED_DATA preparsedData,
+                       PCHAR report, USHORT reportLength) {
+  const ULONG capacity = item.button.maxUsageCount;
+  USAGE* list = item.button.usages;
+  ULONG count = capacity;
+  NTSTATUS status = HidP_GetUsages(reportType, item.usagePage, 0, list, &count, preparsedData, report, reportLength);
+  const USAGE* found = list;
+  std::vector<USAGE> all;
+  if (status == HIDP_STATUS_BUFFER_TOO_SMALL && count > capacity) {
+    // Other buttons of the page are down in the same report: take every usage (count says how
+    // many), then keep this item's.
+    all.resize(count);
+    ULONG room = count;
+    status = HidP_GetUsages(reportType, item.usagePage, 0, all.data(), &room, preparsedData, report, reportLength);
+    found = all.data();
+    count = std::min<ULONG>(room, static_cast<ULONG>(all.size()));
+  }
+  if (status != HIDP_STATUS_SUCCESS && status != HIDP_STATUS_BUFFER_TOO_SMALL) count = 0;
+  if (found == list) count = std::min(count, capacity);
+  ULONG kept = 0;
+  for (ULONG u = 0; u < count && kept < capacity; ++u) {
+    const USAGE usage = found[u];
+    if (usage >= item.button.usageMin && usage <= item.button.usageMax) list[kept++] = usage;
+  }
+  if (kept < capacity || capacity == 0) list[kept] = 0;
+  return status;
 }
 
 }  // namespace
@@ -25,18 +67,7 @@ bool UnpackReport(const BYTE* report, USHORT reportLength, HIDP_REPORT_TYPE repo
     HidDataItem& item = items[i];
     if (item.reportId != reportId) continue;
     if (item.isButton) {
-      ULONG count = item.button.maxUsageCount;
-      const NTSTATUS status = HidP_GetUsages(reportType, item.usagePage, 0, item.button.usages, &count,
-                                             preparsedData, reportBytes, reportLength);
-      item.status = static_cast<ULONG>(status);
-      if (status != HIDP_STATUS_SUCCESS && status != HIDP_STATUS_BUFFER_TOO_SMALL) count = 0;
-      count = std::min(count, item.button.maxUsageCount);
-      ULONG kept = 0;
-      for (ULONG u = 0; u < count; ++u) {
-        const USAGE usage = item.button.usages[u];
-        if (usage >= item.button.usageMin && usage <= item.button.usageMax) item.button.usages[kept++] = usage;
-      }
-      if (kept < item.button.maxUsageCount || item.button.maxUsageCount == 0) item.button.usages[kept] = 0;
+      item.status = static_cast<ULONG>(UnpackButtons(item, reportType, preparsedData, reportBytes, reportLength));
     } else {
       NTSTATUS status = HidP_GetUsageValue(reportType, item.usagePage, 0, item.value.usage, &item.value.value,
                                            preparsedData, reportBytes, reportLength);
@@ -123,10 +154,10 @@ bool CHidDevice::LoadCapabilities() {
       {HidP_Feature, m_caps.FeatureReportByteLength, m_caps.NumberFeatureButtonCaps,
        m_caps.NumberFeatureValueCaps},
   };
+  // The capabilities first (their counts are 16-bit), then the size of the tables they make.
+  std::uint64_t tableBytes = 0;
   for (const auto& kind : kinds) {
     ReportTables& t = Tables(kind.type);
-    t.buffer.assign(kind.length, 0);
-
     USHORT count = kind.buttons;
     t.buttonCaps.resize(count);
     if (count > 0 && HidP_GetSpecificButtonCaps(kind.type, 0, 0, 0, t.buttonCaps.data(), &count, m_preparsed) !=
@@ -140,6 +171,21 @@ bool CHidDevice::LoadCapabilities() {
       count = 0;
     t.valueCaps.resize(count);
 
+    tableBytes += kind.length + sizeof(HidDataItem) * t.buttonCaps.size();
+    for (const HIDP_BUTTON_CAPS& cap : t.buttonCaps) tableBytes += sizeof(USAGE) * ButtonUsageCount(cap);
+    for (const HIDP_VALUE_CAPS& cap : t.valueCaps) tableBytes += sizeof(HidDataItem) * ValueUsageCount(cap);
+  }
+  if (tableBytes > kMaxTableBytes) {
+    DebugTrace(L"HID interface " + std::wstring(m_devicePath) + L": its report descriptor needs " +
+               std::to_wstring(tableBytes >> 20) + L" MiB of item tables, more than the " +
+               std::to_wstring(kMaxTableBytes >> 20) + L" MiB allowed; not opened\n");
+    return false;
+  }
+
+  for (const auto& kind : kinds) {
+    ReportTables& t = Tables(kind.type);
+    t.buffer.assign(kind.length, 0);
+
     std::size_t items = t.buttonCaps.size();
     for (const HIDP_VALUE_CAPS& cap : t.valueCaps) items += ValueUsageCount(cap);
     t.items.assign(items, HidDataItem{});
@@ -152,8 +198,8 @@ bool CHidDevice::LoadCapabilities() {
       item.reportId = cap.ReportID;
       item.button.usageMin = cap.IsRange ? cap.Range.UsageMin : cap.NotRange.Usage;
       item.button.usageMax = cap.IsRange ? cap.Range.UsageMax : cap.NotRange.Usage;
-      item.button.maxUsageCount = HidP_MaxUsageListLength(kind.type, cap.UsagePage, m_preparsed);
-      t.usageArrays.emplace_back(new USAGE[std::max<ULONG>(item.button.maxUsageCount, 1)]());
+      item.button.maxUsageCount = ButtonUsageCount(cap);
+      t.usageArrays.emplace_back(new USAGE[item.button.maxUsageCount]());
       item.button.usages = t.usageArrays.back().get();
     }
     for (const HIDP_VALUE_CAPS& cap : t.valueCaps) {
@@ -252,5 +298,14 @@ bool CHidDevice::WriteReport(const void* buffer, DWORD length, DWORD* bytesWritt
   const bool ok = HidWriteReport(handle, buffer, length, &transferred, timeoutMs) != FALSE;
   if (bytesWritten) *bytesWritten = transferred;
   EndTransfer(false);
+  return ok;
+}
+
+bool CHidDevice::FlushQueue() {
+  // Like a transfer, so that a Close meanwhile waits for it; it never blocks.
+  HIDHANDLE handle = BeginTransfer(true);
+  if (!handle) return false;
+  const bool ok = HidD_FlushQueue(handle) != FALSE;
+  EndTransfer(true);
   return ok;
 }

@@ -23,7 +23,10 @@ struct HidDataItem {
   struct {
     ULONG usageMin = 0;
     ULONG usageMax = 0;       // equal to usageMin for a single-usage capability
-    ULONG maxUsageCount = 0;  // HidP_MaxUsageListLength of the report type and page
+    // The usages the capability can report at once: one per usage of its range (1 for a single
+    // usage). Sized by the item itself, not by the whole page, so that a descriptor with many
+    // button capabilities on one page cannot multiply the tables.
+    ULONG maxUsageCount = 0;
     // maxUsageCount entries (at least one, so usages[0] is always readable), owned by the item
     // table: the usages down in the last decoded report, 0 after the last one unless full.
     USAGE* usages = nullptr;
@@ -60,7 +63,8 @@ class CHidDevice {
 
   // Opens an interface path (closing any interface open before). True when it is open and its
   // capabilities are loaded; else the object is closed. A path of 260 or more characters is
-  // refused. exclusive: share for reading only.
+  // refused, and so is an interface whose item tables would take more than 64 MiB (traced).
+  // exclusive: share for reading only.
   bool Open(const wchar_t* path, BOOL readAccess, BOOL writeAccess, BOOL overlapped, BOOL exclusive);
   // Releases the interface: any read or write pending on another thread returns false at once,
   // and the buffers and tables are released only after it has returned. Harmless when closed.
@@ -78,6 +82,9 @@ class CHidDevice {
   // failed transfer. One read and one write may run at the same time.
   bool ReadReport(void* buffer, DWORD length, DWORD* bytesRead, DWORD timeoutMs);
   bool WriteReport(const void* buffer, DWORD length, DWORD* bytesWritten, DWORD timeoutMs);
+  // Discards the input reports queued on the open interface and not read yet, without waiting
+  // (HidD_FlushQueue). False on a closed object or when the interface refuses.
+  bool FlushQueue();
 
   // What the callers read of an open interface.
   const HIDD_ATTRIBUTES& GetAttributes() const { return m_attributes; }

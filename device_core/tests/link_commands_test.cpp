@@ -158,6 +158,39 @@ TEST_F(CommandsTest, CommandsWithoutData) {
   EXPECT_GE(Firmware().Arrivals().back().tick - before, 10u);
 }
 
+TEST_F(CommandsTest, AReplyThatCameTooLateNeverAnswersALaterRequest) {
+  const std::vector<BYTE> stored = Pattern(112, 0x30);
+  Firmware().Areas().Write(areas::kConfig, 0, stored.data(), stored.size());
+  // The reply to the first read comes a minute late, long after both of its 5000 ms reads
+  // have given up.
+  m_wired->ClearRecords();
+  m_wired->DelayReplies(60000);
+  std::vector<BYTE> first(56, 0xEE);
+  LinkResult result = 99;
+  // The clock is stepped by each read's time-out exactly, once the read has fixed its deadline
+  // (the device hears of it then): both time out, and the reply is still on its way.
+  std::thread reader([&] { result = m_link.ReadConfig(first.data(), 56, 0); });
+  for (std::size_t read = 1; read <= 2; ++read) {
+    while (m_wired->Reads().size() < read) std::this_thread::yield();
+    platform::Clock::Advance(5000);
+  }
+  reader.join();
+  EXPECT_EQ(result, 0);
+  m_wired->DelayReplies(0);
+  platform::Clock::Advance(60000);  // the late reply is queued by now
+  // The next reads get their own replies: offset 56, then offset 0.
+  struct Read {
+    DWORD offset;
+    std::vector<BYTE> buffer;
+  } reads[] = {{56, std::vector<BYTE>(56, 0xEE)}, {0, std::vector<BYTE>(56, 0xEE)}};
+  for (Read& r : reads) {
+    SCOPED_TRACE(r.offset);
+    RunStepping([&] { result = m_link.ReadConfig(r.buffer.data(), 56, r.offset); }, 1000);
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(std::equal(r.buffer.begin(), r.buffer.end(), stored.begin() + r.offset));
+  }
+}
+
 TEST_F(CommandsTest, ReplyStatusStopsTheOperation) {
   struct Case {
     BYTE status;

@@ -86,10 +86,11 @@ class LinkTest : public testing::Test {
     SealCommandReport(request.data());
     return request;
   }
-  // A command report the device sends unasked (a stray reply), queued before the next exchange.
-  void QueueStrayReply(emulator::VirtualDevice& device, BYTE command) {
+  // A command report the device sends unasked (a stray reply): queued now, or arriving delayMs
+  // later (after the next exchange's request when that starts at once).
+  void QueueStrayReply(emulator::VirtualDevice& device, BYTE command, std::uint32_t delayMs = 0) {
     Report stray = Request(command);
-    ASSERT_TRUE(device.SendInputReport(1, stray));
+    ASSERT_TRUE(device.SendInputReport(1, stray, delayMs));
   }
 
   CDeviceLink m_link;

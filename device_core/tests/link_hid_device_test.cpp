@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -11,6 +12,8 @@
 #include "device_core/hid_device.h"
 #include "platform/hid/hid_emulated.h"
 #include "platform/win/winclock.h"
+#include "platform/win/wintrace.h"
+#include "tests/support/peak_memory.h"
 
 namespace emu = platform::hid::emulated;
 
@@ -130,7 +133,7 @@ TEST_F(HidDeviceTest, OpenLoadsAttributesCapabilitiesAndItemTables) {
     if (items[i].isButton) {
       EXPECT_EQ(items[i].button.usageMin, expected[i].first);
       EXPECT_EQ(items[i].button.usageMax, expected[i].last);
-      EXPECT_GE(items[i].button.maxUsageCount, 8u);
+      EXPECT_EQ(items[i].button.maxUsageCount, 4u);  // the usages of its own range
       ASSERT_NE(items[i].button.usages, nullptr);
     } else {
       EXPECT_EQ(items[i].value.usage, expected[i].first);
@@ -196,7 +199,84 @@ TEST_F(HidDeviceTest, UnpackReportDecodesButtonsWithinRangeAndValues) {
   EXPECT_EQ(items[3].value.value, 2u);
   EXPECT_EQ(items[1].isSet, 1);
 
+  // All eight buttons down: more usages of the page than either item holds; each keeps its own
+  // four (a full list has no terminating 0).
+  const BYTE report1c[] = {0x01, 0xFF, 1, 2, 3};
+  ASSERT_TRUE(device.UnpackReport(report1c, sizeof report1c, HidP_Input));
+  EXPECT_EQ(std::vector<USAGE>(items[0].button.usages, items[0].button.usages + 4), (std::vector<USAGE>{1, 2, 3, 4}));
+  EXPECT_EQ(std::vector<USAGE>(items[1].button.usages, items[1].button.usages + 4), (std::vector<USAGE>{5, 6, 7, 8}));
+  EXPECT_EQ(items[0].status, ULONG(HIDP_STATUS_SUCCESS));
+
   EXPECT_FALSE(device.UnpackReport(nullptr, 0, HidP_Input));
+}
+
+// 255 report ids, each with an array of 32767 one-bit slots on the button page naming the usages
+// 0 to usageMax, as input only or as input, output and feature reports (4 KB to 6 KB of
+// descriptor).
+std::vector<std::uint8_t> ManySlotsDescriptor(std::uint16_t usageMax, bool everyReportType) {
+  std::vector<std::uint8_t> d = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x05, 0x09, 0x15, 0x00,
+                                 0x25, 0x01, 0x75, 0x01, 0x96, 0xFF, 0x7F};
+  for (int id = 1; id <= 255; ++id) {
+    d.insert(d.end(), {0x85, static_cast<std::uint8_t>(id)});
+    for (std::uint8_t main : {0x81, 0x91, 0xB1}) {
+      d.insert(d.end(), {0x19, 0x00, 0x2A, static_cast<std::uint8_t>(usageMax), static_cast<std::uint8_t>(usageMax >> 8),
+                         main, 0x00});
+      if (!everyReportType) break;
+    }
+  }
+  d.push_back(0xC0);
+  return d;
+}
+
+TEST_F(HidDeviceTest, ManyButtonCapabilitiesStayWithinBoundedMemory) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> descriptor;
+    bool opens;
+  } cases[] = {
+      // Each item's usage list holds its own two usages, not every usage of the page.
+      {"255 x 32767 slots naming 2 usages", ManySlotsDescriptor(1, false), true},
+      // 255 x 3 items of 65536 usages each are still more than an interface may take.
+      {"255 x 3 x 32767 slots naming 65536 usages", ManySlotsDescriptor(0xFFFF, true), false},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    emu::DeviceSpec spec;
+    spec.attributes.VendorID = 0x7A3C;
+    spec.attributes.ProductID = 0x1234;
+    spec.interfaces.push_back({0, c.descriptor});
+    const std::uint64_t plug = emu::Plug(spec, m_probe);
+    ASSERT_NE(plug, 0u);
+    const std::wstring path = emu::PathOf(plug, 0, 0);
+
+    test_support::PeakMemoryScope memory;
+    const auto start = std::chrono::steady_clock::now();
+    platform::TraceCapture trace;
+    CHidDevice device;
+    EXPECT_EQ(device.Open(path.c_str(), TRUE, FALSE, TRUE, FALSE), c.opens);
+    if (c.opens) {
+      ASSERT_EQ(device.GetInputItemCount(), 255u);
+      HidDataItem* items = device.GetInputItems();
+      EXPECT_EQ(items[6].button.maxUsageCount, 2u);
+      // Report 7 with its first slot naming usage 1.
+      std::vector<BYTE> report(device.GetCaps().InputReportByteLength, 0);
+      report[0] = 7;
+      report[1] = 0x01;
+      ASSERT_TRUE(device.UnpackReport(report.data(), static_cast<USHORT>(report.size()), HidP_Input));
+      EXPECT_EQ(items[6].button.usages[0], 1);
+      EXPECT_EQ(items[6].button.usages[1], 0);
+      EXPECT_EQ(items[5].isSet, 0);
+    } else {
+      EXPECT_FALSE(device.IsOpen());
+      bool traced = false;
+      for (const std::wstring& line : trace.Lines()) traced |= line.find(path) != std::wstring::npos;
+      EXPECT_TRUE(traced) << "the refusal names the interface";
+    }
+    device.Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(memory.PeakBytes(), 256u << 20);
+    emu::Unplug(plug);
+  }
 }
 
 TEST_F(HidDeviceTest, UnpackReportStopsAtAValueThatCannotBeRead) {

@@ -29,11 +29,13 @@ TEST_F(TransactTest, ReplyMatchingRules) {
   } cases[] = {
       {"echo", false, [](TransactTest&) {}, 1, 1, 0x05},
       {"echo through the receiver", true, [](TransactTest&) {}, 1, 1, 0x05},
-      {"stray reply, then the echo", false, [](TransactTest& t) { t.QueueStrayReply(*t.m_wired, 0x09); }, 1, 2,
-       0x05},
+      {"stray reply after the request, then the echo", false,
+       [](TransactTest& t) { t.QueueStrayReply(*t.m_wired, 0x09, 1); }, 1, 2, 0x05},
+      {"a report queued before the request is discarded", false,
+       [](TransactTest& t) { t.QueueStrayReply(*t.m_wired, 0x09); }, 1, 1, 0x05},
       {"two replies to other commands give no reply", false,
        [](TransactTest& t) {
-         t.QueueStrayReply(*t.m_wired, 0x09);
+         t.QueueStrayReply(*t.m_wired, 0x09, 1);
          t.m_wired->AnswerWithCommandByte(0x07);
        },
        0, 2, 0x07},
