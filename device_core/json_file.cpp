@@ -53,6 +53,7 @@ class StyledTextWriter {
     document_.clear();
     indent_.clear();
     collecting_ = false;
+    commentOpen_ = false;
     WriteCommentBefore(root);
     WriteValue(root);
     WriteCommentAfter(root);
@@ -202,13 +203,17 @@ class StyledTextWriter {
   void WriteIndent() {
     if (!document_.empty()) {
       const char last = document_.back();
-      if (last == ' ') {  // already indented
+      // A blank just written is the indentation or the " : " before a value, unless it ends a
+      // comment on the line: a comment always runs to the line end, so what follows it starts
+      // a new line (else a comment ending in a blank would swallow the next member).
+      if (last == ' ' && !commentOpen_) {  // already indented
         return;
       }
       if (last != '\n') {
         document_ += '\n';
       }
     }
+    commentOpen_ = false;
     document_ += indent_;
   }
 
@@ -246,6 +251,7 @@ class StyledTextWriter {
     if (value.hasComment(Json::commentAfterOnSameLine)) {
       document_ += ' ';
       document_ += value.getComment(Json::commentAfterOnSameLine);
+      commentOpen_ = true;
     }
     if (value.hasComment(Json::commentAfter)) {
       document_ += '\n';
@@ -322,7 +328,39 @@ class StyledTextWriter {
   std::string indent_;
   std::vector<std::string> childValues_;
   bool collecting_ = false;
+  bool commentOpen_ = false;  // the text ends in a comment on the current line
 };
+
+// Damaged copies of one file kept at most; past them the file is left as it is.
+constexpr unsigned kMostKeptCopies = 1000;
+
+// Moves from to the name to, which must be free: nothing that exists there is replaced
+// (error file_exists then). The name is claimed with a hard link, which cannot replace
+// anything, before the old name goes; a file system without hard links gets a check and a
+// rename instead.
+bool MoveToFreeName(const fs::path& from, const fs::path& to, std::error_code& error) {
+  fs::create_hard_link(from, to, error);
+  if (!error) {
+    fs::remove(from, error);
+    if (error) {
+      std::error_code ignored;
+      fs::remove(to, ignored);
+      return false;
+    }
+    return true;
+  }
+  if (error == std::errc::file_exists) {
+    return false;
+  }
+  std::error_code status;
+  if (fs::exists(fs::symlink_status(to, status)) || (status && status != std::errc::no_such_file_or_directory)) {
+    error = std::make_error_code(std::errc::file_exists);
+    return false;
+  }
+  error.clear();
+  fs::rename(from, to, error);
+  return !error;
+}
 
 }  // namespace
 
@@ -468,12 +506,21 @@ bool KeepDamagedFile(const std::wstring& path) {
   if (size == 0) {
     return true;
   }
-  fs::path kept = file;
-  kept += ".damaged";
-  fs::rename(file, kept, error);
-  if (error) {
-    Trace(L"cannot keep damaged file: " + path + L"\n");
-    return false;
+  // A copy kept before is never replaced (a file damaged twice keeps both): the first free name
+  // of "<name>.damaged", "<name>.damaged.1", "<name>.damaged.2", ...
+  for (unsigned number = 0; number < kMostKeptCopies; ++number) {
+    fs::path kept = file;
+    kept += ".damaged";
+    if (number > 0) {
+      kept += "." + std::to_string(number);
+    }
+    if (MoveToFreeName(file, kept, error)) {
+      return true;
+    }
+    if (error != std::errc::file_exists) {
+      break;
+    }
   }
-  return true;
+  Trace(L"cannot keep damaged file: " + path + L"\n");
+  return false;
 }

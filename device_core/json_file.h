@@ -42,8 +42,9 @@ std::string StyledJsonText(const Json::Value& document);
 // The exact bytes WriteJsonFile writes: the styled text with CR LF line ends and one more CR LF.
 std::string JsonFileText(const Json::Value& document);
 
-// Keeps an existing file that the program cannot read as its data beside it as
-// "<path>.damaged" (replacing an older one) before the program rebuilds the file. True when the
-// file is kept or there is nothing to keep (missing or empty file); false when it could not be
-// moved, in which case the caller must not overwrite it.
+// Keeps an existing file that the program cannot read as its data beside it before the program
+// rebuilds the file: as "<path>.damaged", or when a copy was kept before, under the first free
+// name of "<path>.damaged.1", "<path>.damaged.2", ...; a kept copy is never replaced. True when
+// the file is kept or there is nothing to keep (missing or empty file); false when it could not
+// be moved, in which case the caller must not overwrite it.
 bool KeepDamagedFile(const std::wstring& path);

@@ -175,6 +175,47 @@ TEST(ProfileLoad, WrongTypedValuesReadAsDefaults) {
   }
 }
 
+// A hand-edited profile with comments at the ends of lines, some ending in a blank, is saved
+// whole: no member and no bracket disappears into a comment.
+TEST(ProfileSave, CommentsOfAHandEditedProfileKeepEveryMember) {
+  TempFolder folder;
+  WriteBytes(folder.NativeFile("p.Json"),
+             "{\n  \"Device\": [{\"Blue\": 9, // mine \n    \"Green\": 7, // \n    \"Speed\": 1 // fast \n  }],\n"
+             "  \"profilename\": \"Mine\" // my profile \n}\n");
+  for (int save = 0; save < 2; ++save) {  // saved twice: the written file is read and saved again
+    SCOPED_TRACE(save);
+    CBasicProfiledata profile;
+    profile.SetProfilePath(folder.File("p.Json"));
+    profile.LoadDeviceSection(folder.File("p.Json"));
+    LightInfo info;
+    info.SelectItem = static_cast<BYTE>(4 + save);
+    profile.WriteLightInfo(info);
+    EXPECT_EQ(profile.Save(), 0);
+    const Json::Value saved = ReadJsonFile(folder.File("p.Json"));
+    EXPECT_EQ(saved["profilename"], "Mine");
+    const Json::Value& section = saved["Device"][0];
+    EXPECT_EQ(section["Blue"], 9);
+    EXPECT_EQ(section["Green"], 7);
+    EXPECT_EQ(section["Speed"], 1);
+    EXPECT_EQ(section["LightInfo"]["SelectItem"], 4 + save);
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.NativeFile("p.Json.damaged")));
+}
+
+// A profile damaged again after it was rebuilt keeps every damaged copy.
+TEST(ProfileSave, AProfileDamagedTwiceKeepsBothCopies) {
+  TempFolder folder;
+  CBasicProfiledata profile;
+  const char* damaged[] = {"{\"Device\": [{\"Speed\": 3, oops", "[\"not a profile\"]"};
+  for (const char* content : damaged) {
+    WriteBytes(folder.NativeFile("p.Json"), content);
+    EXPECT_EQ(profile.SaveSection(Parse("{\"a\": 1}"), folder.File("p.Json")), 0);
+    EXPECT_EQ(ReadJsonFile(folder.File("p.Json")), Parse("{\"Device\": [{\"a\": 1}]}"));
+  }
+  EXPECT_EQ(ReadBytes(folder.NativeFile("p.Json.damaged")), damaged[0]);
+  EXPECT_EQ(ReadBytes(folder.NativeFile("p.Json.damaged.1")), damaged[1]);
+}
+
 TEST(ProfileSave, KeepsTheOtherRootMembersAndElements) {
   TempFolder folder;
   WriteBytes(folder.NativeFile("p.Json"),

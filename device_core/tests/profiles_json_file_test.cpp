@@ -83,6 +83,32 @@ TEST(JsonFileText, GoldenBytes) {
   EXPECT_EQ(ReadBytes(folder.NativeFile("p.Json")), expected);
 }
 
+// A comment on a value's line runs to the line end, even when it ends in a blank: what follows
+// it (the next member or item, the closing bracket) starts a new line.
+TEST(JsonFileText, SameLineCommentsEndTheirLine) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"comment ending in a blank before the next member", "{\"Blue\": 9, // mine \n\"Green\": 7}",
+       "{\r\n   \"Blue\" : 9, // mine \r\n   \"Green\" : 7\r\n}\r\n\r\n"},
+      {"on the last member", "{\"\":8// \n}", "{\r\n   \"\" : 8 // \r\n}\r\n\r\n"},
+      {"on an array item", "[1, // one \n 2]", "[\r\n   1, // one \r\n   2\r\n]\r\n\r\n"},
+      {"nested, with a comment without the blank", "{\"a\": {\"b\": 1 /* x */ , \"c\": 2 // y \n}, \"d\": 3}",
+       "{\r\n   \"a\" : {\r\n      \"b\" : 1, /* x */\r\n      \"c\" : 2 // y \r\n   },\r\n"
+       "   \"d\" : 3\r\n}\r\n\r\n"},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json::Value document = Parse(c.text);
+    EXPECT_EQ(JsonFileText(document), c.expected);
+    ASSERT_EQ(WriteJsonFile(folder.File("commented.Json"), document), 0);
+    EXPECT_EQ(ReadJsonFile(folder.File("commented.Json")), document);
+  }
+}
+
 // Where jsoncpp's own styled writer and ours must agree: documents without non-ASCII text and
 // without control characters other than the short escapes (jsoncpp writes \u escapes in lower
 // case and escapes non-ASCII text; the program's form does neither).
@@ -274,6 +300,26 @@ TEST(KeepDamagedFile, KeepsContentMovesNothingElse) {
   EXPECT_TRUE(KeepDamagedFile(folder.File("bad.Json")));
   EXPECT_FALSE(std::filesystem::exists(folder.NativeFile("bad.Json")));
   EXPECT_EQ(ReadBytes(folder.NativeFile("bad.Json.damaged")), "{oops");
+}
+
+TEST(KeepDamagedFile, NeverReplacesAKeptCopy) {
+  TempFolder folder;
+  for (const char* content : {"{one", "{two", "{three"}) {
+    WriteBytes(folder.NativeFile("bad.Json"), content);
+    EXPECT_TRUE(KeepDamagedFile(folder.File("bad.Json")));
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.NativeFile("bad.Json")));
+  EXPECT_EQ(ReadBytes(folder.NativeFile("bad.Json.damaged")), "{one");
+  EXPECT_EQ(ReadBytes(folder.NativeFile("bad.Json.damaged.1")), "{two");
+  EXPECT_EQ(ReadBytes(folder.NativeFile("bad.Json.damaged.2")), "{three");
+  // A name taken by anything else is passed over too.
+  std::filesystem::create_directory(folder.NativeFile("x.Json.damaged"));
+  WriteBytes(folder.NativeFile("x.Json.damaged.1"), "kept");
+  WriteBytes(folder.NativeFile("x.Json"), "{x");
+  EXPECT_TRUE(KeepDamagedFile(folder.File("x.Json")));
+  EXPECT_TRUE(std::filesystem::is_directory(folder.NativeFile("x.Json.damaged")));
+  EXPECT_EQ(ReadBytes(folder.NativeFile("x.Json.damaged.1")), "kept");
+  EXPECT_EQ(ReadBytes(folder.NativeFile("x.Json.damaged.2")), "{x");
 }
 
 TEST(JsonAccess, WrongTypesReadLikeAbsentValues) {
