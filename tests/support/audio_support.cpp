@@ -235,6 +235,8 @@ bool ScopedPulseDaemon::SetDefaultSink(const std::string& sinkName) {
   return Started() && Control({"set-default-sink", sinkName});
 }
 
+bool ScopedPulseDaemon::RemoveNullSinks() { return Started() && Control({"unload-module", "module-null-sink"}); }
+
 bool ScopedPulseDaemon::PlayTone(const std::string& sinkName, double frequency, double amplitude, std::uint32_t rate,
                                  std::uint8_t channels) {
   if (!Started() || m_tone.joinable()) return false;

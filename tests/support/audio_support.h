@@ -89,6 +89,8 @@ class ScopedPulseDaemon {
   bool AddNullSink(const std::string& sinkName, const std::string& description, std::uint32_t rate = 48000,
                    std::uint8_t channels = 2);
   bool SetDefaultSink(const std::string& sinkName);
+  // Unloads every null sink: the server is left without outputs.
+  bool RemoveNullSinks();
   // Plays a sine tone (amplitude of full scale 0..1) into the sink until StopTone (a player
   // process fed from a thread).
   bool PlayTone(const std::string& sinkName, double frequency, double amplitude, std::uint32_t rate = 48000,

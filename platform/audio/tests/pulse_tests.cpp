@@ -1,5 +1,5 @@
 // The PulseAudio backend: without a server it fails at once and starts none; with a private
-// daemon it finds the default sink and captures what plays into it.
+// daemon it finds the default sink, captures what plays into it, and notices when it goes.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,7 +71,7 @@ TEST(PulseAudio, NoServerFailsAtOnceAndStartsNone) {
   std::filesystem::remove_all(run, ec);
 }
 
-TEST(PulseAudio, CapturesTheDefaultSinksMonitor) {
+TEST(PulseAudio, CapturesTheDefaultSinksMonitorUntilTheSinkGoes) {
   test_support::ScopedPulseDaemon daemon("pellix_one", "Pellix-One", 48000, 2);
   if (!daemon.Started()) GTEST_SKIP() << daemon.Why();
   platform::audio::SelectBackend(platform::audio::Backend::Pulse);
@@ -138,6 +138,21 @@ TEST(PulseAudio, CapturesTheDefaultSinksMonitor) {
   EXPECT_TRUE(heard);
   daemon.StopTone();
   EXPECT_EQ(client->Stop(), S_OK);
+
+  // The output goes: the stream ends, the name cannot be read, and there is no default output.
+  ASSERT_TRUE(daemon.RemoveNullSinks());
+  HRESULT hr = S_OK;
+  for (int i = 0; i < 400 && hr == S_OK; ++i) {
+    UINT frames = 0;
+    hr = capture->GetNextPacketSize(&frames);
+    if (hr == S_OK) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(hr, AUDCLNT_E_DEVICE_INVALIDATED);
+  ASSERT_EQ(device->OpenPropertyStore(STGM_READ, &store), S_OK);
+  EXPECT_EQ(store->GetValue(PKEY_Device_FriendlyName, &name), AUDCLNT_E_DEVICE_INVALIDATED);
+  store->Release();
+  IMMDevice* none = nullptr;
+  EXPECT_EQ(DefaultEndpoint(&none), E_NOTFOUND);
   capture->Release();
   client->Release();
   device->Release();
