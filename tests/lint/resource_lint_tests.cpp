@@ -13,8 +13,10 @@
 #include "device_core/json_file.h"
 #include "devices/keyboard_device.h"
 #include "pages/device_key_button_ui.h"
+#include "pages/device_profile_ui.h"
 #include "pages/key_set_control_ui.h"
 #include "pages/light_control_ui.h"
+#include "pages/list_row_elements_ui.h"
 #include "pages/own_widgets.h"
 #include "pages/select_panel_ui.h"
 #include "platform/win/winshell.h"
@@ -85,6 +87,8 @@ void RegisterProgramControls() {
   factory->RegistControl(L"CKeySetControlUI", &CreateKeySetControlUI);
   factory->RegistControl(L"OstrelKeyboardDevice", &CreateOstrelKeyboardDevice);
   RegisterOwnWidgets();
+  RegisterProfileBar();
+  RegisterListRowElements();
 }
 
 }  // namespace
