@@ -6,6 +6,7 @@
 
 #include "device_core/command_report.h"
 #include "device_core/hid_device.h"
+#include "device_core/upload_progress.h"
 #include "platform/win/winmsg.h"
 #include "platform/win/winsync.h"
 #include "platform/win/wintypes.h"
@@ -14,9 +15,6 @@
 // wired reply may then take 50 seconds.
 extern std::atomic<int> LongUploadFlag;
 
-// Posted by a screen-data upload to the progress window: wParam 0 with the percentage in lParam,
-// wParam 1 with lParam 0 at the end.
-inline constexpr UINT UWM_UPDATE_PROGRESS = 0x4901;
 
 // Link types for SetLinkType: the receiver; every other value selects the wired interface.
 inline constexpr int kLinkTypeReceiver = 2;

@@ -16,6 +16,7 @@ pellix_test(devices_keyboard_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/keyboard_codec_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/keyboard_connect_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/keyboard_page_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/keyboard_progress_test.cpp
   LIBS devices_keyboard emulator test_support_dui test_support_hid)
 
 pellix_benchmark(bench_keyboard_connect

@@ -11,6 +11,7 @@
 #include "pages/device_option_ui.h"
 #include "pages/key_set_control_ui.h"
 #include "pages/light_control_ui.h"
+#include "pages/msg_progress_wnd.h"
 #include "platform/win/winclock.h"
 #include "platform/win/winmsg.h"
 
@@ -576,5 +577,19 @@ void COstrelKeyboardDevice::SetPollingRateOption(int) {}
 void COstrelKeyboardDevice::SetFrameInterval(int, int) {}
 void COstrelKeyboardDevice::SetKeyShake(int) {}
 void COstrelKeyboardDevice::ShowLightOnOff(int) {}
+
+int ShowModalProgress(HWND parent, int, LPCTSTR text, int dpi, int isResourceText, int buttonType,
+                      const std::function<void()>& start) {
+  CMsgProgressWnd* box = CMsgProgressWnd::Open(parent);
+  if (box == nullptr) return 0;
+  box->SetTitle(text, isResourceText);
+  box->SetDpi(dpi);
+  box->SetButtonType(buttonType);
+  box->CenterWindow();
+  // The box exists and its handle is published: what the start routine's thread posts from now
+  // on waits in the queue for the modal loop below.
+  if (start) start();
+  return box->ShowModal() == 1 ? 1 : 0;
+}
 
 CControlUI* CreateOstrelKeyboardDevice() { return new (std::nothrow) COstrelKeyboardDevice; }

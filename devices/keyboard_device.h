@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include "device_core/keyboard_profile.h"
@@ -218,6 +219,16 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
 
   static std::atomic<int> s_keyLightLayout;
 };
+
+// The modal progress box of the keyboard's screen uploads: a CMsgProgressWnd over parent with the
+// title text (a language key when isResourceText is 1), the DPI and the button type (other than 0
+// and 1: the buttons as the layout has them), centred and run modal. start (may be empty) runs
+// once the box exists and its handle is published (GetProgressWndHandle), right before its modal
+// loop: an upload starts its thread there, so that its progress always finds the box. 1 when the
+// box ended with 1, else 0 (also when no box could be made; start then does not run). The second
+// argument is not used.
+int ShowModalProgress(HWND parent, int unused, LPCTSTR text, int dpi, int isResourceText, int buttonType,
+                      const std::function<void()>& start = {});
 
 // The control factory of the keyboard page ("OstrelKeyboardDevice"): null when it cannot be
 // allocated.

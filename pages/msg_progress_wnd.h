@@ -13,11 +13,11 @@
 // nobody touches it after ShowModal has returned.
 #pragma once
 
+#include "device_core/upload_progress.h"
 #include "platform/dui/window.h"
 
-// wParam 0: lParam is the percentage done (0..100); wParam non-zero: the upload has ended, the
-// window shows 100 % and closes with result 0.
-inline constexpr UINT UWM_UPDATE_PROGRESS = 0x4901;
+// UWM_UPDATE_PROGRESS: wParam 0 shows lParam as the percentage done; wParam non-zero (the
+// upload has ended) shows 100 % and closes the window with result 0.
 
 class CMsgProgressWnd : public DuiLib::WindowImplBase {
  public:
