@@ -9,6 +9,7 @@
 #include "pages/control_lookup.h"
 #include "pages/device_key_button_ui.h"
 #include "pages/device_option_ui.h"
+#include "pages/device_profile_ui.h"
 #include "pages/key_set_control_ui.h"
 #include "pages/light_control_ui.h"
 #include "pages/msg_progress_wnd.h"
@@ -106,6 +107,15 @@ void COstrelKeyboardDevice::BuildPage() {
   CollectPictureButtons(container);
   if (m_picturePanel == nullptr) m_picturePanel = container;
   BuildKeyLightButtons(GetKeyLightLayout());
+
+  if (m_profileBar == nullptr) m_profileBar = pages::FindPageControl<CDeviceProfileUI>(this, L"DeviceProfileItem");
+  if (m_profileBar != nullptr) {
+    m_profileBar->SetDeviceKind(m_kind);
+    m_profileBar->SetProfilePaths(GetUserDataFolder(), GetDefaultProfilePath());
+    m_profileBar->LoadProfiles();
+    m_profileBar->SelectOperationTab(1);
+    SetProfileId(m_profileBar->GetCurrentProfileUUID());
+  }
 
   if (m_lightControlPage == nullptr) m_lightControlPage = pages::FindPageControl<CLightControlUI>(this, L"LightControlItem");
   if (m_lightControlPage != nullptr) {
@@ -217,6 +227,7 @@ void COstrelKeyboardDevice::OnConnected() {
 
 void COstrelKeyboardDevice::SyncFromDevice() {
   if (m_autoAdded.load() != 0) {
+    if (m_profileBar != nullptr) m_profileBar->ResetSelectedProfile();
     LoadProfile(1);
     m_autoAdded = 0;
   }

@@ -258,6 +258,40 @@ TEST_F(KeyboardPage, ASyncRequestOfAnAutoAddedKeyboardLoadsItsProfileFirst) {
   }
 }
 
+// The small keyboard page with a profile bar.
+std::wstring SkinWithProfileBar() {
+  std::wstring skin = keyboard_test::kSmallKeyboardSkin;
+  const std::wstring bar = LR"(<DeviceProfile name="DeviceProfileItem"><Combo name="device_profile_combo" /></DeviceProfile>)";
+  skin.insert(skin.find(L"<SelectPanel"), bar);
+  return skin;
+}
+
+TEST_F(KeyboardPage, TheProfileBarNamesTheProfileAndResetsItForAnAutoAddedKeyboard) {
+  const std::wstring skin = SkinWithProfileBar();
+  KeyboardRig rig(emulator::StandardKeyboard(), false, skin.c_str());
+  ASSERT_TRUE(rig.Ready());
+  auto* bar = rig.Host().FindAs<CDeviceProfileUI>(L"DeviceProfileItem");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(bar->GetCurrentProfileUUID().IsEmpty());
+  EXPECT_EQ(rig.keyboard->GetProfileId(), bar->GetCurrentProfileUUID()) << "the page takes the bar's profile";
+  {
+    ClockReleaser releaser;
+    rig.keyboard->OnConnected();
+  }
+  const std::wstring path = rig.keyboard->GetProfilePath().str();
+  EXPECT_NE(path.find(bar->GetCurrentProfileUUID().str()), std::wstring::npos);
+  Json::Value doc = ReadJsonFile(path);
+  doc["Device"][0]["SystemStages"]["Repeat"] = 7;
+  ASSERT_EQ(WriteJsonFile(path, doc), 0);
+  rig.keyboard->SetAutoAdded(1);
+  {
+    ClockReleaser releaser;
+    rig.keyboard->SyncFromDevice();
+  }
+  EXPECT_EQ(rig.keyboard->GetSystemSettings().Repeat, 31) << "the profile was reset from the template";
+  EXPECT_EQ(ReadJsonFile(path)["Device"][0]["SystemStages"]["Repeat"].asInt(), 31);
+}
+
 TEST_F(KeyboardPage, RestoringTheDefaultsSavesTheDefaultProfileIntoTheCurrentFile) {
   KeyboardRig rig(emulator::StandardKeyboard(), false, kPictureSkin);
   ASSERT_TRUE(rig.Ready());

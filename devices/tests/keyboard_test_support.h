@@ -19,6 +19,7 @@
 #include "device_core/tests/device_test_link.h"
 #include "devices/keyboard_device.h"
 #include "emulator/keyboard_firmware.h"
+#include "pages/device_profile_ui.h"
 #include "pages/key_set_control_ui.h"
 #include "platform/win/winshell.h"
 #include "tests/support/dui_support.h"
@@ -88,6 +89,7 @@ inline void RegisterKeyboardControls() {
   device_test::RegisterDeviceControls();
   DuiLib::CControlFactory::GetInstance()->RegistControl(L"OstrelKeyboardDevice", &CreateOstrelKeyboardDevice);
   DuiLib::CControlFactory::GetInstance()->RegistControl(L"CKeySetControlUI", &CreateKeySetControlUI);
+  RegisterProfileBar();
 }
 
 // A keyboard page of a few controls: the link-error label, the key-light container with three
