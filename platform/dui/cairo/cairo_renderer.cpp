@@ -446,6 +446,10 @@ SIZE CCairoRenderer::MeasureText(std::wstring_view text, const FontSpec& font, U
 void CCairoRenderer::DrawPicturePart(cairo_t* cr, cairo_surface_t* picture, const RECT& src, const RECT& dst,
                                      bool xtiled, bool ytiled, const ImageDraw& image) {
   if (IsEmpty(src) || IsEmpty(dst)) return;
+  // A part that reaches outside the picture would make Cairo read outside its pixels.
+  if (src.left < 0 || src.top < 0 || src.right > cairo_image_surface_get_width(picture) ||
+      src.bottom > cairo_image_surface_get_height(picture))
+    return;
   cairo_surface_t* part = cairo_surface_create_for_rectangle(picture, src.left, src.top, RectWidth(src), RectHeight(src));
   cairo_pattern_t* pattern = cairo_pattern_create_for_surface(part);
   const double sx = xtiled ? 1.0 : static_cast<double>(RectWidth(src)) / RectWidth(dst);
@@ -489,16 +493,26 @@ bool CCairoRenderer::DrawImage(const ImageDraw& image) {
   if (IsEmpty(src) || IsEmpty(dst) || image.fade == 0) return true;
   cairo_t* cr = Context();
   cairo_surface_t* s = picture->Surface();
-  const RECT& c = image.corner;
-  if (c.left == 0 && c.top == 0 && c.right == 0 && c.bottom == 0) {
+  if (image.corner.left == 0 && image.corner.top == 0 && image.corner.right == 0 && image.corner.bottom == 0) {
     DrawPicturePart(cr, s, src, dst, image.xtiled, image.ytiled, image);
     return true;
   }
-  // Nine parts: corners unscaled, edges stretched along one axis, the middle both ways.
+  // The borders are clipped to the source part (a skin may give corners larger than its
+  // picture), so every part lies inside the picture.
+  RECT c;
+  c.left = std::clamp<LONG>(image.corner.left, 0, RectWidth(src));
+  c.right = std::clamp<LONG>(image.corner.right, 0, RectWidth(src) - c.left);
+  c.top = std::clamp<LONG>(image.corner.top, 0, RectHeight(src));
+  c.bottom = std::clamp<LONG>(image.corner.bottom, 0, RectHeight(src) - c.top);
+  // Nine parts: corners unscaled, edges stretched along one axis, the middle both ways. Borders
+  // wider than the destination overlap there and are cut at its edges: what fits is drawn.
   const LONG sx[4] = {src.left, src.left + c.left, src.right - c.right, src.right};
   const LONG sy[4] = {src.top, src.top + c.top, src.bottom - c.bottom, src.bottom};
   const LONG dx[4] = {dst.left, dst.left + c.left, dst.right - c.right, dst.right};
   const LONG dy[4] = {dst.top, dst.top + c.top, dst.bottom - c.bottom, dst.bottom};
+  cairo_save(cr);
+  cairo_rectangle(cr, dst.left, dst.top, RectWidth(dst), RectHeight(dst));
+  cairo_clip(cr);
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
       if (row == 1 && col == 1 && image.hole) continue;
@@ -507,6 +521,7 @@ bool CCairoRenderer::DrawImage(const ImageDraw& image) {
                       row == 1 && image.ytiled, image);
     }
   }
+  cairo_restore(cr);
   return true;
 }
 

@@ -10,6 +10,8 @@
 
 #include "platform/dui/cairo/cairo_fonts.h"
 #include "platform/dui/cairo/cairo_renderer.h"
+#include "platform/dui/manager.h"
+#include "platform/dui/render.h"
 #include "platform/win/winshell.h"
 
 using DuiLib::FontSpec;
@@ -244,6 +246,36 @@ TEST(CairoRenderer, ImageStringsDrawPartsCornersTilesFadeAndTint) {
   SIZE size{};
   EXPECT_TRUE(c.r.GetImageSize(file, &size));
   EXPECT_EQ(size.cx, 10);
+  std::remove(path.c_str());
+}
+
+// Image strings whose nine-grid or source does not fit the picture or the destination (skins
+// written for other pictures): the borders are clipped to the picture, and what fits is drawn
+// inside the destination, nothing outside it.
+TEST(CairoRenderer, NineGridsThatDoNotFitDrawWhatFits) {
+  const std::string path = WritePng("renderer_small.png", 8, 8, [](int, int) { return kRed; });
+  const std::wstring image = L"file='" + platform::FromUtf8(path) + L"' ";
+  struct Case {
+    const char* name;
+    std::wstring attributes;
+    RECT item;
+    RECT ink;  // where the picture's pixels land
+  } cases[] = {
+      {"corners larger than the picture", L"corner='10,10,10,10'", {10, 10, 30, 30}, {10, 10, 18, 18}},
+      {"corners larger than the destination", L"corner='6,6,6,6'", {10, 10, 14, 14}, {10, 10, 14, 14}},
+      {"source past the picture, negative and oversized corners", L"source='-4,-4,20,20' corner='-3,-3,50,50'",
+       {10, 10, 30, 30}, {22, 22, 30, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(40, 40);
+    DuiLib::CPaintManagerUI pm;
+    ASSERT_TRUE(DuiLib::CRenderEngine::DrawImageString(&canvas.r, &pm, c.item, RECT{0, 0, 40, 40},
+                                                       (image + c.attributes).c_str()));
+    EXPECT_EQ(canvas.InkBox(), c.ink);
+    EXPECT_EQ(canvas.At(c.ink.left, c.ink.top), kRed);
+    EXPECT_EQ(canvas.At(c.ink.right - 1, c.ink.bottom - 1), kRed);
+  }
   std::remove(path.c_str());
 }
 
