@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwctype>
 #include <fstream>
+#include <vector>
 
 #include "platform/dui/manager.h"
 #include "platform/win/winshell.h"
@@ -293,22 +294,54 @@ static std::uint32_t Le32(const unsigned char* p) {
   return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
-bool ReadImageFileSize(const std::wstring& path, SIZE* size) {
-  std::ifstream in(platform::ToUtf8(path), std::ios::binary);
-  if (!in) return false;
-  unsigned char h[32] = {};
-  in.read(reinterpret_cast<char*>(h), sizeof(h));
-  std::streamsize got = in.gcount();
+// The size in a JPEG's frame header (the first SOFn marker segment); false when the markers
+// before it are damaged or the scan comes first.
+static bool JpegFrameSize(const unsigned char* b, std::size_t n, SIZE* size) {
+  std::size_t at = 2;  // after SOI
+  while (at + 4 <= n) {
+    if (b[at] != 0xFF) return false;
+    const unsigned char marker = b[at + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // markers without a segment
+      at += 2;
+      continue;
+    }
+    if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA) return false;  // no frame before the data
+    const std::size_t length = (std::size_t(b[at + 2]) << 8) | b[at + 3];
+    if (length < 2 || at + 2 + length > n) return false;
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (length < 7) return false;
+      size->cy = (b[at + 5] << 8) | b[at + 6];
+      size->cx = (b[at + 7] << 8) | b[at + 8];
+      return size->cx > 0 && size->cy > 0;  // a height given later in the file is not known here
+    }
+    at += 2 + length;
+  }
+  return false;
+}
+
+bool ReadImageSize(const unsigned char* h, std::size_t got, SIZE* size) {
+  if (!h) return false;
   if (got >= 24 && std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0) {
-    size->cx = static_cast<LONG>(Be32(h + 16));
-    size->cy = static_cast<LONG>(Be32(h + 20));
+    const std::uint32_t w = Be32(h + 16), hgt = Be32(h + 20);
+    if (w > 0x7FFFFFFF || hgt > 0x7FFFFFFF) return false;
+    size->cx = static_cast<LONG>(w);
+    size->cy = static_cast<LONG>(hgt);
     return size->cx > 0 && size->cy > 0;
   }
   if (got >= 26 && h[0] == 'B' && h[1] == 'M') {
-    std::int32_t w = static_cast<std::int32_t>(Le32(h + 18));
-    std::int32_t hgt = static_cast<std::int32_t>(Le32(h + 22));
-    size->cx = w;
-    size->cy = hgt < 0 ? -hgt : hgt;
+    if (Le32(h + 14) == 12) {  // the old core header: 16-bit sizes
+      size->cx = h[18] | (h[19] << 8);
+      size->cy = static_cast<std::int16_t>(h[20] | (h[21] << 8));
+    } else {
+      size->cx = static_cast<std::int32_t>(Le32(h + 18));
+      size->cy = static_cast<std::int32_t>(Le32(h + 22));
+    }
+    if (size->cy < 0 && size->cy != INT32_MIN) size->cy = -size->cy;  // top-down rows
     return size->cx > 0 && size->cy > 0;
   }
   if (got >= 10 && std::memcmp(h, "GIF8", 4) == 0) {
@@ -316,28 +349,27 @@ bool ReadImageFileSize(const std::wstring& path, SIZE* size) {
     size->cy = h[8] | (h[9] << 8);
     return size->cx > 0 && size->cy > 0;
   }
-  if (got >= 4 && h[0] == 0xFF && h[1] == 0xD8) {
-    // Walk the JPEG segments to the first start-of-frame.
-    in.clear();
-    in.seekg(2);
-    for (int guard = 0; guard < 1000; ++guard) {
-      unsigned char m[4];
-      if (!in.read(reinterpret_cast<char*>(m), 4)) return false;
-      if (m[0] != 0xFF) return false;
-      int len = (m[2] << 8) | m[3];
-      bool sof = m[1] >= 0xC0 && m[1] <= 0xCF && m[1] != 0xC4 && m[1] != 0xC8 && m[1] != 0xCC;
-      if (sof) {
-        unsigned char f[5];
-        if (!in.read(reinterpret_cast<char*>(f), 5)) return false;
-        size->cy = (f[1] << 8) | f[2];
-        size->cx = (f[3] << 8) | f[4];
-        return size->cx > 0 && size->cy > 0;
-      }
-      if (len < 2) return false;
-      in.seekg(len - 2, std::ios::cur);
-    }
-  }
+  if (got >= 4 && h[0] == 0xFF && h[1] == 0xD8) return JpegFrameSize(h, got, size);
   return false;
+}
+
+bool ReadImageFileSize(const std::wstring& path, SIZE* size) {
+  std::ifstream in(platform::ToUtf8(path), std::ios::binary);
+  if (!in) return false;
+  unsigned char h[32] = {};
+  in.read(reinterpret_cast<char*>(h), sizeof(h));
+  const std::streamsize got = in.gcount();
+  if (got < 4 || h[0] != 0xFF || h[1] != 0xD8) return ReadImageSize(h, static_cast<std::size_t>(got), size);
+  // A JPEG's frame header may follow long metadata: the file is read up to it, 64 KiB at a time.
+  std::vector<unsigned char> bytes(h, h + got);
+  for (int chunk = 0; chunk < 1024 && in; ++chunk) {
+    const std::size_t had = bytes.size();
+    bytes.resize(had + (1 << 16));
+    in.read(reinterpret_cast<char*>(bytes.data() + had), 1 << 16);
+    bytes.resize(had + static_cast<std::size_t>(in.gcount()));
+    if (ReadImageSize(bytes.data(), bytes.size(), size)) return true;
+  }
+  return ReadImageSize(bytes.data(), bytes.size(), size);
 }
 
 }  // namespace DuiLib

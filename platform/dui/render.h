@@ -2,6 +2,7 @@
 // forwarded to the renderer of the paint (the HDC of a paint slot).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -138,5 +139,8 @@ class CRenderEngine {
 // Picture size from its file header (PNG, BMP, GIF, JPEG), without decoding; false when the
 // file is missing or of another kind.
 bool ReadImageFileSize(const std::wstring& path, SIZE* size);
+// The same from a picture's bytes (the whole file, or as much of its start as holds the header:
+// a JPEG's frame header may come after its metadata).
+bool ReadImageSize(const unsigned char* bytes, std::size_t length, SIZE* size);
 
 }  // namespace DuiLib

@@ -7,6 +7,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "platform/dui/render.h"
+
 namespace platform::dui {
 
 CPicture::CPicture(cairo_surface_t* surface) : m_surface(surface) {}
@@ -72,6 +74,12 @@ class SurfaceWriter {
   int m_stride = 0;
 };
 
+// The size a file's header claims, checked against the limits before any decoding.
+bool SizeAccepted(std::int64_t width, std::int64_t height) {
+  return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+         width * height <= kMaxPicturePixels;
+}
+
 std::uint32_t Le16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 std::uint32_t Le32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -109,7 +117,7 @@ cairo_surface_t* DecodeBmp(const std::vector<std::uint8_t>& b) {
   }
   const bool topDown = height < 0;
   if (topDown) height = -height;
-  if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide) return nullptr;
+  if (!SizeAccepted(width, height)) return nullptr;
   if (compression != 0 && compression != 3) return nullptr;  // RLE and embedded JPEG/PNG: not read
   std::uint32_t rMask = 0, gMask = 0, bMask = 0, aMask = 0;
   if (bpp == 16) {
@@ -202,7 +210,7 @@ cairo_surface_t* DecodePng(const std::vector<std::uint8_t>& bytes) {
   if (bytes.size() < 24) return nullptr;
   const std::uint32_t w = (bytes[16] << 24) | (bytes[17] << 16) | (bytes[18] << 8) | bytes[19];
   const std::uint32_t h = (bytes[20] << 24) | (bytes[21] << 16) | (bytes[22] << 8) | bytes[23];
-  if (w == 0 || h == 0 || w > kMaxPictureSide || h > kMaxPictureSide) return nullptr;
+  if (!SizeAccepted(w, h)) return nullptr;
   PngStream stream{&bytes, 0};
   cairo_surface_t* png = cairo_image_surface_create_from_png_stream(ReadPng, &stream);
   if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
@@ -228,7 +236,7 @@ cairo_surface_t* DecodeJpeg(const std::vector<std::uint8_t>& bytes) {
   } catch (const cv::Exception&) {
     return nullptr;
   }
-  if (img.empty() || img.type() != CV_8UC3 || img.cols > kMaxPictureSide || img.rows > kMaxPictureSide) return nullptr;
+  if (img.empty() || img.type() != CV_8UC3 || !SizeAccepted(img.cols, img.rows)) return nullptr;
   SurfaceWriter out(img.cols, img.rows);
   if (!out.Ok()) return nullptr;
   for (int y = 0; y < img.rows; ++y) {
@@ -261,6 +269,11 @@ void ApplyMask(cairo_surface_t* surface, DWORD mask) {
 }  // namespace
 
 std::shared_ptr<CPicture> DecodePicture(const std::vector<std::uint8_t>& bytes, DWORD mask) {
+  // The size the header claims decides before any decoder allocates or works: a small file that
+  // claims a huge picture is refused at once. (A JPEG whose height only comes later is refused.)
+  SIZE claimed{};
+  if (!DuiLib::ReadImageSize(bytes.data(), bytes.size(), &claimed) || !SizeAccepted(claimed.cx, claimed.cy))
+    return nullptr;
   cairo_surface_t* surface = nullptr;
   static const std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPng, 8) == 0) {

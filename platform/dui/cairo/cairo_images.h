@@ -39,8 +39,11 @@ class CPicture {
 // The pixel (x, y) of an ARGB32 surface as straight 0xAARRGGBB; 0 outside it.
 DWORD SurfacePixel(cairo_surface_t* surface, int x, int y);
 
-// Largest side accepted from a file; anything larger is treated as damaged.
+// Largest side, and most pixels, accepted from a file; anything larger is treated as damaged.
+// The size is read from the file's header and checked before anything is decoded, so a small
+// file that claims a huge picture costs neither the memory nor the time of decoding it.
 inline constexpr int kMaxPictureSide = 16384;
+inline constexpr std::int64_t kMaxPicturePixels = 64ll << 20;
 
 // Decodes a picture from the bytes of a file. mask: a 0xAARRGGBB colour whose pixels become
 // transparent (DuiLib's "mask"), 0 for none. Null when the bytes are no picture we read.

@@ -1,17 +1,22 @@
 // Picture decoding and the per-window cache.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include "platform/dui/cairo/cairo_images.h"
+#include "platform/dui/render.h"
 #include "platform/dui/cairo/tests/little_endian.h"
+#include "platform/win/winshell.h"
+#include "tests/support/peak_memory.h"
 
 using platform::dui::CPictureCache;
 using platform::dui::DecodePicture;
@@ -156,6 +161,123 @@ TEST(PictureDecode, DamagedFilesGiveNullNeverACrash) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DecodePicture(c.bytes), nullptr);
   }
+}
+
+namespace {
+
+// A red picture of width x height as other programs write it (OpenCV's encoders): JPEG,
+// progressive JPEG, PNG.
+struct EncodedPictures {
+  Bytes jpg, progressive, png;
+};
+EncodedPictures Encoded(int width, int height) {
+  const cv::Mat img(height, width, CV_8UC3, cv::Scalar(0, 0, 255));
+  EncodedPictures e;
+  EXPECT_TRUE(cv::imencode(".jpg", img, e.jpg));
+  EXPECT_TRUE(cv::imencode(".jpg", img, e.progressive, {cv::IMWRITE_JPEG_PROGRESSIVE, 1}));
+  EXPECT_TRUE(cv::imencode(".png", img, e.png));
+  return e;
+}
+
+}  // namespace
+
+// Small files whose header claims a huge picture are refused from the header, before a decoder
+// spends the memory and the time the claimed pixels would cost.
+TEST(PictureDecode, AClaimedSizeIsRefusedBeforeDecoding) {
+  const auto [jpg, progressive, png] = Encoded(8, 8);
+  // The file with its frame header (SOF0 or SOF2) claiming width x height.
+  auto jpegClaiming = [](Bytes b, int width, int height) {
+    for (std::size_t i = 2; i + 8 < b.size(); ++i) {
+      if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
+        b[i + 5] = static_cast<std::uint8_t>(height >> 8), b[i + 6] = static_cast<std::uint8_t>(height);
+        b[i + 7] = static_cast<std::uint8_t>(width >> 8), b[i + 8] = static_cast<std::uint8_t>(width);
+        return b;
+      }
+    }
+    ADD_FAILURE() << "no frame header";
+    return b;
+  };
+  Bytes bigPng = png;
+  bigPng[18] = 0x27, bigPng[19] = 0x10, bigPng[22] = 0x27, bigPng[23] = 0x10;  // 10000 x 10000
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"JPEG of 30000 x 30000", jpegClaiming(jpg, 30000, 30000)},
+      {"progressive JPEG of 30000 x 30000", jpegClaiming(progressive, 30000, 30000)},
+      {"JPEG of 10000 x 10000: sides allowed, 100 megapixels not", jpegClaiming(jpg, 10000, 10000)},
+      {"progressive JPEG of 16000 x 8000", jpegClaiming(progressive, 16000, 8000)},
+      {"JPEG whose height comes later", jpegClaiming(jpg, 8, 0)},
+      {"PNG of 10000 x 10000", bigPng},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::PeakMemoryScope memory;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(DecodePicture(c.bytes), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(memory.PeakBytes(), 128u << 20);
+  }
+  // The files as written still decode.
+  for (const Bytes* b : {&jpg, &progressive, &png}) {
+    auto p = DecodePicture(*b);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Width(), 8);
+  }
+}
+
+// The size from the header alone, from the bytes and from the file (the headless renderer and a
+// window without a renderer ask the file).
+TEST(PictureSize, HeadersGiveTheSizeWithoutDecoding) {
+  const auto [jpg, progressive, png] = Encoded(6, 4);
+  // Two 60000-byte metadata segments before the frame header, as cameras write them.
+  Bytes metadata = jpg;
+  for (int i = 0; i < 2; ++i) {
+    Bytes segment = {0xFF, 0xE1, 0xEA, 0x62};  // length 60002
+    segment.resize(4 + 60000, 0x00);
+    metadata.insert(metadata.begin() + 2, segment.begin(), segment.end());
+  }
+  Bytes core = MakeBmp(6, 4, 24, false, {}, [](int, int) { return 0u; });  // as a 12-byte core header
+  Put32(core, 14, 12);
+  Put16(core, 18, 6);
+  Put16(core, 20, 4);
+  Put16(core, 22, 1);
+  Put16(core, 24, 24);
+  const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 6, 0, 4, 0, 0, 0, 0};
+  Bytes scanFirst = {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x04, 0x00, 0x06};
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool known;
+  } cases[] = {
+      {"PNG", png, true},
+      {"JPEG", jpg, true},
+      {"progressive JPEG", progressive, true},
+      {"JPEG with 120 KB of metadata first", metadata, true},
+      {"BMP, bottom-up", MakeBmp(6, 4, 24, false, {}, [](int, int) { return 0u; }), true},
+      {"BMP, top-down", MakeBmp(6, 4, 24, true, {}, [](int, int) { return 0u; }), true},
+      {"BMP with a core header", core, true},
+      {"GIF", gif, true},
+      {"JPEG whose scan comes before its frame header", scanFirst, false},
+      {"not a picture", Bytes{'h', 'e', 'l', 'l', 'o'}, false},
+  };
+  const std::string path = testing::TempDir() + "size_picture";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SIZE size{};
+    EXPECT_EQ(DuiLib::ReadImageSize(c.bytes.data(), c.bytes.size(), &size), c.known);
+    if (c.known) {
+      EXPECT_EQ(std::make_pair(size.cx, size.cy), std::make_pair(LONG{6}, LONG{4}));
+    }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()),
+                                                static_cast<std::streamsize>(c.bytes.size()));
+    size = SIZE{};
+    EXPECT_EQ(DuiLib::ReadImageFileSize(platform::FromUtf8(path), &size), c.known);
+    if (c.known) {
+      EXPECT_EQ(std::make_pair(size.cx, size.cy), std::make_pair(LONG{6}, LONG{4}));
+    }
+  }
+  std::remove(path.c_str());
 }
 
 TEST(PictureCache, EachPictureIsReadOnceAndFailuresAreRemembered) {
