@@ -131,6 +131,50 @@ struct IncludeChainEntry {
   IncludeChainEntry& operator=(const IncludeChainEntry&) = delete;
 };
 
+// What one build (a Create with all the includes it builds) may make: nesting past kMaxNesting
+// element levels (includes counted in) overflows the stack of the recursive build and of every
+// walk of the tree; a few nested Includes with large counts multiply into millions of controls.
+// Past either limit the skin builds as far as it went, with a trace line.
+constexpr int kMaxNesting = 256;
+constexpr std::size_t kMaxControls = 20000;
+
+struct BuildLimits {
+  int depth = 0;
+  std::size_t controls = 0;
+  std::size_t emptyIncludes = 0;
+  bool tooDeep = false;     // traced once per build
+  bool exhausted = false;   // a count ran out: nothing more is built
+};
+thread_local BuildLimits* t_limits = nullptr;
+
+// The limits of the build on this thread: the outermost Create starts them, its includes share them.
+class BuildLimitsScope {
+ public:
+  BuildLimitsScope() : m_outer(t_limits == nullptr) {
+    if (m_outer) t_limits = &m_limits;
+  }
+  ~BuildLimitsScope() {
+    if (m_outer) t_limits = nullptr;
+  }
+  BuildLimitsScope(const BuildLimitsScope&) = delete;
+  BuildLimitsScope& operator=(const BuildLimitsScope&) = delete;
+
+ private:
+  bool m_outer;
+  BuildLimits m_limits;
+};
+
+class NestingLevel {
+ public:
+  explicit NestingLevel(BuildLimits& limits) : m_limits(limits) { ++m_limits.depth; }
+  ~NestingLevel() { --m_limits.depth; }
+  NestingLevel(const NestingLevel&) = delete;
+  NestingLevel& operator=(const NestingLevel&) = delete;
+
+ private:
+  BuildLimits& m_limits;
+};
+
 bool IncludeAllowed(const CDuiString& source) {
   if (t_includeChain.size() >= kMaxIncludeDepth) return false;
   if (LooksLikeXml(source)) return true;
@@ -225,8 +269,18 @@ static bool ApplyWindowResource(CPaintManagerUI* pm, const pugi::xml_node& node)
 
 CControlUI* CDialogBuilder::Build(Context& ctx, const void* rootNode, CControlUI* pParent) {
   const pugi::xml_node& parentNode = *static_cast<const pugi::xml_node*>(rootNode);
+  BuildLimits& limits = *t_limits;
+  if (limits.depth >= kMaxNesting) {
+    if (!limits.tooDeep) {
+      Trace(L"skin " + ctx.source.str() + L": nested deeper than " + std::to_wstring(kMaxNesting) +
+            L" levels; what lies deeper is not built");
+    }
+    limits.tooDeep = true;
+    return nullptr;
+  }
+  NestingLevel level(limits);
   CControlUI* first = nullptr;
-  for (pugi::xml_node node = parentNode.first_child(); node; node = node.next_sibling()) {
+  for (pugi::xml_node node = parentNode.first_child(); node && !limits.exhausted; node = node.next_sibling()) {
     if (node.type() != pugi::node_element) continue;
     CDuiString cls = Wide(node.name());
     CDuiString lcls = Lower(cls);
@@ -237,22 +291,34 @@ CControlUI* CDialogBuilder::Build(Context& ctx, const void* rootNode, CControlUI
         Trace(L"skin " + ctx.source.str() + L": include '" + source.str() + L"' refused: it includes itself");
         continue;
       }
-      for (int i = 0; i < count; ++i) {
-        CDialogBuilder sub;
-        CControlUI* c = sub.Create(STRINGorID(source), nullptr, ctx.callback, ctx.pm, pParent);
+      CDialogBuilder sub;  // parses the included skin once for all its copies
+      for (int i = 0; i < count && !limits.exhausted; ++i) {
+        const std::size_t before = limits.controls;
+        CControlUI* c = i == 0 ? sub.Create(STRINGorID(source), nullptr, ctx.callback, ctx.pm, pParent)
+                               : sub.Create(ctx.callback, ctx.pm, pParent);
         for (const CDuiString& d : sub.GetDuplicateNames()) ctx.duplicates->push_back(d);
         if (c && !first) first = c;
         if (!c) Trace(L"skin " + ctx.source.str() + L": include '" + source.str() + L"' failed");
+        // Includes that make no control are work all the same: they are counted apart.
+        if (limits.controls == before && ++limits.emptyIncludes > kMaxControls) {
+          Exhausted(ctx, L"includes that build nothing");
+          break;
+        }
       }
       continue;
     }
     if (!pParent && ApplyWindowResource(ctx.pm, node)) continue;
+    if (limits.controls >= kMaxControls) {
+      Exhausted(ctx, L"controls");
+      break;
+    }
     CControlUI* ctrl = CControlFactory::GetInstance()->CreateControl(cls);
     if (!ctrl && ctx.callback) ctrl = ctx.callback->CreateControl(cls);
     if (!ctrl) {
       Trace(L"skin " + ctx.source.str() + L": unknown control class '" + cls.str() + L"'");
       continue;
     }
+    ++limits.controls;
     if (ctx.pm) {
       ctrl->SetManager(ctx.pm, nullptr, false);
       if (LPCTSTR defaults = ctx.pm->GetDefaultAttributeList(cls)) ctrl->ApplyAttributeList(defaults);
@@ -286,35 +352,55 @@ CControlUI* CDialogBuilder::Build(Context& ctx, const void* rootNode, CControlUI
 CControlUI* CDialogBuilder::Create(STRINGorID xml, LPCTSTR, IDialogBuilderCallback* pCallback,
                                    CPaintManagerUI* pManager, CControlUI* pParent) {
   m_sXml = xml.text();
+  m_loaded.reset();
   m_pCallback = pCallback;
   return Create(pCallback, pManager, pParent);
 }
 
+struct CDialogBuilder::Loaded {
+  pugi::xml_document doc;
+  CDuiString source;
+};
+
+void CDialogBuilder::Exhausted(Context& ctx, const wchar_t* what) {
+  if (!t_limits->exhausted) {
+    Trace(L"skin " + ctx.source.str() + L": more than " + std::to_wstring(kMaxControls) + L" " + what +
+          L" in one build; the rest is not built");
+  }
+  t_limits->exhausted = true;
+}
+
 CControlUI* CDialogBuilder::Create(IDialogBuilderCallback* pCallback, CPaintManagerUI* pManager,
                                    CControlUI* pParent) {
+  BuildLimitsScope limits;
   m_sError.Empty();
   m_duplicates.clear();
   if (pCallback) m_pCallback = pCallback;
-  pugi::xml_document doc;
-  pugi::xml_parse_result res;
-  CDuiString source;
-  if (LooksLikeXml(m_sXml)) {
-    source = L"(inline skin)";
-    std::string text = platform::ToUtf8(m_sXml.str());
-    res = doc.load_buffer(text.data(), text.size());
-  } else {
-    if (m_sXml.IsEmpty()) {
-      m_sError = L"no skin given";
+  if (!m_loaded) {
+    // Parsed once; building again (an Include's further copies) uses the same document.
+    auto loaded = std::make_shared<Loaded>();
+    pugi::xml_parse_result res;
+    if (LooksLikeXml(m_sXml)) {
+      loaded->source = L"(inline skin)";
+      std::string text = platform::ToUtf8(m_sXml.str());
+      res = loaded->doc.load_buffer(text.data(), text.size());
+    } else {
+      if (m_sXml.IsEmpty()) {
+        m_sError = L"no skin given";
+        return nullptr;
+      }
+      loaded->source = ResolveSkinPath(m_sXml);
+      res = loaded->doc.load_file(platform::ToUtf8(loaded->source.str()).c_str());
+    }
+    if (!res) {
+      m_sError = CDuiString(loaded->source.str() + L": " + platform::FromUtf8(res.description()));
+      Trace(L"skin " + m_sError.str());
       return nullptr;
     }
-    source = ResolveSkinPath(m_sXml);
-    res = doc.load_file(platform::ToUtf8(source.str()).c_str());
+    m_loaded = std::move(loaded);
   }
-  if (!res) {
-    m_sError = CDuiString(source.str() + L": " + platform::FromUtf8(res.description()));
-    Trace(L"skin " + m_sError.str());
-    return nullptr;
-  }
+  const pugi::xml_document& doc = m_loaded->doc;
+  const CDuiString& source = m_loaded->source;
   pugi::xml_node top = doc.document_element();
   Context ctx;
   ctx.pm = pManager;

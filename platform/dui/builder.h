@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/dui/control.h"
@@ -32,14 +33,16 @@ class CControlFactory {
 // controls, "Include source='file' count='n'" builds another skin file into the parent.
 // Element names are looked up built-in first, then in the control factory, then in the
 // callback (which compares without regard to case as it likes); unknown elements are skipped
-// with a trace line.
+// with a trace line. One build (a Create and the includes it builds) nests at most 256 element
+// levels and makes at most 20,000 controls (and builds at most as many includes that make
+// none): past a limit the skin builds as far as it went, with a trace line.
 class CDialogBuilder {
  public:
   // xml: XML text (starting with "<"), a name of res.xml's layout list, or a file path
   // (relative to the resource path). type: unused for files. Null on failure.
   CControlUI* Create(STRINGorID xml, LPCTSTR type = nullptr, IDialogBuilderCallback* pCallback = nullptr,
                      CPaintManagerUI* pManager = nullptr, CControlUI* pParent = nullptr);
-  // Builds the document loaded last again.
+  // Builds the document loaded last again (parsed once: the file is not read again).
   CControlUI* Create(IDialogBuilderCallback* pCallback = nullptr, CPaintManagerUI* pManager = nullptr,
                      CControlUI* pParent = nullptr);
   // The parse error of the last Create, empty when it parsed.
@@ -53,9 +56,12 @@ class CDialogBuilder {
 
  private:
   struct Context;
+  struct Loaded;
   CControlUI* Build(Context& ctx, const void* root, CControlUI* pParent);
+  static void Exhausted(Context& ctx, const wchar_t* what);
 
   CDuiString m_sXml;
+  std::shared_ptr<Loaded> m_loaded;  // the parsed m_sXml
   CDuiString m_sError;
   std::vector<CDuiString> m_duplicates;
   IDialogBuilderCallback* m_pCallback = nullptr;

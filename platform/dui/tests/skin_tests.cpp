@@ -2,8 +2,14 @@
 // texts of the resource manager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <utility>
+#include <vector>
+
 #include "platform/win/wintrace.h"
 #include "tests/support/dui_support.h"
+#include "tests/support/peak_memory.h"
 
 using namespace DuiLib;
 using pellix::test::DuiEnvironment;
@@ -226,5 +232,86 @@ TEST(Skin, AnIncludeThatComesBackToItsOwnFileStops) {
     bool traced = false;
     for (const std::wstring& line : trace.Lines()) traced |= line.find(L"include") != std::wstring::npos;
     EXPECT_TRUE(traced) << file;
+  }
+}
+
+namespace {
+
+// Text as an XML attribute value holds it.
+std::wstring Escaped(const std::wstring& text) {
+  std::wstring out;
+  for (wchar_t c : text) {
+    switch (c) {
+      case L'&': out += L"&amp;"; break;
+      case L'<': out += L"&lt;"; break;
+      case L'>': out += L"&gt;"; break;
+      case L'"': out += L"&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The controls of a tree and its depth, walked without recursion.
+void Measure(CControlUI* root, std::size_t* controls, std::size_t* depth) {
+  *controls = 0;
+  *depth = 0;
+  std::vector<std::pair<CControlUI*, std::size_t>> pending{{root, 1}};
+  while (!pending.empty()) {
+    auto [control, level] = pending.back();
+    pending.pop_back();
+    ++*controls;
+    *depth = std::max(*depth, level);
+    if (auto* box = static_cast<CContainerUI*>(control->GetInterface(_T("Container"))))
+      for (int i = 0; i < box->GetCount(); ++i) pending.push_back({box->GetItemAt(i), level + 1});
+  }
+}
+
+}  // namespace
+
+// Skins that would overflow the stack or never finish: 10,000 nested layouts, and an Include of
+// 2,000 copies of a skin that includes 2,000 controls itself. Each builds as far as the limits
+// allow (256 levels, 20,000 controls), says so in the trace, and stays bounded.
+TEST(Skin, DeepOrMultiplyingSkinsBuildAsFarAsTheLimitsAllow) {
+  std::wstring deep = L"<Window><VerticalLayout name=\"top\">";
+  for (int i = 0; i < 10000; ++i) deep += L"<VerticalLayout>";
+  for (int i = 0; i < 10000; ++i) deep += L"</VerticalLayout>";
+  deep += L"<Label name=\"after\"/></VerticalLayout></Window>";
+  const std::wstring row = L"<HorizontalLayout><Include source=\"" + Escaped(L"<Control/>") + L"\" count=\"2000\"/></HorizontalLayout>";
+  const std::wstring multiplying = L"<Window><VerticalLayout name=\"top\"><Include source=\"" + Escaped(row) +
+                                   L"\" count=\"2000\"/><Label name=\"after\"/></VerticalLayout></Window>";
+  struct Case {
+    const char* name;
+    const std::wstring* skin;
+    const wchar_t* traced;
+    std::size_t mostControls, mostDepth;
+  } cases[] = {
+      {"10,000 levels", &deep, L"nested deeper than 256 levels", 300, 256},
+      {"2,000 x 2,000 included controls", &multiplying, L"more than 20000 controls", 20000, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DuiEnvironment env;
+    test_support::PeakMemoryScope memory;
+    const auto start = std::chrono::steady_clock::now();
+    platform::TraceCapture trace;
+    {
+      CPaintManagerUI pm;
+      CDialogBuilder builder;
+      CControlUI* root = builder.Create(c.skin->c_str(), nullptr, nullptr, &pm, nullptr);
+      ASSERT_NE(root, nullptr);
+      pm.AttachDialog(root);
+      std::size_t controls = 0, depth = 0;
+      Measure(root, &controls, &depth);
+      EXPECT_LE(controls, c.mostControls);
+      EXPECT_GT(controls, c.mostControls / 2);  // built as far as it went
+      EXPECT_LE(depth, c.mostDepth);
+      EXPECT_NE(pm.FindControl(L"top"), nullptr);
+    }
+    std::size_t said = 0;
+    for (const std::wstring& line : trace.Lines()) said += line.find(c.traced) != std::wstring::npos;
+    EXPECT_EQ(said, 1u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(memory.PeakBytes(), 256u << 20);
   }
 }
