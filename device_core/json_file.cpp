@@ -412,6 +412,10 @@ Json::Value ReadJsonFile(const std::wstring& path) {
     Trace(path);
     return Json::Value();
   }
+  return ParseJsonText(text);
+}
+
+Json::Value ParseJsonText(const std::string& text) {
   try {
     Json::Reader reader;  // lenient: comments allowed and collected, any root value
     Json::Value root;

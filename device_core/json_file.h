@@ -21,6 +21,9 @@ std::string ReadFileToString(const std::wstring& path);
 // goes to the trace). Comments are allowed and kept with the values; a leading byte-order mark is
 // not skipped, so such a file reads as null. Never throws.
 Json::Value ReadJsonFile(const std::wstring& path);
+// The document of a JSON text as ReadJsonFile parses a file's bytes (controls keep JSON texts in
+// their user data); null when it does not parse. Never throws.
+Json::Value ParseJsonText(const std::string& text);
 
 // Writes the document in the file form above, replacing the file durably
 // (platform::ReplaceFileContents): the target holds either its old or its new content, never a

@@ -77,6 +77,7 @@ class CHeadlessBackend : public IWindowBackend {
   void ActivateNativeWindow(HWND hwnd) override;
   RECT GetWorkArea(const RECT& rc, RECT* monitor) override;
   POINT GetCursorPos() override;
+  void SetCursorPos(POINT pt) override { m_cursor = pt; }
   void SetCursorShape(HWND hwnd, int cursorId) override;
   void SetCursorImage(HWND hwnd, const CursorImage& image) override;
   void SetCapture(HWND hwnd) override;

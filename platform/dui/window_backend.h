@@ -92,6 +92,8 @@ class IWindowBackend {
   virtual RECT GetWorkArea(const RECT& rc, RECT* monitor = nullptr) = 0;
   // Pointer position in screen coordinates.
   virtual POINT GetCursorPos() = 0;
+  // Moves the pointer (screen coordinates) where the display allows it; nothing by default.
+  virtual void SetCursorPos(POINT pt) { (void)pt; }
   // Cursor shape for the window: an IDC_* id of platform/dui/winuser.h.
   virtual void SetCursorShape(HWND hwnd, int cursorId) = 0;
   // A picture cursor for the window (image is valid for the call only). Without colour cursors

@@ -416,6 +416,11 @@ BOOL GetCursorPos(POINT* pt) {
   return TRUE;
 }
 
+BOOL SetCursorPos(int x, int y) {
+  GetWindowBackend().SetCursorPos(POINT{x, y});
+  return TRUE;
+}
+
 HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name) { return reinterpret_cast<HCURSOR>(const_cast<wchar_t*>(name)); }
 
 HCURSOR SetCursor(HCURSOR cursor) {
@@ -670,6 +675,10 @@ BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
 BOOL SystemParametersInfoW(UINT action, UINT, void* data, UINT) {
   if (action == SPI_GETWORKAREA && data) {
     *static_cast<RECT*>(data) = GetWindowBackend().GetWorkArea(MakeRect(0, 0, 1, 1), nullptr);
+    return TRUE;
+  }
+  if (action == SPI_GETMOUSESPEED && data) {
+    *static_cast<int*>(data) = 10;
     return TRUE;
   }
   return FALSE;

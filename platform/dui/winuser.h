@@ -113,6 +113,9 @@ inline constexpr int SM_CXVIRTUALSCREEN = 78;
 inline constexpr int SM_CYVIRTUALSCREEN = 79;
 inline constexpr int SM_CMONITORS = 80;
 inline constexpr UINT SPI_GETWORKAREA = 0x0030;
+// The pointer speed 1..20 into the int that data points to; here always the middle speed 10
+// (pointer acceleration belongs to the desktop, which does not tell it).
+inline constexpr UINT SPI_GETMOUSESPEED = 0x0070;
 inline constexpr DWORD MONITOR_DEFAULTTONULL = 0;
 inline constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
 inline constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
@@ -207,6 +210,9 @@ HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();
 BOOL GetCursorPos(POINT* pt);
+// Moves the pointer to a point of the screen where the display allows it (a desktop may refuse;
+// headless runs move their own pointer). TRUE when the request was made.
+BOOL SetCursorPos(int x, int y);
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 inline HCURSOR LoadCursor(HINSTANCE instance, int id) {
   return LoadCursorW(instance, reinterpret_cast<LPCWSTR>(static_cast<std::uintptr_t>(id)));

@@ -8,6 +8,7 @@
 
 #include "platform/dui/winuser.h"
 #include "platform/win/winshell.h"
+#include "platform/win/wintrace.h"
 
 namespace platform::dui {
 
@@ -248,6 +249,12 @@ POINT CSdlWindowBackend::GetCursorPos() {
   int x = 0, y = 0;
   SDL_GetGlobalMouseState(&x, &y);
   return POINT{x, y};
+}
+
+void CSdlWindowBackend::SetCursorPos(POINT pt) {
+  if (SDL_WarpMouseGlobal(static_cast<int>(pt.x), static_cast<int>(pt.y)) != 0) {
+    OutputDebugStringW(L"SetCursorPos: the display does not move the pointer\n");
+  }
 }
 
 void CSdlWindowBackend::SetCursorShape(HWND hwnd, int cursorId) {

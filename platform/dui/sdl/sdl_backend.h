@@ -75,6 +75,8 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   void ActivateNativeWindow(HWND hwnd) override;
   RECT GetWorkArea(const RECT& rc, RECT* monitor) override;
   POINT GetCursorPos() override;
+  // SDL warps the pointer where the video driver allows it (not on every desktop).
+  void SetCursorPos(POINT pt) override;
   void SetCursorShape(HWND hwnd, int cursorId) override;
   void SetCursorImage(HWND hwnd, const DuiLib::CursorImage& image) override;
   void ForgetCursorImage(std::uintptr_t id) override;
