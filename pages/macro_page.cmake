@@ -21,7 +21,7 @@ pellix_library(pages_macro_page
     ${CMAKE_CURRENT_LIST_DIR}/macro_control_ui.cpp
     ${CMAKE_CURRENT_LIST_DIR}/macro_action_list.cpp
     ${CMAKE_CURRENT_LIST_DIR}/macro_record.cpp
-  PUBLIC_LIBS pages_macro_files pages_dialogs platform_input platform_dui platform_win)
+  PUBLIC_LIBS pages_macro_files pages_dialogs device_core_link platform_input platform_dui platform_win)
 target_link_libraries(pages INTERFACE pages_macro_page)
 
 pellix_test(pages_macro_page_tests
