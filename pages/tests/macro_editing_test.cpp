@@ -27,25 +27,28 @@ class MacroEditing : public MacroPage {
 };
 
 TEST_F(MacroEditing, MovesOfTheCurrentRow) {
+  enum Move { kUp, kDown, kTop, kBottom };
   struct Case {
     int current;  // -1: none
-    void (CMacroControlUI::*move)();
+    Move move;
     const char* order;
   };
   const Case cases[] = {
-      {2, &CMacroControlUI::MoveEventUp, "AC*BD"},      {2, &CMacroControlUI::MoveEventDown, "ABDC*"},
-      {2, &CMacroControlUI::MoveEventToTop, "C*ABD"},   {2, &CMacroControlUI::MoveEventToBottom, "ABDC*"},
-      {1, &CMacroControlUI::MoveEventToBottom, "ACDB*"}, {0, &CMacroControlUI::MoveEventUp, "A*BCD"},
-      {0, &CMacroControlUI::MoveEventToTop, "A*BCD"},    {3, &CMacroControlUI::MoveEventDown, "ABCD*"},
-      {3, &CMacroControlUI::MoveEventToBottom, "ABCD*"}, {-1, &CMacroControlUI::MoveEventUp, "ABCD"},
-      {-1, &CMacroControlUI::MoveEventDown, "ABCD"},     {-1, &CMacroControlUI::MoveEventToTop, "ABCD"},
-      {-1, &CMacroControlUI::MoveEventToBottom, "ABCD"},
+      {2, kUp, "AC*BD"},      {2, kDown, "ABDC*"},    {2, kTop, "C*ABD"},   {2, kBottom, "ABDC*"},
+      {1, kBottom, "ACDB*"},  {0, kUp, "A*BCD"},      {0, kTop, "A*BCD"},   {3, kDown, "ABCD*"},
+      {3, kBottom, "ABCD*"},  {-1, kUp, "ABCD"},      {-1, kDown, "ABCD"},  {-1, kTop, "ABCD"},
+      {-1, kBottom, "ABCD"},
   };
   for (const Case& c : cases) {
     ShowLetters();
     Actions()->SelectItem(c.current, false);
-    (page->*c.move)();
-    EXPECT_EQ(Order(), c.order) << "current " << c.current;
+    switch (c.move) {
+      case kUp: page->MoveEventUp(); break;
+      case kDown: page->MoveEventDown(); break;
+      case kTop: page->MoveEventToTop(); break;
+      case kBottom: page->MoveEventToBottom(); break;
+    }
+    EXPECT_EQ(Order(), c.order) << "current " << c.current << ", move " << c.move;
   }
   // Up and back down again.
   ShowLetters();
@@ -132,19 +135,19 @@ TEST_F(MacroEditing, InsertedMouseActionsFollowTheCurrentRow) {
   EXPECT_EQ(Item(3)["Button"], 5) << "B follows";
 
   struct Case {
-    void (CMacroControlUI::*insert)();
+    void (*insert)(CMacroControlUI*);
     Json::Value event;
     const wchar_t* shown;
   };
   const Case cases[] = {
-      {&CMacroControlUI::InsertRightButtonDown, Event("down", 2, 1, "10"), L"mouse_key_right mouse / down / 10"},
-      {&CMacroControlUI::InsertMiddleButtonUp, Event("up", 4, 1, "10"), L"mouse_key_middle mouse / up / 10"},
-      {&CMacroControlUI::InsertForwardButtonDown, Event("down", 16, 1, "10"), L"mouse_key_forward mouse / down / 10"},
-      {&CMacroControlUI::InsertBackButtonUp, Event("up", 8, 1, "10"), L"mouse_key_back mouse / up / 10"},
+      {[](CMacroControlUI* p) { p->InsertRightButtonDown(); }, Event("down", 2, 1, "10"), L"mouse_key_right mouse / down / 10"},
+      {[](CMacroControlUI* p) { p->InsertMiddleButtonUp(); }, Event("up", 4, 1, "10"), L"mouse_key_middle mouse / up / 10"},
+      {[](CMacroControlUI* p) { p->InsertForwardButtonDown(); }, Event("down", 16, 1, "10"), L"mouse_key_forward mouse / down / 10"},
+      {[](CMacroControlUI* p) { p->InsertBackButtonUp(); }, Event("up", 8, 1, "10"), L"mouse_key_back mouse / up / 10"},
   };
   for (const Case& c : cases) {
     const int at = Actions()->GetCurSel() + 1;
-    (page->*c.insert)();
+    c.insert(page);
     EXPECT_EQ(Item(at), c.event);
     EXPECT_EQ(Shown(at), c.shown);
   }
