@@ -9,6 +9,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <unistd.h>
 
 #include "platform/dui/cairo/cursor_file.h"
 #include "platform/dui/cairo/tests/little_endian.h"
@@ -90,7 +91,8 @@ class CursorFile : public ::testing::Test {
     return platform::FromUtf8(path);
   }
   void TearDown() override { std::remove(path.c_str()); }
-  std::string path = ::testing::TempDir() + "cursor_file_test.ico";
+  // ctest runs each case as its own process, several at once: one file per process.
+  std::string path = ::testing::TempDir() + "cursor_file_test_" + std::to_string(getpid()) + ".ico";
 };
 
 constexpr std::uint32_t kRed = 0xFFFF0000, kHalfBlue = 0x800000FF, kGreen = 0xFF00FF00;
