@@ -240,7 +240,7 @@ void COstrelUSBDevice::RefreshPage(int) {}
 void COstrelUSBDevice::RefreshKeyList() {}
 void COstrelUSBDevice::RestoreDefaults() {}
 std::vector<int> COstrelUSBDevice::GetMacroList() { return {}; }
-int COstrelUSBDevice::WriteMacros(int, const std::vector<int>&) { return 0; }
+int COstrelUSBDevice::WriteMacros(int, std::vector<KeyListEntry>) { return 0; }
 int COstrelUSBDevice::SyncMacros(int) { return 0; }
 int COstrelUSBDevice::WriteMacro(const std::vector<int>&) { return 0; }
 int COstrelUSBDevice::WriteSettings(int, int, int, int, int) { return 0; }

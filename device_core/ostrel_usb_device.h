@@ -23,6 +23,7 @@
 
 #include "device_core/device_link.h"
 #include "device_core/interface_record.h"
+#include "device_core/key_list_entry.h"
 #include "device_core/led_color.h"
 #include "device_core/light_effects.h"
 #include "device_core/light_engine.h"
@@ -121,8 +122,9 @@ class COstrelUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CNot
   virtual void RestoreDefaults();
   // The macros to upload. Base: empty.
   virtual std::vector<int> GetMacroList();
-  // Uploads the key assignments and the macros they use. Base: 0.
-  virtual int WriteMacros(int page, const std::vector<int>& macros);
+  // Uploads the key-assignment area from a key list (the device renumbers the macro references
+  // on its own copy). Base: 0.
+  virtual int WriteMacros(int page, std::vector<KeyListEntry> keys);
   // GetMacroList then WriteMacros. Base: 0.
   virtual int SyncMacros(int page);
   // Rebuilds and uploads the macro area. Base: 0.

@@ -99,7 +99,7 @@ TEST_F(DeviceInterface, EveryOperationAnswersWithTheBaseBehaviour) {
       {"RefreshKeyList", [&](COstrelUSBDevice& d) { d.RefreshKeyList(); return same; }, same},
       {"RestoreDefaults", [&](COstrelUSBDevice& d) { d.RestoreDefaults(); return same; }, same},
       {"GetMacroList", [](COstrelUSBDevice& d) { return Text(d.GetMacroList()); }, "[]"},
-      {"WriteMacros", [](COstrelUSBDevice& d) { return std::to_string(d.WriteMacros(0, {1, 2})); }, "0"},
+      {"WriteMacros", [](COstrelUSBDevice& d) { return std::to_string(d.WriteMacros(0, {KeyListEntry{0, 0x70, 1, 0, 0, 0x10, 1, 0}})); }, "0"},
       {"SyncMacros", [](COstrelUSBDevice& d) { return std::to_string(d.SyncMacros(0)); }, "0"},
       {"WriteMacro", [](COstrelUSBDevice& d) { return std::to_string(d.WriteMacro({0})); }, "0"},
       {"WriteSettings", [](COstrelUSBDevice& d) { return std::to_string(d.WriteSettings(0, 0, 1, 1920, 1080)); }, "0"},
