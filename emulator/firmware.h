@@ -69,6 +69,7 @@ class AreaStore {
   Report Read(int area, std::size_t offset, std::size_t length) const;
   const Report& Area(int area) const;  // the written bytes
   void Clear() { m_areas.clear(); }
+  void Erase(int area) { m_areas.erase(area); }
 
  private:
   std::map<int, Report> m_areas;

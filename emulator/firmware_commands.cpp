@@ -1,8 +1,25 @@
 #include "emulator/firmware_commands.h"
 
+#include <algorithm>
+
 #include "platform/win/winclock.h"
 
 namespace emulator {
+
+namespace {
+
+constexpr std::uint8_t kBegin = 0x01;
+constexpr std::uint8_t kEnd = 0x02;
+// Commands that store data in the device.
+constexpr std::uint8_t kStoringCommands[] = {0x06, 0x09, 0x0B, 0x12, 0x15, 0x17, 0x21, 0x29};
+// Writes kept for inspection; light frames alone would otherwise grow the record without end.
+constexpr std::size_t kKeptWrites = 4096;
+
+bool IsStoring(std::uint8_t command) {
+  return std::find(std::begin(kStoringCommands), std::end(kStoringCommands), command) != std::end(kStoringCommands);
+}
+
+}  // namespace
 
 void InstallCommandSet(GenericFirmware& firmware, const bool* online) {
   firmware.MapReadCommand(0x03, areas::kDeviceInfo);
@@ -61,6 +78,25 @@ void CommandSetFirmware::HandleCommand(const Report& request, Report& reply) {
     return;
   }
   GenericFirmware::HandleCommand(request, reply);
+}
+
+void FramedFirmware::HandleCommand(const Report& request, Report& reply) {
+  CommandSetFirmware::HandleCommand(request, reply);
+  if (reply.empty() || reply[command::kStatus] != command::kStatusOk) return;
+  const std::uint8_t cmd = request[command::kCommand];
+  if (cmd == kBegin) m_inFrame = true;
+  if (cmd == kEnd) m_inFrame = false;
+  if (!IsStoring(cmd)) return;
+  if (m_writes.size() >= 2 * kKeptWrites)
+    m_writes.erase(m_writes.begin(), m_writes.end() - static_cast<std::ptrdiff_t>(kKeptWrites));
+  Write w;
+  w.command = cmd;
+  w.offset = command::Offset(request);
+  if (cmd == 0x21) w.offset |= static_cast<std::uint32_t>(request[command::kOffset + 2]) << 16;
+  const std::size_t length = std::min<std::size_t>(request[command::kLength], command::kDataSize);
+  w.data.assign(request.begin() + command::kData, request.begin() + command::kData + static_cast<std::ptrdiff_t>(length));
+  w.framed = m_inFrame;
+  m_writes.push_back(std::move(w));
 }
 
 }  // namespace emulator

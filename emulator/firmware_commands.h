@@ -70,4 +70,28 @@ class CommandSetFirmware : public GenericFirmware {
   std::vector<Arrival> m_arrivals;
 };
 
+// A command-set firmware that keeps every accepted write request (a chunk of any command that
+// stores data) with whether it came inside a begin (0x01) / end (0x02) frame: the device models
+// of the brand build on it.
+class FramedFirmware : public CommandSetFirmware {
+ public:
+  using CommandSetFirmware::CommandSetFirmware;
+
+  void HandleCommand(const Report& request, Report& reply) override;
+
+  struct Write {
+    std::uint8_t command = 0;
+    std::uint32_t offset = 0;
+    std::vector<std::uint8_t> data;
+    bool framed = false;  // a begin command was answered before it and no end command since
+  };
+  const std::vector<Write>& Writes() const { return m_writes; }
+  // A begin command was answered and no end command since.
+  bool InFrame() const { return m_inFrame; }
+
+ private:
+  std::vector<Write> m_writes;
+  bool m_inFrame = false;
+};
+
 }  // namespace emulator

@@ -46,32 +46,18 @@ struct KeyboardDescription {
 // on-board profiles in static red at full brightness with the lights on, profile 0 current.
 KeyboardDescription StandardKeyboard();
 
-class KeyboardFirmware : public CommandSetFirmware {
+class KeyboardFirmware : public FramedFirmware {
  public:
   explicit KeyboardFirmware(KeyboardDescription description = StandardKeyboard());
 
-  void HandleCommand(const Report& request, Report& reply) override;
-
   const KeyboardDescription& Description() const { return m_description; }
 
-  // One accepted write request (a chunk) of any command that stores data.
-  struct Write {
-    std::uint8_t command = 0;
-    std::uint32_t offset = 0;
-    std::vector<std::uint8_t> data;
-    bool framed = false;  // a begin command was answered before it and no end command since
-  };
-  const std::vector<Write>& Writes() const { return m_writes; }
   // The settings area's bytes: the on-board profile index and the block of a profile.
   std::uint8_t ProfileIndex() const;
   KeyboardBlock Block(int profile) const;
-  // A begin command was answered and no end command since.
-  bool InFrame() const { return m_inFrame; }
 
  private:
   KeyboardDescription m_description;
-  std::vector<Write> m_writes;
-  bool m_inFrame = false;
 };
 
 namespace models {
