@@ -1,0 +1,320 @@
+// The mouse's lighting pass on the stepping clock (thresholds per speed, custom modes, the hold
+// flag), its effects (wave groups, running trail, reactive flash) and preview, and its threads
+// on the emulated bus: the input usages as each interface acts on them, the sync request armed on
+// the device tab at 50 ms, state reports applied on the user-interface thread, opening, closing
+// and reopening the input interfaces, and stops of threads blocked in their reads.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "devices/tests/mouse_test_support.h"
+#include "platform/win/winclock.h"
+
+namespace {
+
+using mouse_test::ClockReleaser;
+using mouse_test::MouseRig;
+
+// A mouse that counts the steps the lighting pass runs.
+class CountingMouse : public COstrelMouseDevice {
+ public:
+  void EffectStatic() override {
+    ++statics;
+    COstrelMouseDevice::EffectStatic();
+  }
+  void PlayLightSequence() override { ++sequences; }
+  int statics = 0;
+  int sequences = 0;
+};
+
+LightInfo Light(BYTE mode, BYTE speed, BYTE multi = 0, BYTE fx = 1) {
+  LightInfo info;
+  info.SelectItem = mode;
+  info.Light = 4;
+  info.Speed = speed;
+  info.Fx = fx;
+  info.MultiColor = multi;
+  info.Red = 200;
+  info.Green = 100;
+  info.Blue = 50;
+  return info;
+}
+
+// Applies a light setting the way the forwarders do: profile, then apply.
+void Apply(COstrelMouseDevice& mouse, const LightInfo& info) {
+  mouse.SetLightInfo(info);
+  mouse.ApplyProfile();
+}
+
+class MouseLightPass : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mouse.SetLedCount(mouse::kLedCount);
+    mouse.GetCommandLink().SetOpen(TRUE);
+  }
+  // Passes, each after the clock moved on by 2 ms (one counted tick).
+  void Passes(int n) {
+    for (int i = 0; i < n; ++i) {
+      platform::Clock::Advance(2);
+      mouse.LightThreadPass(state);
+    }
+  }
+  keyboard_test::ScopedUserData userData;
+  pellix::test::DuiEnvironment env;
+  CountingMouse mouse;
+  COstrelMouseDevice::LightPassState state{GetTickCount(), 0};
+};
+
+TEST_F(MouseLightPass, StepsByTheThresholdOfTheModeAtItsSpeed) {
+  struct Case {
+    const char* what;
+    BYTE mode, speed;
+    int statics, sequences;
+  };
+  const Case cases[] = {
+      {"static, speed 0: every 28 ticks", 3, 0, 3, 0},
+      {"static, speed 4: every 7", 3, 4, 12, 0},
+      {"static, speed 5: every pass", 3, 5, 84, 0},
+      {"speed 255 (a read-back byte of 5) takes the last column", 3, 255, 84, 0},
+      {"custom mode 10: the sequence every pass", 10, 0, 0, 84},
+      {"custom mode 200 as well", 200, 4, 0, 84},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mouse.statics = mouse.sequences = 0;
+    state.counter = 0;
+    Apply(mouse, Light(c.mode, c.speed));
+    Passes(84);
+    EXPECT_EQ(mouse.statics, c.statics);
+    EXPECT_EQ(mouse.sequences, c.sequences);
+  }
+}
+
+TEST_F(MouseLightPass, HoldFlagStopsTheCounterAndAClosedLinkIdles) {
+  Apply(mouse, Light(3, 4));
+  Passes(5);
+  EXPECT_EQ(mouse.statics, 0);
+  mouse.GetCommandLink().SetSyncFlag(TRUE);
+  Passes(50);
+  EXPECT_EQ(mouse.statics, 0) << "no step while the light synchronisation drives the mouse";
+  EXPECT_EQ(state.counter, 5);
+  mouse.GetCommandLink().SetSyncFlag(FALSE);
+  Passes(2);
+  EXPECT_EQ(mouse.statics, 1) << "resumes where the counter stood";
+  mouse.GetCommandLink().SetOpen(FALSE);
+  platform::Clock::Advance(2);
+  EXPECT_FALSE(mouse.LightThreadPass(state));
+}
+
+TEST_F(MouseLightPass, WaveLightsEachGroupAlike) {
+  Apply(mouse, Light(0, 0, 1));
+  mouse.EffectWave();
+  const auto word = [&](int led) { return PackLedColor(mouse.GetLedColor(led)); };
+  EXPECT_EQ(word(14), word(6)) << "LED 14 joins group 6";
+  EXPECT_EQ(word(7), word(6));
+  EXPECT_EQ(word(0), word(13));
+  EXPECT_NE(word(0), word(1));
+  Apply(mouse, Light(0, 0, 0));
+  for (int i = 0; i < 40; ++i) mouse.EffectWave();
+  EXPECT_EQ(word(5), word(8));
+  EXPECT_EQ(mouse.GetLedColor(3).red, 200) << "single colour: the fixed colour, the curve in alpha";
+}
+
+TEST_F(MouseLightPass, RunningLightLeavesAFadingTrail) {
+  Apply(mouse, Light(5, 0));
+  for (int i = 0; i < 3; ++i) mouse.EffectRunningLight();
+  const auto alpha = [&](int led) { return mouse.GetLedColor(led).alpha; };
+  EXPECT_GT(alpha(2), alpha(1));
+  EXPECT_GT(alpha(1), alpha(0));
+  EXPECT_GT(alpha(0), 0);
+  EXPECT_EQ(alpha(3), 0);
+  EXPECT_EQ(alpha(6), 0);
+  EXPECT_EQ(alpha(11), alpha(2)) << "both strips alike";
+}
+
+TEST_F(MouseLightPass, ReactiveFlashFadesInSeventeenFramesAndOnlyInMode6) {
+  Apply(mouse, Light(3, 0));
+  mouse.TriggerReactiveAll(0, 1);
+  EXPECT_EQ(mouse.GetReactiveState(0), 0) << "a press outside mode 6 changes nothing";
+  Apply(mouse, Light(6, 0));
+  for (int i = 0; i < 20; ++i) mouse.EffectReactive();
+  EXPECT_EQ(mouse.GetLedColor(4).alpha, 0) << "without a press every LED stays dark";
+  mouse.TriggerReactiveAll(0, 1);
+  mouse.EffectReactive();
+  EXPECT_EQ(mouse.GetLedColor(4).alpha, 254) << "the full flash";
+  for (int i = 0; i < 16; ++i) mouse.EffectReactive();
+  EXPECT_GT(mouse.GetLedColor(4).alpha, 0);
+  mouse.EffectReactive();
+  for (int led = 0; led < mouse::kLedCount; ++led) EXPECT_EQ(mouse.GetLedColor(led).alpha, 0) << led;
+}
+
+TEST(MousePreview, LightZeroButtonsAndTheLogoShowTheirLeds) {
+  MouseRig rig(emulator::StandardMouse(), false);
+  ASSERT_TRUE(rig.Ready());
+  for (int led = 0; led < mouse::kLedCount; ++led) rig.mouse->SetLedColor(led, LedColor{BYTE(led), 0, 0, 100});
+  rig.mouse->ShowLightFrame();
+  const auto& zero = rig.mouse->GetLightZeroButtons();
+  ASSERT_EQ(zero.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    DWORD colour = 0;
+    int alpha = 0;
+    BYTE shown = 0;
+    zero[i]->GetLightColor(&colour, &alpha, &shown);
+    EXPECT_EQ(colour, static_cast<DWORD>(i)) << "light_0_" << i << " shows its own LED";
+    EXPECT_EQ(alpha, 100);
+  }
+  DWORD colour = 0;
+  int alpha = 0;
+  BYTE shown = 0;
+  rig.mouse->GetLogoButton()->GetLightColor(&colour, &alpha, &shown);
+  EXPECT_EQ(colour, 14u) << "the logo shows the logo LED";
+  rig.mouse->SetLogoLedIndex(-1);
+  rig.mouse->SetLedColor(14, LedColor{99, 0, 0, 100});
+  rig.mouse->ShowLightFrame();
+  rig.mouse->GetLogoButton()->GetLightColor(&colour, &alpha, &shown);
+  EXPECT_EQ(colour, 14u) << "no logo LED: the logo keeps what it had";
+}
+
+// --- Threads on the bus.
+
+// Waits (real time, at most 10 s) until cond holds, handing the user-interface thread its
+// messages and 1 ms clock steps meanwhile.
+template <class Cond>
+bool WaitFor(Cond cond) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    pellix::test::DuiHost::Pump();
+    // An input thread waits 1 ms of the program clock between its reads.
+    if (platform::Clock::TimedWaiters() > 0) platform::Clock::Advance(1);
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+int BlockedReads(const emulator::VirtualDevice& device) {
+  int n = 0;
+  for (const auto& r : device.Reads()) n += r.timeoutMs == INFINITE ? 1 : 0;
+  return n;
+}
+
+class MouseInputThreads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(rig.Ready());
+    tab = new CDeviceOptionUI;
+    static_cast<DuiLib::CContainerUI*>(rig.Host().Find(L"root"))->Add(tab);
+    tab->AttachDevice(rig.mouse);
+    rig.mouse->SetOptionTab(tab);
+  }
+  // Opens the wired mouse's consumer interface as kind and waits for the thread's first read.
+  void Open(int kind) {
+    const int before = BlockedReads(*rig.device);
+    rig.mouse->OpenInputInterface(rig.device->ConsumerPath().c_str(), kind);
+    ASSERT_TRUE(rig.mouse->IsInputOpen(kind));
+    ASSERT_TRUE(WaitFor([&] { return BlockedReads(*rig.device) > before; }));
+  }
+  // Sends a usage and waits until the input thread has acted on it and reads again.
+  void Send(WORD usage) {
+    const int before = BlockedReads(*rig.device);
+    ASSERT_TRUE(rig.device->SendConsumerUsage(usage));
+    ASSERT_TRUE(WaitFor([&] { return BlockedReads(*rig.device) > before; }));
+  }
+  int ReadBacks() {
+    const auto c = rig.Commands();
+    return static_cast<int>(std::count(c.begin(), c.end(), 0x05));
+  }
+  void TearDown() override {
+    rig.mouse->CloseInputInterface(kDeviceKindMouse);
+    rig.mouse->CloseInputInterface(kDeviceKindMouseReceiver);
+  }
+
+  MouseRig rig{emulator::StandardMouse(), false};
+  CDeviceOptionUI* tab = nullptr;
+};
+
+TEST_F(MouseInputThreads, StateReportsAreAppliedOnTheUserInterfaceThread) {
+  Open(kDeviceKindMouse);
+  struct Case {
+    WORD usage;
+    int profile;
+    int stage;
+  };
+  const Case cases[] = {
+      {0x1123, 3, 2},  // profile 3 and stage 2
+      {0x1045, 5, 2},  // profile 5, the stage stays
+      {0x1223, 5, 2},  // ignored
+      {0x0402, 5, 2},  // ignored
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.usage);
+    Send(c.usage);
+    device_test::Step(2);
+    EXPECT_EQ(rig.mouse->GetOnDeviceProfile(), c.profile);
+    EXPECT_EQ(rig.mouse->GetSettingsMirror()[12], c.stage);
+  }
+  rig.mouse->GetCommandLink().SetOpen(FALSE);
+  Send(0x1107);
+  device_test::Step(2);
+  EXPECT_EQ(rig.mouse->GetOnDeviceProfile(), 5) << "a closed command link ignores every report";
+}
+
+TEST_F(MouseInputThreads, SyncRequestArmsTheTabTimerAt50Ms) {
+  Open(kDeviceKindMouse);
+  const DWORD sent = GetTickCount();
+  Send(kUsageSyncRequest);
+  const DWORD handled = GetTickCount();
+  const int before = ReadBacks();
+  device_test::Step(sent + 49 - GetTickCount());
+  EXPECT_EQ(ReadBacks(), before) << "not before 50 ms";
+  device_test::Step(handled + 51 - GetTickCount());
+  EXPECT_GT(ReadBacks(), before) << "the read-back ran when timer 1002 fired";
+}
+
+TEST_F(MouseInputThreads, ReactiveTriggerOnlyFromTheWiredInterfaceInMode6) {
+  Apply(*rig.mouse, Light(6, 0));
+  Open(kDeviceKindMouseReceiver);
+  Send(kUsageReactive);
+  EXPECT_EQ(rig.mouse->GetReactiveState(0), 0) << "the receiver's 0x403 is a state report, ignored";
+  rig.mouse->CloseInputInterface(kDeviceKindMouseReceiver);
+  Open(kDeviceKindMouse);
+  Send(kUsageReactive);
+  for (int led = 0; led < mouse::kLedCount; ++led) EXPECT_EQ(rig.mouse->GetReactiveState(led), 1) << led;
+}
+
+TEST_F(MouseInputThreads, OpenCloseAndReopenLeaveNoStrayThread) {
+  Open(kDeviceKindMouse);
+  Open(kDeviceKindMouseReceiver);
+  rig.mouse->CloseInputInterface(kDeviceKindMouseReceiver);
+  EXPECT_FALSE(rig.mouse->IsInputThreadRunning(kDeviceKindMouseReceiver));
+  EXPECT_TRUE(rig.mouse->IsInputThreadRunning(kDeviceKindMouse)) << "closing kind 6 keeps kind 2";
+  Send(0x1102);
+  device_test::Step(2);
+  EXPECT_EQ(rig.mouse->GetOnDeviceProfile(), 2) << "the wired thread still reads";
+
+  rig.mouse->OpenInputInterface(L"/no/such/interface", kDeviceKindMouseReceiver);
+  EXPECT_FALSE(rig.mouse->IsInputOpen(kDeviceKindMouseReceiver));
+  EXPECT_TRUE(rig.mouse->IsInputThreadRunning(kDeviceKindMouseReceiver)) << "a failed open still starts the thread";
+  rig.mouse->CloseInputInterface(kDeviceKindMouseReceiver);
+  EXPECT_FALSE(rig.mouse->IsInputThreadRunning(kDeviceKindMouseReceiver)) << "closed whatever the open flag";
+  rig.mouse->ReopenInputInterface(L"/no/such/interface", kDeviceKindMouseReceiver);
+  rig.mouse->ReopenInputInterface(rig.device->ConsumerPath().c_str(), kDeviceKindMouseReceiver);
+  EXPECT_TRUE(rig.mouse->IsInputOpen(kDeviceKindMouseReceiver));
+}
+
+TEST_F(MouseInputThreads, AStopDuringABlockedReadEndsAtOnce) {
+  Open(kDeviceKindMouse);
+  rig.mouse->StartLightThread();
+  const DWORD tick = GetTickCount();
+  const auto start = std::chrono::steady_clock::now();
+  rig.mouse->CloseInputInterface(kDeviceKindMouse);
+  rig.mouse->StopLightThread();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::milliseconds(400));
+  EXPECT_EQ(GetTickCount(), tick) << "no bounded wait ran out";
+  EXPECT_FALSE(rig.mouse->IsInputThreadRunning(kDeviceKindMouse));
+  EXPECT_FALSE(rig.mouse->IsLightThreadRunning());
+}
+
+}  // namespace
