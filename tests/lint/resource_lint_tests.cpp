@@ -12,6 +12,7 @@
 
 #include "device_core/json_file.h"
 #include "devices/keyboard_device.h"
+#include "devices/mouse_device.h"
 #include "pages/device_key_button_ui.h"
 #include "pages/device_profile_ui.h"
 #include "pages/key_set_control_ui.h"
@@ -19,6 +20,7 @@
 #include "pages/list_row_elements_ui.h"
 #include "pages/own_widgets.h"
 #include "pages/select_panel_ui.h"
+#include "pages/shoot_control_ui.h"
 #include "platform/win/winshell.h"
 #include "tests/lint/resource_lint.h"
 #include "tests/support/dui_support.h"
@@ -86,6 +88,9 @@ void RegisterProgramControls() {
   factory->RegistControl(L"CLightControlUI", &CreateLightControlUI);
   factory->RegistControl(L"CKeySetControlUI", &CreateKeySetControlUI);
   factory->RegistControl(L"OstrelKeyboardDevice", &CreateOstrelKeyboardDevice);
+  factory->RegistControl(L"CShootControlUI", &CreateShootControlUI);
+  // The mouse page has no factory of its own: the main window's builder makes it by its name.
+  factory->RegistControl(L"OstrelMouseDevice", []() -> DuiLib::CControlUI* { return new COstrelMouseDevice; });
   RegisterOwnWidgets();
   RegisterProfileBar();
   RegisterListRowElements();
@@ -104,6 +109,7 @@ TEST(ShippedResources, SkinsBuildWithoutTraceAndNameOnlyPicturesOfTheirFolder) {
     const auto report = pellix::lint::LintSkinFolder(folder);
     EXPECT_THAT(Names(report.layouts), ::testing::Contains("main.xml")) << folder;
     EXPECT_THAT(Names(report.layouts), ::testing::Contains("keyboarddevice.xml")) << folder;
+    EXPECT_THAT(Names(report.layouts), ::testing::Contains("mousedevice.xml")) << folder;
     EXPECT_TRUE(report.findings.empty()) << folder << Joined(report.findings);
   }
 }
