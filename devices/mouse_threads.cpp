@@ -219,6 +219,8 @@ void COstrelMouseDevice::OpenInputInterface(const CDuiString& path, int kind) {
   CHidDevice& hid = wired ? m_inputLink.GetWiredInterface() : m_inputLink.GetReceiverInterface();
   CCriticalSection& lock = wired ? m_inputLink.GetIoLock() : m_inputLink.GetInputChannelLock();
   std::atomic<bool>& open = wired ? m_wiredInputOpen : m_receiverInputOpen;
+  // A thread of this kind still reading would decode into the interface being reopened.
+  StopInputThread(kind);
   {
     CSingleLock guard(&lock, TRUE);
     hid.Close();
