@@ -7,6 +7,7 @@
 #include "device_core/json_access.h"
 #include "devices/tests/mouse_test_support.h"
 #include "pages/device_key_button_ui.h"
+#include "pages/macro_control_ui.h"
 
 namespace {
 
@@ -46,6 +47,23 @@ TEST(MousePageBuild, ASkinWithoutTheSettingsLayoutStillDrives) {
   rig.mouse->OnConnected();
   rig.mouse->RefreshPage(1);
   EXPECT_EQ(rig.mouse->WriteSettings(0, 0, 1, 800, 600), 1);
+}
+
+TEST(MousePageBuild, TheMacroPageLoadsTheMousesMacroList) {
+  constexpr wchar_t kSkin[] = LR"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="400,300"><VerticalLayout name="root"><OstrelMouseDevice name="mouse">
+  <TabLayout name="mouse_device_seting_layout"><SelectPanel><DeviceKeyButton name="key_0" /></SelectPanel></TabLayout>
+  <MacroControl name="MacroControlItem" />
+</OstrelMouseDevice></VerticalLayout></Window>)";
+  DuiLib::CControlFactory::GetInstance()->RegistControl(L"CMacroControlUI", &CreateMacroControlUI);
+  MouseRig rig(emulator::StandardMouse(), false, kSkin);
+  ASSERT_TRUE(rig.Ready());
+  rig.WriteUserFile(L"macro.config", R"({"MacroInfo": [{"MacroName": "jump", "Guid": "g"}]})");
+  rig.mouse->BuildPage();
+  auto* macros = rig.Host().FindAs<CMacroControlUI>(L"MacroControlItem");
+  ASSERT_NE(macros, nullptr);
+  ASSERT_EQ(macros->GetMacroNames().size(), 1u);
+  EXPECT_EQ(macros->GetMacroNames()[0], DuiLib::CDuiString(L"jump"));
 }
 
 TEST(MouseDpiRows, TwoRateScaleTypedValuesAndPolling) {
