@@ -41,8 +41,10 @@ int IndexOfName(const CDuiString& text, LPCTSTR expectedPrefix, std::size_t size
 }
 
 // Creates a folder when it does not exist; a failure shows later as failing file access.
-void EnsureFolder(const std::wstring& path) {
+// True when the folder exists afterwards.
+bool EnsureFolder(const std::wstring& path) {
   if (!PathFileExistsW(path.c_str())) CreateDirectoryW(path.c_str(), nullptr);
+  return PathFileExistsW(path.c_str()) != FALSE;
 }
 
 // Tabs of "device_function_switch" (F) and "device_key_function_switch" (K) for a function page;
@@ -184,14 +186,15 @@ void COstrelUSBDevice::SetInterfaceRecord(HidInterfaceRecord record) {
 
 CDuiString COstrelUSBDevice::GetUserDataFolder() const {
   wchar_t base[MAX_PATH] = {};
-  SHGetSpecialFolderPathW(nullptr, base, CSIDL_LOCAL_APPDATA, TRUE);
+  // Without a data folder of the user's the device has none: its callers then write nothing.
+  if (!SHGetSpecialFolderPathW(nullptr, base, CSIDL_LOCAL_APPDATA, TRUE) || base[0] != L'/') return CDuiString();
   std::wstring path = base;
   path += L"/";
   path += kProductDataFolderName;
-  EnsureFolder(path);
+  if (!EnsureFolder(path)) return CDuiString();
   path += L"/";
   path += m_deviceName.str();
-  EnsureFolder(path);
+  if (!EnsureFolder(path)) return CDuiString();
   path += L"/";
   return CDuiString(path);
 }

@@ -248,7 +248,8 @@ class COstrelUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CNot
   HidInterfaceRecord GetInterfaceRecord() const { return m_interfaceRecord; }
 
   // The per-user data folder: the local application-data folder + the product folder + the
-  // device name + "/", both folders created when missing.
+  // device name + "/", both folders created when missing. Empty when the user has no data
+  // folder (callers then write nothing).
   DuiLib::CDuiString GetUserDataFolder() const;
   // The program folder + "DefaultData/".
   DuiLib::CDuiString GetDefaultDataFolder() const;
@@ -259,6 +260,10 @@ class COstrelUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CNot
   CDeviceLink& GetCommandLink() { return m_commandLink; }
   CDeviceLink& GetInputLink() { return m_inputLink; }
   lighting::LightEngineState& GetLightEngine() { return m_light; }
+  // A copy of the light setting.
+  LightInfo GetLightInfo() const { return m_light.m_lightInfo.Load(); }
+  // The device light mode of each light-mode list index (from "default_light.json").
+  const std::vector<int>& GetLightModeCodes() const { return m_lightModeCodes; }
   const std::vector<CDeviceKeyButtonUI*>& GetKeyButtons() const { return m_keyButtons; }
   const std::vector<CDeviceKeyButtonUI*>& GetLedButtons() const { return m_ledButtons; }
   CLightControlUI* GetLightControlPage() const { return m_lightControlPage; }

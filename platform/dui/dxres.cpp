@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "platform/win/winshell.h"
 
 namespace DuiLib {
@@ -51,3 +54,41 @@ void IDirectXResouceManager::Release() {
 }
 
 }  // namespace DuiLib
+
+namespace {
+struct MemoryFont {
+  int fd = -1;
+};
+}  // namespace
+
+HANDLE AddFontMemResourceEx(void* data, DWORD size, void*, DWORD* count) {
+  if (count) *count = 0;
+  if (!data || size == 0) return nullptr;
+  // An anonymous file holds the bytes; the renderer's font library reads it by its path.
+  const int fd = ::memfd_create("pellix-font", MFD_CLOEXEC);
+  if (fd < 0) return nullptr;
+  const char* p = static_cast<const char*>(data);
+  DWORD left = size;
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n <= 0) {
+      ::close(fd);
+      return nullptr;
+    }
+    p += n;
+    left -= static_cast<DWORD>(n);
+  }
+  auto* font = new MemoryFont{fd};
+  DuiLib::IDirectXResouceManager::GetInstance()->AddFontFilePath(
+      DuiLib::CDuiString(L"/proc/self/fd/" + std::to_wstring(fd)));
+  if (count) *count = 1;
+  return font;
+}
+
+// The face stays known to the renderer for the run (its font library cannot forget one); the
+// handle is freed.
+BOOL RemoveFontMemResourceEx(HANDLE handle) {
+  if (!handle) return FALSE;
+  delete static_cast<MemoryFont*>(handle);
+  return TRUE;
+}

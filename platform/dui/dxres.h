@@ -33,6 +33,8 @@ class IDirectXResouceManager {
   const std::vector<CDuiString>& GetFontFolders() const { return m_folders; }
   const std::vector<CDuiString>& GetFontFiles() const { return m_files; }
   const std::map<int, AppFont>& GetAppFonts() const { return m_fonts; }
+  // A font given from memory (AddFontMemResourceEx) joins the application fonts.
+  void AddFontFilePath(const CDuiString& path) { m_files.push_back(path); }
   void Release();
 
  private:
@@ -44,3 +46,9 @@ class IDirectXResouceManager {
 };
 
 }  // namespace DuiLib
+
+// The program's private fonts from memory: the bytes become an application font of the
+// renderer (kept for the rest of the run). Null when there are no bytes or they cannot be kept;
+// *count receives the number of fonts added (1).
+HANDLE AddFontMemResourceEx(void* data, DWORD size, void* reserved, DWORD* count);
+BOOL RemoveFontMemResourceEx(HANDLE handle);

@@ -11,6 +11,8 @@ ITrayBackend* GetTrayBackend() { return g_tray; }
 
 CTrayIcon::~CTrayIcon() { DeleteTrayIcon(); }
 
+bool CTrayIcon::HostPresent() const { return m_bEnabled && g_tray && g_tray->HostPresent(); }
+
 void CTrayIcon::CreateTrayIcon(HWND hWnd, UINT uIconIDResource, LPCTSTR pstrToolTip, UINT uMessage) {
   if (m_bEnabled) DeleteTrayIcon();
   m_hWnd = hWnd;

@@ -17,6 +17,8 @@ class ITrayBackend {
   virtual bool AddIcon(HWND hwnd, UINT iconId, const std::wstring& toolTip, UINT message) = 0;
   virtual bool ModifyIcon(HWND hwnd, UINT iconId, const std::wstring& toolTip) = 0;
   virtual void RemoveIcon(HWND hwnd) = 0;
+  // Whether something shows the icon now (a tray host is running).
+  virtual bool HostPresent() = 0;
 };
 // Null: no tray (the default). Not owned.
 void SetTrayBackend(ITrayBackend* backend);
@@ -37,6 +39,8 @@ class CTrayIcon {
   bool IsVisible() const { return m_bVisible; }
   UINT GetMessage() const { return m_uMessage; }
   HWND GetWindow() const { return m_hWnd; }
+  // Whether the icon is shown by a tray host, so that the user can come back through it.
+  bool HostPresent() const;
 
  private:
   bool m_bEnabled = false;

@@ -155,8 +155,10 @@ std::size_t LiveWindowCount();
 }  // namespace platform
 
 BOOL IsWindow(HWND hwnd);
-// Sends WM_DESTROY and WM_NCDESTROY to the procedure, then frees the handle. Pending timers of
-// the window are killed and blocked senders are released with 0.
+// Sends WM_DESTROY and WM_NCDESTROY to the procedure, then frees the handle. From the start,
+// other threads' sends to the window return 0 (those already blocked are released), so a window
+// that waits for its workers while it is destroyed cannot be stalled by one of them sending to
+// it. Pending timers of the window are killed.
 BOOL DestroyWindow(HWND hwnd);
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId);
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
@@ -168,8 +170,13 @@ void PostQuitMessage(int exitCode);
 inline BOOL PostMessage(HWND h, UINT m, WPARAM w, LPARAM l) { return PostMessageW(h, m, w, l); }
 inline LRESULT SendMessage(HWND h, UINT m, WPARAM w, LPARAM l) { return SendMessageW(h, m, w, l); }
 
-// Same name, same id (0xC000..0xFFFF) for the whole process.
+// Same name, same id (0xC000..0xFFFF) for the whole process; names are compared without regard
+// to case.
 UINT RegisterWindowMessageW(LPCWSTR name);
+namespace platform {
+// The name an id was first registered under; empty for an id that is not a registered one.
+std::wstring RegisteredMessageName(UINT id);
+}  // namespace platform
 
 // Retrieves the next message of the calling thread's queue (sent messages are handled inside).
 // Returns FALSE for WM_QUIT, -1 when the queue has been shut down.

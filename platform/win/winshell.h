@@ -10,9 +10,10 @@ namespace platform {
 std::wstring ProgramFolder();
 // Tests point the program folder somewhere else (empty restores the real one).
 void SetProgramFolderForTesting(const std::wstring& folder);
-// $XDG_DATA_HOME, else ~/.local/share; no trailing "/".
+// $XDG_DATA_HOME when absolute, else ~/.local/share; no trailing "/". Empty when neither is
+// known (no absolute $HOME).
 std::wstring LocalAppDataFolder();
-// $XDG_CONFIG_HOME, else ~/.config; no trailing "/".
+// $XDG_CONFIG_HOME when absolute, else ~/.config; no trailing "/". Empty when neither is known.
 std::wstring ConfigFolder();
 // Creates a folder and its parents; true when it exists afterwards.
 bool CreateFolders(const std::wstring& path);

@@ -23,6 +23,9 @@ struct Window {
   std::wstring className;
   std::wstring title;
   void* data = nullptr;
+  // Set when DestroyWindow begins: from then on no cross-thread send reaches the window (the
+  // window's own thread may be waiting for a worker that is blocked in such a send).
+  bool destroying = false;
 };
 
 struct SentItem {
@@ -331,6 +334,16 @@ BOOL DestroyWindow(HWND hwnd) {
     w = FindWindowLocked(hwnd);
   }
   if (!w) return FALSE;
+  {
+    std::unique_lock lock(hub().mutex);
+    w->destroying = true;
+    IMessageWaiter* waiter = nullptr;
+    if (auto q = QueueOfLocked(w->thread, false)) {
+      ReleaseSendersLocked(*q, hwnd);
+      waiter = TouchLocked(*q);
+    }
+    Wake(lock, waiter);
+  }
   if (w->proc) {
     w->proc(hwnd, WM_DESTROY, 0, 0);
     w->proc(hwnd, WM_NCDESTROY, 0, 0);
@@ -428,7 +441,7 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return w->proc ? w->proc(hwnd, msg, wParam, lParam) : 0;
   }
   auto q = QueueOfLocked(w->thread, false);
-  if (!q || q->shutdown) return 0;
+  if (!q || q->shutdown || w->destroying) return 0;
   SentItem item{hwnd, msg, wParam, lParam};
   q->sent.push_back(&item);
   IMessageWaiter* waiter = TouchLocked(*q);
@@ -443,7 +456,7 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (item.done) return item.result;
     // A window destroyed (or a queue shut down) while the owner handles this very message still
     // lets the handler finish and answer: the item lives on this stack until then.
-    if (item.cancelled || (!item.taken && (q->shutdown || !FindWindowLocked(hwnd)))) {
+    if (item.cancelled || (!item.taken && (q->shutdown || w->destroying || !FindWindowLocked(hwnd)))) {
       std::erase(q->sent, &item);
       return 0;
     }
@@ -451,21 +464,43 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+namespace {
+// Names registered in this process: the upper-cased name to its id, the id to the name as first
+// registered.
+struct RegisteredNameTable {
+  std::mutex mutex;
+  std::map<std::wstring, UINT> ids;
+  std::map<UINT, std::wstring> names;
+  UINT next = 0xC000;
+};
+RegisteredNameTable& RegisteredNames() {
+  static auto* table = new RegisteredNameTable;  // used during static initialisation
+  return *table;
+}
+}  // namespace
+
 UINT RegisterWindowMessageW(LPCWSTR name) {
   if (!name || !*name) return 0;
-  static std::mutex m;
-  static std::map<std::wstring, UINT> ids;
-  static UINT next = 0xC000;
   std::wstring key(name);
   for (auto& c : key)
     if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');  // names are case-insensitive
-  std::lock_guard lock(m);
+  std::lock_guard lock(RegisteredNames().mutex);
+  auto& ids = RegisteredNames().ids;
   auto it = ids.find(key);
   if (it != ids.end()) return it->second;
-  if (next > 0xFFFF) return 0;
-  ids[key] = next;
-  return next++;
+  if (RegisteredNames().next > 0xFFFF) return 0;
+  ids[key] = RegisteredNames().next;
+  RegisteredNames().names[RegisteredNames().next] = name;
+  return RegisteredNames().next++;
 }
+
+namespace platform {
+std::wstring RegisteredMessageName(UINT id) {
+  std::lock_guard lock(RegisteredNames().mutex);
+  auto it = RegisteredNames().names.find(id);
+  return it == RegisteredNames().names.end() ? std::wstring() : it->second;
+}
+}  // namespace platform
 
 BOOL GetMessageW(MSG* msg, HWND, UINT, UINT) {
   if (!msg) return -1;

@@ -38,7 +38,8 @@ Json::Value& DocLocked(const std::string& product) {
   auto it = g_cache.find(product);
   if (it != g_cache.end()) return it->second;
   Json::Value doc(Json::objectValue);
-  std::ifstream in(FileOf(product), std::ios::binary);
+  std::ifstream in;
+  if (!platform::ConfigFolder().empty()) in.open(FileOf(product), std::ios::binary);
   if (in) {
     Json::CharReaderBuilder b;
     std::string errs;
@@ -49,6 +50,7 @@ Json::Value& DocLocked(const std::string& product) {
 }
 
 bool SaveLocked(const std::string& product) {
+  if (platform::ConfigFolder().empty()) return false;  // no folder of the user's to keep it in
   const fs::path file = FileOf(product);
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);

@@ -28,9 +28,10 @@ std::wstring g_programFolderOverride;
 std::wstring EnvFolder(const char* var, const char* fallbackUnderHome) {
   const char* v = std::getenv(var);
   if (v && *v == '/') return FromUtf8(v);
+  // Without a home there is no folder of the user's: no shared fallback.
   const char* home = std::getenv("HOME");
-  std::string base = home && *home ? home : "/tmp";
-  return FromUtf8(base + "/" + fallbackUnderHome);
+  if (!home || *home != '/') return std::wstring();
+  return FromUtf8(std::string(home) + "/" + fallbackUnderHome);
 }
 
 bool CopyOut(const std::wstring& s, LPWSTR buffer, std::size_t capacity) {

@@ -1,10 +1,19 @@
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <unordered_set>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "platform/win/src/hub.h"
 #include "platform/win/winclock.h"
+#include "platform/win/winsession.h"
+#include "platform/win/winshell.h"
 #include "platform/win/winsync.h"
 #include "platform/win/wintrace.h"
 
@@ -12,7 +21,7 @@ namespace platform::detail {
 
 // A kernel object. Its state fields are guarded by the hub mutex.
 struct KernelObject {
-  enum class Kind { Event, Thread, Timer };
+  enum class Kind { Event, Thread, Timer, Mutex };
   explicit KernelObject(Kind k) : kind(k) {}
   virtual ~KernelObject() = default;
   Kind kind;
@@ -33,6 +42,15 @@ struct TimerObject : KernelObject {
   TimerObject() : KernelObject(Kind::Timer) {}
   std::uint64_t due = kNoDeadline;  // on the clock's NowMs scale; kNoDeadline: not armed
   std::uint32_t periodMs = 0;
+};
+
+// A named mutex: the lock file held with flock while the object lives (fd -1: no lock).
+struct LockFileObject : KernelObject {
+  LockFileObject() : KernelObject(Kind::Mutex) {}
+  ~LockFileObject() override {
+    if (fd >= 0) ::close(fd);  // releases the lock
+  }
+  int fd = -1;
 };
 
 namespace {
@@ -164,6 +182,30 @@ static BOOL SetEventState(HANDLE h, bool state) {
   }
   if (state) hb.cv.notify_all();
   return TRUE;
+}
+
+HANDLE CreateMutexW(void*, BOOL, LPCWSTR name) {
+  auto* m = new LockFileObject;
+  DWORD error = ERROR_SUCCESS;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (name && *name && runtime && runtime[0] == '/') {
+    std::string file = platform::ToUtf8(name);
+    for (char& c : file)
+      if (c == '/') c = '_';
+    file = std::string(runtime) + "/" + file + ".lock";
+    m->fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m->fd >= 0 && ::flock(m->fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(m->fd);
+      m->fd = -1;
+      if (errno == EWOULDBLOCK) error = ERROR_ALREADY_EXISTS;
+    }
+  }
+  {
+    std::lock_guard lock(hub().mutex);
+    Live().insert(m);
+  }
+  SetLastError(error);
+  return m;
 }
 
 BOOL SetEvent(HANDLE h) { return SetEventState(h, true); }

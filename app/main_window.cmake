@@ -1,0 +1,31 @@
+# The main window (CMainWnd), the registered messages, the skin-change observer, start-up and
+# shutdown, and the program itself.
+if(NOT TARGET platform_dui_sdl)
+  message(WARNING "app_main_window: skipped, the SDL window backend is not in the build")
+  return()
+endif()
+pellix_library(app_main_window
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/registered_messages.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/skin_observer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/control_classes.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/data_folders.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/main_wnd.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/main_wnd_dispatch.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/main_wnd_devices.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/main_wnd_handlers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/startup_box.cpp
+  PUBLIC_LIBS app_parts pages devices device_core_device ostrel_CrashDump platform_dui platform_win PkgConfig::JSONCPP)
+
+add_executable(pellix ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+target_link_libraries(pellix PRIVATE app_main_window platform_dui_sdl emulator)
+add_dependencies(pellix pellix_resources)
+
+pellix_test(app_main_window_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/main_window_test_support.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/startup_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/dispatch_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/stop_threads_test.cpp
+  LIBS app_main_window test_support_dui)

@@ -1,0 +1,302 @@
+// CMainWnd: the program's one top-level window. It is built from the skin "XML_MAIN"; its builder
+// callback creates the program's controls and the device objects the skin names, so that every
+// device object is at once its device's page and its driver. The window owns the device lists,
+// the found-device list, the worker slots, the tray icon and the handles of its modal
+// sub-windows, and it is the target of every message that workers, hooks and other programs
+// send. Everything here runs on the user-interface thread unless a comment says otherwise.
+//
+// The members are grouped by the file that defines them:
+//   main_wnd.cpp            construction, builder callback, initialisation, notifications,
+//                           language and fonts, worker slots
+//   main_wnd_dispatch.cpp   the message switch, timers, tray and menus, DPI, power, game events,
+//                           the registry values and the data folders
+//   main_wnd_devices.cpp    the found-device list, the hot-plug thread, device tabs, attach and
+//                           detach
+//   main_wnd_handlers.cpp   the page handlers and forwarders (clicks, selections, values,
+//                           focus, hooks, profiles, macros, screen, cooperation messages)
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+#include <json/value.h>
+
+#include "app/main_wnd_messages.h"
+#include "app/registered_messages.h"
+#include "app/skin_observer.h"
+#include "device_core/interface_record.h"
+#include "device_core/ostrel_usb_device.h"
+#include "pages/screen_types.h"  // g_hMainWnd, the screen editor's messages
+#include "platform/dui/dui.h"
+
+class CMainWnd;
+class CMpDevicePowerUI;
+
+// One worker slot's parameter block: the window and the slot's stop event. It outlives its
+// thread: StopThreads frees it only after the thread has been joined.
+struct ThreadParam {
+  CMainWnd* window = nullptr;
+  HANDLE stopEvent = nullptr;
+};
+
+// The virtual window "mainpage": the caption buttons and the other controls the skin marks with
+// it. Its map swallows their clicks, so DuiLib's default click handling (which closes the window
+// on "closebtn") never sees them.
+class CMainPage : public DuiLib::CNotifyPump {
+ public:
+  DUI_DECLARE_MESSAGE_MAP()
+  void SetPaintManager(DuiLib::CPaintManagerUI* pm) { m_pm = pm; }
+  void OnClick(DuiLib::TNotifyUI& msg);
+  void OnSelectChanged(DuiLib::TNotifyUI& msg);
+  void OnItemClick(DuiLib::TNotifyUI& msg);
+
+ private:
+  DuiLib::CPaintManagerUI* m_pm = nullptr;
+};
+
+// The program-wide values the main window keeps.
+extern HINSTANCE g_hInstance;
+extern int g_screenWidth;   // primary screen, taken once in OnWindowInit; every WriteSettings passes
+extern int g_screenHeight;  // them
+extern int g_keyLightLayout;  // the keyboard's key-light layout number: the language index
+extern std::atomic<BYTE> g_bPowerActive;  // 0 from a suspend notice to the next resume notice
+extern BYTE isFirst;                      // 1 while the screen editors are hidden
+extern BYTE g_screenPageShown;
+extern BYTE g_screenFramesChanged;
+
+// Worker slots of the main window.
+inline constexpr int kThreadSlots = 20;
+inline constexpr int kHotPlugSlot = 0;
+inline constexpr int kLightSyncSlot = 8;
+// How long StopThreads waits for each worker before it traces and joins it.
+inline constexpr DWORD kThreadStopWaitMs = 1000;
+
+// The tray menu's DPI for the monitor's size.
+int TrayMenuDpi(int monitorWidth, int monitorHeight);
+// Moves the menu's point and alignment off the task bar; without one both stay.
+void GetTaskbarEdge(POINT& point, DWORD& alignment);
+// The DPI a frame drag asks for (edge: the WM_SIZING edge), 0 when the size did not change.
+int DpiForFrameDrag(int edge, int proposedWidth, int proposedHeight, int currentWidth, int currentHeight);
+
+class CMainWnd : public DuiLib::WindowImplBase, public SkinChangedReceiver {
+ public:
+  CMainWnd();
+  ~CMainWnd() override;
+
+  DUI_DECLARE_MESSAGE_MAP()
+
+  // --- DuiLib overrides.
+  LPCTSTR GetWindowClassName() const override { return _T("MainWnd"); }
+  UINT GetClassStyle() const override { return CS_DBLCLKS; }
+  DuiLib::CDuiString GetSkinFile() override { return _T("XML_MAIN"); }
+  void InitWindow() override;
+  void Notify(DuiLib::TNotifyUI& msg) override;
+  DuiLib::CControlUI* CreateControl(LPCTSTR pstrClass) override;
+  LPCTSTR QueryControlText(LPCTSTR, LPCTSTR) override { return nullptr; }
+  LRESULT OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  LRESULT OnGetMinMaxInfo(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  LRESULT OnLButtonDown(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  LRESULT OnLButtonUp(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  LRESULT OnMouseMove(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+
+  // --- The skin-change receiver: applies the background to "root"; returns 1.
+  int Receive(SkinChangedParam param) override;
+
+  // --- Initialisation (main_wnd.cpp).
+  void OnWindowInit();
+  // Stops the workers: every stop event set, each started thread waited for up to 1000 ms (a
+  // trace line when it ran over, then joined), slots freed, the audio recorder stopped.
+  void StopThreads();
+  // Starts fn in a worker slot (fresh stop event, parameter block); false when the slot is taken
+  // or the thread cannot start.
+  bool StartSlotThread(int slot, ThreadFunction fn);
+  HANDLE GetStopEvent(int slot) const;
+
+  // --- Language and fonts (main_wnd.cpp).
+  int ReadLanguage();
+  void ApplyLanguage(int index);
+  void ApplyLanguageFonts(LPCTSTR face);
+  void WriteLanguage(int id);
+  int GetLanguageIndex() const { return m_languageIndex; }
+
+  // --- Window handling (main_wnd_dispatch.cpp).
+  void BringToFront(int ignored = 0);
+  void RestoreWindow();
+  void CloseSubWindows();
+  void ShowTrayMenu();
+  void OnMenuCommand(const DuiLib::CDuiString& name);
+  void ShowMacroActionMenu(DuiLib::TNotifyUI& msg);
+  void OnSelectEnd(DuiLib::TNotifyUI& msg);
+  void OnDisplayChange(WPARAM wParam, LPARAM lParam);
+  void OnGameEvent(WPARAM wParam, LPARAM lParam);
+  void RestoreLightAfterGame();
+  void ReadUserDpi();
+  void WriteUserDpi(int dpi);
+  // The program ends in order: sub-windows and screen editors closed, the window closed. While a
+  // screen upload's progress box runs, the exit is remembered and carried out by
+  // CarryOutPendingExit once that upload has ended.
+  void RequestExit();
+  void CarryOutPendingExit();
+  bool IsExitPending() const { return m_exitPending; }
+  int GetDpi() const { return m_dpi; }
+  int GetUserDpi() const { return m_userDpi; }
+  int GetLightControl() const { return m_lightControl; }
+
+  // The tray icon's mouse message.
+  void OnTrayIcon(LPARAM mouseMessage);
+  // The frame drag: the proposed rectangle becomes the size of the DPI it asks for.
+  LRESULT OnSizing(WPARAM edge, RECT* proposed);
+  // The close button and the window manager's close: hidden to the tray while a tray host shows
+  // the icon; otherwise the program ends as "exit" ends it.
+  void CloseToTrayOrExit();
+  // "No_device_Link" visible exactly when no device tab is shown.
+  void ShowNoDeviceWhenNoTab();
+  bool IsDeviceListed(COstrelUSBDevice* device) const;
+
+  // --- Light control of every device (main_wnd_dispatch.cpp).
+  void SetLightControlAll(int flag);
+  void SetLightFlagAll(int flag);
+
+  // --- Devices and tabs (main_wnd_devices.cpp).
+  // Copies the supported-interface table into the found-device list.
+  void InitFoundDevices();
+  void CreateDefaultDeviceTabs();
+  // The device of the device tab that is shown and selected; null otherwise.
+  COstrelUSBDevice* GetCurrentDevice();
+  int CountShownDeviceTabs();
+  LRESULT OnDeviceArrived(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDeviceRemoved(WPARAM wParam, LPARAM lParam);
+  LRESULT OnWirelessModeResult(WPARAM wParam, LPARAM lParam);
+  static unsigned DeviceCaptureThreadProc(void* param);
+  static unsigned LightSyncThreadProc(void* param);
+  std::vector<COstrelUSBDevice*>& KeyboardDevices() { return m_keyboardDevices; }
+  std::vector<COstrelUSBDevice*>& MouseDevices() { return m_mouseDevices; }
+  std::vector<COstrelUSBDevice*>& PadDevices() { return m_padDevices; }
+  std::vector<COstrelUSBDevice*>& HeadsetDevices() { return m_headsetDevices; }
+
+  // --- Page handlers and forwarders (main_wnd_handlers.cpp).
+  void OnWindowSize(DuiLib::TNotifyUI& msg);
+  void OnColorChanged(DuiLib::TNotifyUI& msg);
+  void OnControlClick(DuiLib::TNotifyUI& msg);
+  void OnControlMouseLeave(DuiLib::TNotifyUI& msg);
+  void OnControlMouseEnter(DuiLib::TNotifyUI& msg);
+  void OnSelectChanged(DuiLib::TNotifyUI& msg);
+  void OnValueChanged(DuiLib::TNotifyUI& msg);
+  void OnMoveValueChanged(DuiLib::TNotifyUI& msg);
+  void OnItemSelect(DuiLib::TNotifyUI& msg);
+  void OnItemClick(DuiLib::TNotifyUI& msg);
+  void OnControlKillFocus(DuiLib::TNotifyUI& msg);
+  void OnItemActivate(DuiLib::TNotifyUI& msg);
+  void OnControlSetFocus(DuiLib::TNotifyUI& msg);
+  void OnKeyboardLightSelectionEnd(DuiLib::TNotifyUI& msg);
+  void OnMouseLightSelectionEnd(DuiLib::TNotifyUI& msg);
+  void OnHookSingleKey(WPARAM wParam, LPARAM lParam);
+  void OnHookKbMacro(WPARAM wParam, LPARAM lParam);
+  void OnHookKbMacroLater(WPARAM wParam, LPARAM lParam);
+  void OnHookKbMacroPrevious(WPARAM wParam, LPARAM lParam);
+  void OnHookKbMacroSingle(WPARAM wParam, LPARAM lParam);
+  void OnHookMsMacro(WPARAM wParam, LPARAM lParam);
+  void OnHookMsMacroLater(WPARAM wParam, LPARAM lParam);
+  void OnHookMsMacroPrevious(WPARAM wParam, LPARAM lParam);
+  void OnHookMsMacroSingle(WPARAM wParam, LPARAM lParam);
+  void OnHookSwitch(WPARAM wParam);
+  void OnKeyboardScreenDraw(WPARAM wParam, LPARAM lParam);
+  void OnScreenUndoEnable();
+  void OnScreenViewUpdate();
+  void ShowScreenEditor();
+  void ShowScreenFunctionPage();
+  void HideScreenEditors();
+  void RequestFirmwareUpdate(WPARAM productId, LPARAM version);
+  void KeepAliveCurrentKeyboard();
+  void ApplySelectedProfile();
+  void StartMacroRecording(int recordMode, int hookMode);
+  void StopMacroRecording();
+  void SaveMacro();
+  void InsertLeftButtonDown();
+  void InsertLeftButtonUp();
+  void InsertMiddleButtonDown();
+  void InsertMiddleButtonUp();
+  void InsertRightButtonDown();
+  void InsertRightButtonUp();
+  void InsertForwardButtonDown();
+  void InsertForwardButtonUp();
+  void InsertBackButtonDown();
+  void InsertBackButtonUp();
+  void ShowAboutWnd();
+  void ShowSetWnd(int page);
+  void ExportLightTable();
+  LRESULT OnCopyData(WPARAM wParam, LPARAM lParam);
+  void StartAudioRecorder();
+  void StopAudioRecorder();
+  void ReadAudioStyle();
+  // The screen editors beside the main window.
+  void PlaceScreenEditors();
+  void DestroyScreenEditors();
+  // The dialogs of the setting pages: the progress box while one runs, and the message boxes.
+  HWND ProgressWindowHandle();
+  void CloseMessageBoxes();
+  bool IsMacroFixedTimeChecked(COstrelUSBDevice* device);
+  // The language's key captions of every keyboard and mouse (after a language change).
+  void ApplyLanguageToDevices(int index, bool writeSettings);
+
+ protected:
+  // Tests and the hot-plug code reach the lists and slots.
+  friend class CMainWndTestAccess;
+
+  int m_macroRecording = 0;
+  int m_languageIndex = -1;
+  std::array<HANDLE, kThreadSlots> m_stopEvents{};
+  std::array<HANDLE, kThreadSlots> m_threads{};
+  std::array<ThreadParam*, kThreadSlots> m_threadParams{};
+  int m_lightControl = 1;
+  DuiLib::CControlUI* m_closeBtn = nullptr;
+  DuiLib::CControlUI* m_maxBtn = nullptr;
+  DuiLib::CControlUI* m_restoreBtn = nullptr;
+  DuiLib::CControlUI* m_minBtn = nullptr;
+  DuiLib::CControlUI* m_skinBtn = nullptr;
+  DuiLib::CControlUI* m_gameModeBtn = nullptr;
+  DuiLib::CControlUI* m_cloudBtn = nullptr;
+  DuiLib::CControlUI* m_smartEyesBtn = nullptr;
+  DuiLib::CControlUI* m_setBtn = nullptr;
+  DuiLib::CMenuWnd* m_trayMenu = nullptr;
+  DuiLib::CMenuWnd* m_macroActionMenu = nullptr;
+  DuiLib::CTrayIcon m_trayIcon;
+  CMainPage m_mainPage;
+  std::vector<COstrelUSBDevice*> m_padDevices;
+  std::vector<COstrelUSBDevice*> m_mouseDevices;
+  std::vector<COstrelUSBDevice*> m_keyboardDevices;
+  std::vector<COstrelUSBDevice*> m_headsetDevices;
+  std::vector<CMpDevicePowerUI*> m_powerControls;
+  int m_selectedTab = 0;
+  int m_currentKeyboard = 0;
+  int m_currentMouse = 0;
+  std::vector<HidInterfaceRecord> m_foundDevices;
+  DuiLib::CDuiString m_profileId;
+  HWND m_hSetWnd = nullptr;
+  HWND m_hAboutWnd = nullptr;
+  HWND m_hColorWnd = nullptr;
+  HWND m_hMusicWnd = nullptr;
+  Json::Value m_audioDevice;
+  int m_dpi = 96;
+  int m_userDpi = 0;
+  int m_displayChanged = 0;
+  int m_windowActive = 0;
+  int m_devicesActive = 0;
+  std::vector<DuiLib::CWindowWnd*> m_screenEditors;
+  std::array<int, 500> m_spectrum{};
+  std::array<int, 500> m_prevSpectrum{};
+  std::array<int, 25> m_keyboardBands{};
+  std::array<int, 6> m_externalLight{};
+  DuiLib::CDuiString m_audioFilePath;
+  // The device and its light mode remembered at the first event of a game episode; the episode
+  // ends when TIMER_GAME_LIGHT restores them.
+  COstrelUSBDevice* m_gameDevice = nullptr;
+  bool m_gameEpisode = false;
+  BYTE m_gameSavedMode = 0;
+  bool m_exitPending = false;
+  bool m_destroying = false;
+};

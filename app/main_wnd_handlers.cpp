@@ -1,0 +1,88 @@
+// The page handlers and the forwarders to the current device. The dispatch routes every page
+// event here; until the page and device classes they act on exist, most do nothing.
+#include "app/main_wnd.h"
+#include "pages/msg_progress_wnd.h"
+#include "pages/msg_wnd.h"
+
+using namespace DuiLib;
+
+void CMainWnd::OnWindowSize(TNotifyUI&) {}
+void CMainWnd::OnColorChanged(TNotifyUI&) {}
+
+void CMainWnd::OnControlClick(TNotifyUI& msg) {
+  CControlUI* sender = msg.pSender;
+  if (!sender) return;
+  if (sender->GetName() == _T("closebtn")) {
+    CloseToTrayOrExit();
+  } else if (sender == m_minBtn) {
+    ::SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    HideScreenEditors();
+  } else if (sender == m_maxBtn) {
+    ::SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  } else if (sender == m_restoreBtn) {
+    ::SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+  }
+}
+
+void CMainWnd::OnControlMouseLeave(TNotifyUI&) {}
+void CMainWnd::OnControlMouseEnter(TNotifyUI&) {}
+void CMainWnd::OnSelectChanged(TNotifyUI&) {}
+void CMainWnd::OnValueChanged(TNotifyUI&) {}
+void CMainWnd::OnMoveValueChanged(TNotifyUI&) {}
+void CMainWnd::OnItemSelect(TNotifyUI&) {}
+void CMainWnd::OnItemClick(TNotifyUI&) {}
+void CMainWnd::OnControlKillFocus(TNotifyUI&) {}
+void CMainWnd::OnItemActivate(TNotifyUI&) {}
+void CMainWnd::OnControlSetFocus(TNotifyUI&) {}
+void CMainWnd::OnKeyboardLightSelectionEnd(TNotifyUI&) {}
+void CMainWnd::OnMouseLightSelectionEnd(TNotifyUI&) {}
+
+void CMainWnd::OnHookSingleKey(WPARAM, LPARAM) {}
+void CMainWnd::OnHookKbMacro(WPARAM, LPARAM) {}
+void CMainWnd::OnHookKbMacroLater(WPARAM, LPARAM) {}
+void CMainWnd::OnHookKbMacroPrevious(WPARAM, LPARAM) {}
+void CMainWnd::OnHookKbMacroSingle(WPARAM, LPARAM) {}
+void CMainWnd::OnHookMsMacro(WPARAM, LPARAM) {}
+void CMainWnd::OnHookMsMacroLater(WPARAM, LPARAM) {}
+void CMainWnd::OnHookMsMacroPrevious(WPARAM, LPARAM) {}
+void CMainWnd::OnHookMsMacroSingle(WPARAM, LPARAM) {}
+void CMainWnd::OnHookSwitch(WPARAM) {}
+
+void CMainWnd::OnKeyboardScreenDraw(WPARAM, LPARAM) {}
+void CMainWnd::OnScreenUndoEnable() {}
+void CMainWnd::OnScreenViewUpdate() {}
+void CMainWnd::ShowScreenEditor() {}
+void CMainWnd::ShowScreenFunctionPage() {}
+void CMainWnd::HideScreenEditors() {}
+void CMainWnd::PlaceScreenEditors() {}
+void CMainWnd::DestroyScreenEditors() { m_screenEditors.clear(); }
+void CMainWnd::RequestFirmwareUpdate(WPARAM, LPARAM) {}
+void CMainWnd::KeepAliveCurrentKeyboard() {}
+
+void CMainWnd::ApplySelectedProfile() {}
+void CMainWnd::StartMacroRecording(int, int) {}
+void CMainWnd::StopMacroRecording() {}
+void CMainWnd::SaveMacro() {}
+bool CMainWnd::IsMacroFixedTimeChecked(COstrelUSBDevice*) { return false; }
+void CMainWnd::InsertLeftButtonDown() {}
+void CMainWnd::InsertLeftButtonUp() {}
+void CMainWnd::InsertMiddleButtonDown() {}
+void CMainWnd::InsertMiddleButtonUp() {}
+void CMainWnd::InsertRightButtonDown() {}
+void CMainWnd::InsertRightButtonUp() {}
+void CMainWnd::InsertForwardButtonDown() {}
+void CMainWnd::InsertForwardButtonUp() {}
+void CMainWnd::InsertBackButtonDown() {}
+void CMainWnd::InsertBackButtonUp() {}
+
+void CMainWnd::ShowAboutWnd() {}
+void CMainWnd::ShowSetWnd(int) {}
+HWND CMainWnd::ProgressWindowHandle() { return GetProgressWndHandle(); }
+void CMainWnd::CloseMessageBoxes() { CloseAllMessageBoxes(); }
+
+void CMainWnd::ExportLightTable() {}
+LRESULT CMainWnd::OnCopyData(WPARAM, LPARAM) { return 0; }
+void CMainWnd::StartAudioRecorder() {}
+void CMainWnd::StopAudioRecorder() {}
+void CMainWnd::ReadAudioStyle() {}
+void CMainWnd::ApplyLanguageToDevices(int, bool) {}
