@@ -15,7 +15,6 @@ pellix_library(app_main_window
     ${CMAKE_CURRENT_LIST_DIR}/main_wnd_devices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/main_wnd_handlers.cpp
     ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/startup_box.cpp
   PUBLIC_LIBS app_parts pages devices device_core_device ostrel_CrashDump platform_dui platform_win PkgConfig::JSONCPP)
 
 add_executable(pellix ${CMAKE_CURRENT_LIST_DIR}/main.cpp)

@@ -8,9 +8,9 @@
 #include "app/control_classes.h"
 #include "app/data_folders.h"
 #include "app/main_wnd.h"
-#include "app/startup_box.h"
 #include "crashdump/crash_dump.h"
 #include "device_core/trace_log.h"
+#include "pages/msg_wnd.h"
 #include "platform/dui/dui.h"
 #include "platform/win/winsession.h"
 
@@ -157,8 +157,9 @@ bool RealStartupSystem::CheckUserDataFolder() {
   ::SHGetSpecialFolderPathW(nullptr, base, CSIDL_LOCAL_APPDATA, FALSE);
   const std::wstring folder = base[0] ? std::wstring(base) + L"/" + kProductName : std::wstring(L"$XDG_DATA_HOME");
   std::fprintf(stderr, "The user data folder %s cannot be used.\n", platform::ToUtf8(folder).c_str());
-  ShowStartupErrorBox(L"The user data folder cannot be used: " + folder +
-                      L"\nSet XDG_DATA_HOME or HOME to a folder of yours that can be written.");
+  const std::wstring text = L"The user data folder cannot be used: " + folder +
+                           L"\nSet XDG_DATA_HOME or HOME to a folder of yours that can be written.";
+  ShowMessageBox(nullptr, L"", text.c_str(), 96, 0, 0);
   return false;
 }
 
