@@ -27,4 +27,5 @@ pellix_test(app_main_window_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/startup_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/dispatch_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/stop_threads_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/tray_test.cpp
   LIBS app_main_window test_support_dui)

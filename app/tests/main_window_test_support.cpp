@@ -1,6 +1,8 @@
 #include "app/tests/main_window_test_support.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "app/data_folders.h"
 #include "pages/device_option_ui.h"
@@ -94,6 +96,11 @@ void MainWindowEnvironment::SetRegistryValue(const wchar_t* name, DWORD value) {
 MainWindowHost::MainWindowHost() : m_window(std::make_unique<CMainWnd>()) {
   m_window->Create(nullptr, kProductName, WS_POPUP | WS_VISIBLE, 0, 0, 0, 1000, 640);
   DuiHost::Pump();
+  // The hot-plug thread's first pass shows the window; wait for it (bounded, in real time).
+  for (int i = 0; i < 2000 && !::IsWindowVisible(m_window->GetHWND()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    DuiHost::Pump();
+  }
 }
 
 MainWindowHost::~MainWindowHost() { Destroy(); }

@@ -19,10 +19,11 @@
 //   size                WM_SIZE           wParam SIZE_RESTORED/MINIMIZED/MAXIMIZED, lParam
 //                                         MAKELPARAM(client width, height)
 //   move                WM_MOVE           lParam MAKELPARAM(client left, top) on the screen
-//   close button        WM_CLOSE          (the window decides; nothing is destroyed by the backend)
+//   close button        WM_SYSCOMMAND     wParam SC_CLOSE (the window decides; the default handling
+//                                         sends WM_CLOSE; nothing is destroyed by the backend)
 //   exposed             InvalidateRect-style: the backend calls WindowBackendInvalidated(hwnd, rc)
 //
-// Input messages are posted (PostMessageW) in arrival order; WM_SIZE and WM_CLOSE are sent. All
+// Input messages are posted (PostMessageW) in arrival order; WM_SIZE and WM_SYSCOMMAND are sent. All
 // of it happens on the UI thread in the backend's Pump (see platform::IMessageWaiter), so a
 // modal loop, which runs the same queue, sees the events of every window.
 //

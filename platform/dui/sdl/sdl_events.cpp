@@ -191,8 +191,9 @@ void WindowEvent(CSdlWindowBackend& backend, const SDL_WindowEvent& e) {
       break;
     }
     case SDL_WINDOWEVENT_CLOSE:
-      // The window decides what its close button does (the main window hides to the tray).
-      SendMessageW(hwnd, WM_CLOSE, 0, 0);
+      // The window manager's close is the system menu's close: the window decides what it does
+      // (the default turns it into WM_CLOSE; the main window hides to the tray).
+      SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
       break;
     default:
       break;

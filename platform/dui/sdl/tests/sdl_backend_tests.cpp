@@ -209,11 +209,12 @@ TEST_F(OffscreenWindow, NativeEventsBecomeWindowMessages) {
        [](auto& m) { EXPECT_EQ(LOWORD(m[0].w), 1u); }},
       {"focus goes to another program", window(SDL_WINDOWEVENT_FOCUS_LOST), {WM_ACTIVATE, WM_KILLFOCUS},
        [](auto& m) { EXPECT_EQ(LOWORD(m[0].w), 0u); }},
-      {"close button", window(SDL_WINDOWEVENT_CLOSE), {WM_CLOSE}, nullptr},
+      {"close button: the system menu's close", window(SDL_WINDOWEVENT_CLOSE), {WM_SYSCOMMAND},
+       [](auto& m) { EXPECT_EQ(m[0].w, SC_CLOSE); }},
   };
   const std::vector<UINT> watched = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_RBUTTONUP, WM_MOUSEWHEEL,
                                      WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_MOUSELEAVE, WM_SETFOCUS, WM_CLOSE,
-                                     WM_ACTIVATE, WM_KILLFOCUS};
+                                     WM_ACTIVATE, WM_KILLFOCUS, WM_SYSCOMMAND};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     entries.clear();
