@@ -97,7 +97,10 @@ MainWindowHost::MainWindowHost() : m_window(std::make_unique<CMainWnd>()) {
   m_window->Create(nullptr, kProductName, WS_POPUP | WS_VISIBLE, 0, 0, 0, 1000, 640);
   DuiHost::Pump();
   // The hot-plug thread's first pass shows the window; wait for it (bounded, in real time).
-  for (int i = 0; i < 2000 && !::IsWindowVisible(m_window->GetHWND()); ++i) {
+  auto shown = [&] {
+    return CMainWndTestAccess::HotPlugStarted(*m_window) && ::IsWindowVisible(m_window->GetHWND());
+  };
+  for (int i = 0; i < 2000 && !shown(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     DuiHost::Pump();
   }

@@ -18,6 +18,7 @@ class CMainWndTestAccess {
   static DuiLib::CTrayIcon& Tray(CMainWnd& w) { return w.m_trayIcon; }
   static void SetSetWnd(CMainWnd& w, HWND h) { w.m_hSetWnd = h; }
   static DuiLib::CMenuWnd* TrayMenu(CMainWnd& w) { return w.m_trayMenu; }
+  static bool HotPlugStarted(CMainWnd& w) { return w.m_threads[kHotPlugSlot] != nullptr; }
 };
 
 namespace pellix::test {
