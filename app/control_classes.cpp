@@ -14,6 +14,7 @@
 #include "pages/key_set_control_ui.h"
 #include "pages/light_control_ui.h"
 #include "pages/list_row_elements_ui.h"
+#include "pages/macro_control_ui.h"
 #include "pages/magic_control_ui.h"
 #include "pages/mp_device_power_ui.h"
 #include "pages/redio_macro_button_ui.h"
@@ -23,8 +24,7 @@
 #include "pages/voice6533_control_ui.h"
 #include "pages/wnd_ui.h"
 
-// Not yet in the lists (their classes are still to come): the macro page "CMacroControlUI", the
-// profile bar "CDeviceProfileUI" / "DeviceProfile", the pad "COstrelMousePadDevice" /
+// Not yet in the lists (their classes are still to come): the profile bar "CDeviceProfileUI" / "DeviceProfile", the pad "COstrelMousePadDevice" /
 // "OstrelMousePadDevice", the headset "COstrelHS6533Device" / "OstrelHS6533Device" and the mouse
 // "OstrelMouseDevice".
 const std::vector<RegisteredControlClass>& RegisteredControlClasses() {
@@ -44,6 +44,7 @@ const std::vector<RegisteredControlClass>& RegisteredControlClasses() {
       {_T("CRedioMacroButtonUI"), &CreateRedioMacroButtonUI},
       {_T("CAudioRecordUI"), &CreateAudioRecordUI},
       {_T("CLightControlUI"), &CreateLightControlUI},
+      {_T("CMacroControlUI"), &CreateMacroControlUI},
       {_T("CKeySetControlUI"), &CreateKeySetControlUI},
       {_T("CShootControlUI"), &CreateShootControlUI},
       {_T("CMagicControlUI"), &CreateMagicControlUI},
