@@ -44,6 +44,12 @@ Report AreaStore::Read(int area, std::size_t offset, std::size_t length) const {
   return out;
 }
 
+bool AreaStore::Replace(int area, Report bytes) {
+  if (bytes.size() > kMaxAreaSize) return false;
+  m_areas[area] = std::move(bytes);
+  return true;
+}
+
 const Report& AreaStore::Area(int area) const {
   static const Report kEmpty;
   auto it = m_areas.find(area);

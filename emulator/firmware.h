@@ -67,6 +67,8 @@ class AreaStore {
   // False (nothing written) when the write would pass kMaxAreaSize.
   bool Write(int area, std::size_t offset, const std::uint8_t* data, std::size_t length);
   Report Read(int area, std::size_t offset, std::size_t length) const;
+  // The area becomes exactly these bytes (it may shrink); false when they pass kMaxAreaSize.
+  bool Replace(int area, Report bytes);
   const Report& Area(int area) const;  // the written bytes
   void Clear() { m_areas.clear(); }
   void Erase(int area) { m_areas.erase(area); }

@@ -59,6 +59,8 @@ KeyboardFirmware::KeyboardFirmware(KeyboardDescription description) : m_descript
   for (std::size_t p = 0; p < d.blocks.size(); ++p)
     Areas().Write(areas::kConfig, p * kKeyboardProfileStride, d.blocks[p].data(), d.blocks[p].size());
   Areas().Write(areas::kConfig, 0, &d.profileIndex, 1);
+  SetKeyMap(d.keyMap.empty() ? d.keyCodes : d.keyMap);
+  SetMacroArea(d.macroArea);
 }
 
 std::uint8_t KeyboardFirmware::ProfileIndex() const {
@@ -73,11 +75,46 @@ KeyboardBlock KeyboardFirmware::Block(int profile) const {
   return block;
 }
 
+std::vector<KeyCode> KeyboardFirmware::KeyMap(int keys) const {
+  const Report bytes = Areas().Read(areas::kKeyMap, 0, static_cast<std::size_t>(std::max(keys, 0)) * 3);
+  std::vector<KeyCode> map;
+  for (std::size_t k = 0; k + 2 < bytes.size(); k += 3) map.push_back({bytes[k], bytes[k + 1], bytes[k + 2]});
+  return map;
+}
+
+void KeyboardFirmware::SetKeyMap(const std::vector<KeyCode>& map) {
+  Report bytes;
+  for (const KeyCode& k : map) bytes.insert(bytes.end(), k.begin(), k.end());
+  Areas().Replace(areas::kKeyMap, std::move(bytes));
+}
+
+std::vector<std::uint8_t> KeyboardFirmware::MacroArea() const { return Areas().Area(areas::kMacro); }
+
+void KeyboardFirmware::SetMacroArea(const std::vector<std::uint8_t>& bytes) { Areas().Replace(areas::kMacro, bytes); }
+
+std::vector<std::uint8_t> KeyboardFirmware::KeyColors(int page, std::size_t length) const {
+  return Areas().Read(areas::kKeyColors, static_cast<std::size_t>(page) * kKeyColorPageStride, length);
+}
+
+void KeyboardFirmware::SetKeyColors(int page, const std::vector<std::uint8_t>& bytes) {
+  Areas().Write(areas::kKeyColors, static_cast<std::size_t>(page) * kKeyColorPageStride, bytes.data(), bytes.size());
+}
+
+void KeyboardFirmware::SelectProfile(std::uint8_t profile) { Areas().Write(areas::kConfig, 0, &profile, 1); }
+
 namespace models {
 
 std::shared_ptr<VirtualDevice> MakeKeyboard(const KeyboardDescription& description, bool throughReceiver) {
   return Make(throughReceiver ? kKeyboardReceiver : kKeyboard, std::make_unique<KeyboardFirmware>(description),
               description.release);
+}
+
+bool SwitchProfile(VirtualDevice& keyboard, int profile, bool byFnKey) {
+  {
+    auto lock = keyboard.Lock();
+    keyboard.FirmwareAs<KeyboardFirmware>().SelectProfile(static_cast<std::uint8_t>(profile & 0x0F));
+  }
+  return keyboard.SendConsumerUsage(ProfileSwitchUsage(profile, byFnKey));
 }
 
 }  // namespace models

@@ -2,11 +2,15 @@
 // description of one keyboard. A test copies the standard description, changes the field it is
 // about and builds the keyboard from it, wired or behind its receiver.
 //
-// It answers the device-information block (0x03), the key-code list (0x07), the LED table (0x1B)
-// and the settings area (0x05 read, 0x06 write: the on-board profile index at offset 0, the
-// 50-byte block of profile P at P x 64) from its areas, and notes every accepted write with
-// whether it came inside a begin (0x01) / end (0x02) frame. Failures are the command-set
-// firmware's (FailCommand) and the virtual device's injections.
+// It answers the device-information block (0x03), the key-code list (0x07), the LED table (0x1B),
+// the settings area (0x05 read, 0x06 write: the on-board profile index at offset 0, the 50-byte
+// block of profile P at P x 64), the key-assignment area (0x08 read, 0x09 write: 3 bytes per
+// device key), the per-key colours (0x0A read, 0x0B write: page P at P x 512, 3 bytes per LED)
+// and the macro area (0x14 read, 0x15 write) from its areas, and notes every accepted write with
+// whether it came inside a begin (0x01) / end (0x02) frame. A switch of the on-board profile on
+// the keyboard itself is reported as a usage 0x10nn or 0x11nn on the consumer collection
+// (models::SwitchProfile). Failures are the command-set firmware's (FailCommand) and the virtual
+// device's injections.
 #pragma once
 
 #include <array>
@@ -38,7 +42,12 @@ struct KeyboardDescription {
   std::vector<std::uint8_t> ledMap;   // device key k's LED index (command 0x1B)
   std::uint8_t profileIndex = 0;      // the settings area's byte 0
   std::vector<KeyboardBlock> blocks;  // block of profile p at p x 64 (block 0's byte 0 is the profile index)
+  std::vector<KeyCode> keyMap;        // device key k's assignment (command 0x08); empty: its own function
+  std::vector<std::uint8_t> macroArea;  // the macro area's bytes as stored (command 0x14), any content
 };
+
+// Bytes between two pages of the per-key colours.
+inline constexpr std::size_t kKeyColorPageStride = 512;
 
 // A full-size keyboard of the brand: 125 keys in the firmware's own order (modifiers, the HID
 // keyboard usages 0x04..0x65 and the international and language keys, Win+L, Win+D, mute,
@@ -55,6 +64,17 @@ class KeyboardFirmware : public FramedFirmware {
   // The settings area's bytes: the on-board profile index and the block of a profile.
   std::uint8_t ProfileIndex() const;
   KeyboardBlock Block(int profile) const;
+  // The key-assignment area: the assignment of each of the first keys device keys.
+  std::vector<KeyCode> KeyMap(int keys) const;
+  void SetKeyMap(const std::vector<KeyCode>& map);
+  // The macro area as stored (the written bytes); SetMacroArea replaces it whole, any content.
+  std::vector<std::uint8_t> MacroArea() const;
+  void SetMacroArea(const std::vector<std::uint8_t>& bytes);
+  // length bytes of the per-key colours of a page; SetKeyColors stores bytes at the page.
+  std::vector<std::uint8_t> KeyColors(int page, std::size_t length) const;
+  void SetKeyColors(int page, const std::vector<std::uint8_t>& bytes);
+  // The keyboard's own profile switch: the settings area's byte 0 becomes profile.
+  void SelectProfile(std::uint8_t profile);
 
  private:
   KeyboardDescription m_description;
@@ -65,6 +85,15 @@ namespace models {
 // or behind its 2.4 GHz receiver (product 0x22AA), answering with a KeyboardFirmware.
 std::shared_ptr<VirtualDevice> MakeKeyboard(const KeyboardDescription& description = StandardKeyboard(),
                                             bool throughReceiver = false);
+// The usage a keyboard reports when its on-board profile changed: 0x1100 | profile (low four
+// bits), or 0x1000 | profile with byFnKey.
+constexpr std::uint16_t ProfileSwitchUsage(int profile, bool byFnKey = false) {
+  return static_cast<std::uint16_t>((byFnKey ? 0x1000 : 0x1100) | (profile & 0x0F));
+}
+// The user switches a keyboard (made by MakeKeyboard) to an on-board profile on the keyboard
+// itself: the firmware selects it and the device reports ProfileSwitchUsage on its consumer
+// collection. False when the report could not be queued (unplugged).
+bool SwitchProfile(VirtualDevice& keyboard, int profile, bool byFnKey = false);
 }  // namespace models
 
 }  // namespace emulator
