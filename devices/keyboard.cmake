@@ -7,17 +7,26 @@ endif()
 pellix_library(devices_keyboard
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/keyboard_codec.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/keyboard_key_areas.cpp
     ${CMAKE_CURRENT_LIST_DIR}/keyboard_device.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/keyboard_keys.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/keyboard_key_page.cpp
   PUBLIC_LIBS devices_common device_core_device device_core_profiles pages platform_dui platform_win)
 target_link_libraries(devices INTERFACE devices_keyboard)
 
 pellix_test(devices_keyboard_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/keyboard_codec_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/keyboard_key_areas_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/keyboard_keys_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/keyboard_key_page_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/keyboard_connect_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/keyboard_page_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/keyboard_progress_test.cpp
   LIBS devices_keyboard emulator test_support_dui test_support_hid)
+if(TARGET devices_keyboard_tests)
+  target_compile_definitions(devices_keyboard_tests PRIVATE PELLIX_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources")
+endif()
 
 pellix_benchmark(bench_keyboard_connect
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bench_keyboard_connect.cpp

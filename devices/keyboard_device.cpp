@@ -25,8 +25,6 @@ constexpr int kKeyboardDeviceIndex = 0;
 constexpr int kProfileDeviceIndex = 0;
 constexpr BYTE kKeyFn = 110;
 constexpr BYTE kKeyFn2 = 112;
-constexpr BYTE kMacroType = 0x70;          // 'p': a key runs macro byte 1
-constexpr BYTE kMacroRepeatType = 0x71;    // 'q': the same, repeated
 constexpr int kDeviceInfoTries = 5;        // wireless information read
 constexpr DWORD kWirelessReadPauseMs = 2;  // before each settings read through the receiver
 constexpr UINT kFunctionPreviewMs = 50;
@@ -59,6 +57,7 @@ COstrelKeyboardDevice::~COstrelKeyboardDevice() {
     m_pManager->RemoveNotifier(this);
     m_pManager->KillTimer(this, TIMER_LINK_RETRY);
     m_pManager->KillTimer(this, TIMER_SEND_END);
+    m_pManager->KillTimer(this, TIMER_PROFILE_SWITCH);
   }
 }
 
@@ -81,6 +80,9 @@ void COstrelKeyboardDevice::OnDeviceTimer(UINT id) {
   } else if (id == TIMER_SEND_END) {
     if (m_pManager != nullptr) m_pManager->KillTimer(this, TIMER_SEND_END);
     SendEndCommand();
+  } else if (id == TIMER_PROFILE_SWITCH) {
+    if (m_pManager != nullptr) m_pManager->KillTimer(this, TIMER_PROFILE_SWITCH);
+    RefreshPage(1);
   }
 }
 
@@ -514,10 +516,7 @@ void COstrelKeyboardDevice::RefreshPage(int flag) {
   SetFrameInterval(m_frameInterval, flag);
   SetKeyShake(s.KeyShake);
   ShowLightOnOff(s.LightOnOff);
-  for (int p = 0; p < keyboard::kPictureKeys; ++p) {
-    const CDuiString name = CDuiString(L"keyboard_key_") + std::to_wstring(p).c_str();
-    if (auto* option = pages::FindPageControl<COptionUI>(this, name.GetData())) option->Selected(false, false);
-  }
+  DeselectPictureKeys();
 }
 
 void COstrelKeyboardDevice::SetKeyAssignments(const std::vector<KeyListEntry>& list) {
@@ -531,11 +530,8 @@ void COstrelKeyboardDevice::RefreshKeyList() {
   std::vector<KeyListEntry> list = m_keyAssignments;
   bool changed = false;
   for (KeyListEntry& e : list) {
-    if ((e.type == kMacroType || e.type == kMacroRepeatType) && e.code1 >= macros) {
-      e.keyIndex = e.defaultKeyIndex;
-      e.type = e.defaultType;
-      e.code1 = e.defaultCode1;
-      e.code2 = e.defaultCode2;
+    if (keyboard::IsMacroReference(e.type) && e.code1 >= macros) {
+      keyboard::FallBackToDefault(e);
       changed = true;
     }
   }
@@ -571,19 +567,7 @@ void COstrelKeyboardDevice::SelectCustomLightSlot(int) {}
 void COstrelKeyboardDevice::StartLightThreads() {}
 void COstrelKeyboardDevice::StopLightThreads() {}
 void COstrelKeyboardDevice::StopInputThread(int) {}
-int COstrelKeyboardDevice::ReadKeyAssignments(int) { return 0; }
-void COstrelKeyboardDevice::RefreshKeyCaptions() {}
-void COstrelKeyboardDevice::SetWinLockOption(bool) {}
-void COstrelKeyboardDevice::SetWFlagOption(bool) {}
-void COstrelKeyboardDevice::SetKey6FlagOption(bool) {}
-void COstrelKeyboardDevice::SetRepeatRate(int) {}
-void COstrelKeyboardDevice::SetRepeatDelayOption(int) {}
-void COstrelKeyboardDevice::ClearRepeatTest() {}
-void COstrelKeyboardDevice::ShowRepeatTestTip() {}
-void COstrelKeyboardDevice::SetPollingRateOption(int) {}
 void COstrelKeyboardDevice::SetFrameInterval(int, int) {}
-void COstrelKeyboardDevice::SetKeyShake(int) {}
-void COstrelKeyboardDevice::ShowLightOnOff(int) {}
 
 int ShowModalProgress(HWND parent, int, LPCTSTR text, int dpi, int isResourceText, int buttonType,
                       const std::function<void()>& start) {

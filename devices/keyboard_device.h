@@ -17,6 +17,8 @@
 #include "device_core/keyboard_profile.h"
 #include "device_core/ostrel_usb_device.h"
 #include "devices/keyboard_codec.h"
+#include "devices/keyboard_key_areas.h"
+#include "pages/key_tables.h"
 #include "platform/dui/controls.h"
 
 class CMacroControlUI;
@@ -25,6 +27,8 @@ class CKeySetControlUI;
 // The keyboard page's own timers (one-shot; the handler kills its timer before it acts).
 inline constexpr UINT TIMER_LINK_RETRY = 1009;  // the connect sequence once more
 inline constexpr UINT TIMER_SEND_END = 1010;    // the end command after leaving the music mode
+inline constexpr UINT TIMER_PROFILE_SWITCH = 1011;  // the page refresh after the keyboard switched profile
+inline constexpr UINT kProfileSwitchRefreshMs = 10;
 inline constexpr UINT kLinkRetryMs = 1000;
 inline constexpr UINT kSendEndMs = 5;
 // Sent (SendMessage) to the owner window on every connect of the wired keyboard: wParam the
@@ -135,7 +139,6 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   const std::vector<DuiLib::CDuiString>& GetAreaLightNames() const { return m_areaLightNames; }
   const std::vector<DuiLib::CDuiString>& GetCustomLightNames() const { return m_customLightNames; }
   const std::vector<DuiLib::CDuiString>& GetMacroNames() const { return m_macroNames; }
-  const std::vector<KeyListEntry>& GetKeyAssignments() const { return m_keyAssignments; }
   const std::map<int, int>& GetKeyIndexMap() const { return m_keyIndexMap; }
   const std::map<int, int>& GetLedIndexMap() const { return m_ledIndexMap; }
   const BYTE* GetDeviceInfo() const { return m_deviceInfo; }
@@ -149,8 +152,8 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   // The effect counter is the lighting thread's: a profile apply asks it to start again from 0.
   bool TakeEffectCounterReset() { return m_effectCounterReset.exchange(false); }
 
-  // --- Light engine, key area, threads and page options of the keyboard. Not built yet: each
-  // does nothing, so the sequences above run whole.
+  // --- Light engine and threads of the keyboard. Not built yet: each does nothing, so the
+  // sequences above run whole.
   virtual void EffectWave();
   void SeedCenterBar();
   void SeedDiagonalPhases();
@@ -166,19 +169,94 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   void StartLightThreads();
   void StopLightThreads();
   void StopInputThread(int kind);
+  void SetFrameInterval(int interval, int flag);
+
+  // --- Key-assignment and macro areas (keyboard_keys.cpp). Macro numbers of the list are
+  // "MacroInfo" indexes of the user data folder's "macro.config"; on the keyboard a macro's number
+  // is its place in the used-macro list.
+  // The used-macro list: the macros the keys reference, once each, by first referencing position.
+  std::vector<int> GetMacroList() override;
+  // Builds the macro area of these macros and writes it: 0 when written or when there is nothing
+  // to write (no "macro.config", an empty list); the number of 4-byte events by which the area
+  // is too large, plus 1 (nothing sent); -1 when the link is closed or the begin command or the
+  // macro write failed.
+  int WriteMacro(const std::vector<int>& macros) override;
+  // WriteMacros (page, a copy of the key-assignment list).
+  int SyncMacros(int page) override;
+  // Writes the key-assignment area: each mapped position's entry over its device key, macro
+  // references renumbered to the used-macro list and a reference past "macro.config" on its
+  // default. 1 when written; 0 when the link is closed or the begin command or the write failed.
+  int WriteMacros(int page, const std::vector<KeyListEntry>& keys) override;
+  // Reads the key-assignment area into the list (and into the profile section in memory) and,
+  // when a key runs a macro, imports the keyboard's macros. 1 when read, 0 when the link is
+  // closed or the read failed (nothing changed).
   int ReadKeyAssignments(int page);
+  // Imports the keyboard's macro area into the macro files and renumbers the keys of the list
+  // that reference its macros: 1 when read, 0 when it holds no macro or its size is out of range,
+  // -1 when the link is closed, a read failed or the magic is wrong.
+  int ReadMacroArea();
+  // The "MacroInfo" index of a local macro with exactly these events (the first one), else of a
+  // macro added with them (AddImportedMacro).
+  int ImportDeviceMacro(const std::vector<MacroEvent>& events);
+  // Adds "Unnamed Macro_N" (the first free N from 1) with a new Guid to "macro.config" and, when
+  // there are events, writes its macro file. Its "MacroInfo" index, or -1 when "macro.config"
+  // could not be written (a damaged file that could not be kept aside is never replaced).
+  int AddImportedMacro(const std::vector<MacroEvent>& events);
+
+  // --- Key page and system options (keyboard_key_page.cpp). User-interface thread unless said.
+  // The tip and default mark of every key button from the key-assignment list, then the repeat
+  // delay label and the repeat field's tip.
   void RefreshKeyCaptions();
+  // Tip of one key button: title = the translated default name of the position, text = that name,
+  // the translated "Key_Set" and text; the default mark when text is the default name.
+  void SetKeyButtonTip(int position, const DuiLib::CDuiString& text);
+  // Stores the position and, for a position of the list, shows its entry on the key page; the
+  // picture's "keyboard_key_" options are deselected.
+  void SelectKey(int position) override;
+  std::vector<KeyListEntry> GetKeyAssignments() const { return m_keyAssignments; }
+  void SetSecondKeyAssignments(const std::vector<KeyListEntry>& list);
+  const std::vector<KeyListEntry>& GetSecondKeyAssignments() const { return m_otherKeyAssignments; }
+  // The key page's record (current and default) replaces the selected position's entry; nothing
+  // without a selected position of the list.
+  void SetKeyAssignment(const KeyFunctionPair& record);
+  // In the custom-colour mode: the key's colour toggles between the light colour and black; with
+  // a custom slot chosen on the light page the colours are stored in the profile and sent. The
+  // result of the colour write (1 written; 0 when nothing was sent, also without a slot).
+  virtual int ToggleCustomKeyColor(int position);
+  // In the custom-colour mode: every key's colour sent; the write's result (0 outside the mode).
+  // A failed write is followed by a 200 ms pause.
+  int SendCustomKeyColors();
+  // The system options on the page: a missing control makes a setter do nothing and a getter
+  // answer false or 0. Indexes outside 0..3 count as 0.
+  void SetPollingRateOption(int rate);
   void SetWinLockOption(bool flag);
   void SetWFlagOption(bool flag);
   void SetKey6FlagOption(bool flag);
+  bool GetWinLockOption();
+  bool GetWFlagOption();
+  bool GetKey6FlagOption();
   void SetRepeatRate(int rate);
+  int GetRepeatRate();
   void SetRepeatDelayOption(int delay);
+  // "repeat_delay_time_label1" = translated "Repeat_Delay_Time", 250 x (n + 1), "ms".
+  void ShowRepeatDelay(int delay);
   void ClearRepeatTest();
   void ShowRepeatTestTip();
-  void SetPollingRateOption(int rate);
-  void SetFrameInterval(int interval, int flag);
+  // Slider, "key_shake_text" ((n + 1) x 3 " ms") and edit.
   void SetKeyShake(int value);
+  void ShowKeyShake(int value);
+  int GetKeyShake();
+  // The number typed in "key_shake_edit", clamped to 0..4 (empty: 0; 0 without the edit).
+  int GetKeyShakeEditValue();
   void ShowLightOnOff(int on);
+  // "check_light_on_off" changed: shown, and with the link open stored, saved and written.
+  void OnLightOnOff();
+  // The screen upload runs: the command link passes only the screen commands while it is set.
+  void SetUploading(int flag);
+  int IsUploading() const { return m_uploading.load(); }
+  // Any thread (the input threads): a usage 0x10nn or 0x11nn with the link open sets the on-board
+  // profile to nn's low four bits and refreshes the page on the user-interface thread.
+  void OnProfileSwitch(WORD usage);
 
  protected:
   // The light mode changed (or is 21): restart the effect and seed it for the device mode;
@@ -194,7 +272,7 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   std::array<BYTE, keyboard::kKeyTableBytes> m_keyCodes{};  // 3 bytes per device key
   std::array<BYTE, keyboard::kKeyTableBytes> m_ledTable{};  // LED index per device key
   int m_deviceKeyCount = 0;  // byte 5 of the last good information block, at most 170
-  BYTE m_onDeviceProfile = 0;
+  std::atomic<BYTE> m_onDeviceProfile{0};  // also set by a profile switch on an input thread
   LightInfo m_working;  // the light settings as last read or applied
   keyboard::KeyboardConfigBlock m_keptBlock{};
   std::atomic<BYTE> m_blockMode{0};
@@ -216,6 +294,40 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   BYTE m_screenHeight = 0;
   BYTE m_screenRotation = 0;
   bool m_connecting = false;  // OnConnected is running
+  // The system-option controls, found once.
+  std::array<DuiLib::COptionUI*, 4> m_pollingRateOptions{};
+  DuiLib::COptionUI* m_winLockOption = nullptr;
+  DuiLib::COptionUI* m_wFlagOption = nullptr;
+  DuiLib::COptionUI* m_key6FlagOption = nullptr;
+  DuiLib::CSliderUI* m_repeatRateSlider = nullptr;
+  std::array<DuiLib::COptionUI*, 4> m_repeatDelayOptions{};
+  DuiLib::CLabelUI* m_repeatDelayLabel = nullptr;
+  DuiLib::CRichEditUI* m_repeatTestEdit = nullptr;
+  DuiLib::CSliderUI* m_keyShakeSlider = nullptr;
+  DuiLib::CEditUI* m_keyShakeEdit = nullptr;
+  DuiLib::CLabelUI* m_keyShakeText = nullptr;
+  // Per entry of the key-assignment list: its assignment came from the last key-area read, so
+  // its macro reference carries a device macro number until the import renumbers it.
+  std::vector<bool> m_keysFromDevice;
+
+ private:
+  // The picture's "keyboard_key_" options 0..125 deselected (no notification).
+  void DeselectPictureKeys();
+  // The keyboard's KeyIndexMap as bytes.
+  keyboard::KeyIndexes DeviceKeyIndexes() const;
+  // Command 0x03 into a scratch buffer, adopted as the device-information block only when it
+  // succeeded with the magic (key count clamped to 170).
+  void RefreshDeviceInfo();
+  // The macro space of the information block in bytes.
+  std::size_t MacroAreaLimit() const;
+  // The user data folder's "MacroInfo" entries.
+  int MacroCount() const;
+  // The text of a language key through the page's hidden label "text_test" (the key itself
+  // without the label).
+  DuiLib::CDuiString Translate(LPCTSTR languageKey);
+  // Builds the per-key colour buffer of the custom-colour mode and writes it with 0x0B between
+  // begin and end; skipLedZero: positions after the first whose LED is 0 are left out.
+  int WriteCustomKeyColors(bool skipLedZero);
 
   static std::atomic<int> s_keyLightLayout;
 };

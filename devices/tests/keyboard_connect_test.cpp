@@ -33,11 +33,11 @@ TEST_P(KeyboardConnect, CommandsInOrderAndWhatTheKeyboardReported) {
   if (Receiver()) {
     // The settings read through the receiver is not framed.
     EXPECT_EQ(rig.CommandRuns(), (std::vector<int>{kOnline, kBegin, kInfo, kKeyCodes, kKeyMap, kLedMap, kEnd, kOnline,
-                                                   kReadConfig, kBegin, kEnd}));
+                                                   kReadConfig, kBegin, kKeyMap, kEnd}));
     EXPECT_TRUE(rig.owner.requests.empty()) << "only the wired keyboard asks for the firmware check";
   } else {
     EXPECT_EQ(rig.CommandRuns(), (std::vector<int>{kBegin, kInfo, kKeyCodes, kKeyMap, kLedMap, kEnd, kBegin, kReadConfig,
-                                                   kEnd, kBegin, kEnd}));
+                                                   kEnd, kBegin, kKeyMap, kEnd}));
     ASSERT_EQ(rig.owner.requests.size(), 1u);
     EXPECT_EQ(rig.owner.requests[0].productId, 0x22ABu);
     EXPECT_EQ(rig.owner.requests[0].release, 0x0105);
