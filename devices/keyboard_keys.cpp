@@ -126,6 +126,7 @@ int COstrelKeyboardDevice::ReadKeyAssignments(int page) {
   m_keyAssignments = read.list;
   m_keysFromDevice = read.fromDevice;
   if (read.macroSeen) ReadMacroArea();
+  m_keysFromDevice.clear();
   m_profile.WriteKeyList(m_keyAssignments);
   return 1;
 }
