@@ -186,7 +186,7 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   // Writes the key-assignment area: each mapped position's entry over its device key, macro
   // references renumbered to the used-macro list and a reference past "macro.config" on its
   // default. 1 when written; 0 when the link is closed or the begin command or the write failed.
-  int WriteMacros(int page, const std::vector<KeyListEntry>& keys) override;
+  int WriteMacros(int page, std::vector<KeyListEntry> keys) override;
   // Reads the key-assignment area into the list (and into the profile section in memory) and,
   // when a key runs a macro, imports the keyboard's macros. 1 when read, 0 when the link is
   // closed or the read failed (nothing changed).

@@ -107,7 +107,7 @@ int COstrelKeyboardDevice::WriteMacro(const std::vector<int>& macros) {
 
 int COstrelKeyboardDevice::SyncMacros(int page) { return WriteMacros(page, m_keyAssignments); }
 
-int COstrelKeyboardDevice::WriteMacros(int page, const std::vector<KeyListEntry>& keys) {
+int COstrelKeyboardDevice::WriteMacros(int page, std::vector<KeyListEntry> keys) {
   if (!m_commandLink.IsOpen()) return 0;
   RefreshDeviceInfo();
   const int keyCount = keyboard::DecodeDeviceInfo(m_deviceInfo).keyCount;
