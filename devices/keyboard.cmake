@@ -11,6 +11,8 @@ pellix_library(devices_keyboard
     ${CMAKE_CURRENT_LIST_DIR}/keyboard_device.cpp
     ${CMAKE_CURRENT_LIST_DIR}/keyboard_keys.cpp
     ${CMAKE_CURRENT_LIST_DIR}/keyboard_key_page.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/keyboard_effects.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/keyboard_light_tables.cpp
   PUBLIC_LIBS devices_common device_core_device device_core_profiles pages platform_dui platform_win)
 target_link_libraries(devices INTERFACE devices_keyboard)
 
@@ -27,6 +29,10 @@ pellix_test(devices_keyboard_tests
 if(TARGET devices_keyboard_tests)
   target_compile_definitions(devices_keyboard_tests PRIVATE PELLIX_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources")
 endif()
+
+pellix_test(devices_keyboard_effects_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/keyboard_effects_test.cpp
+  LIBS devices_keyboard)
 
 pellix_benchmark(bench_keyboard_connect
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bench_keyboard_connect.cpp
