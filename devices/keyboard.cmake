@@ -13,6 +13,7 @@ pellix_library(devices_keyboard
     ${CMAKE_CURRENT_LIST_DIR}/keyboard_key_page.cpp
     ${CMAKE_CURRENT_LIST_DIR}/keyboard_effects.cpp
     ${CMAKE_CURRENT_LIST_DIR}/keyboard_light_tables.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/keyboard_threads.cpp
   PUBLIC_LIBS devices_common device_core_device device_core_profiles pages platform_dui platform_win)
 target_link_libraries(devices INTERFACE devices_keyboard)
 
@@ -33,6 +34,10 @@ endif()
 pellix_test(devices_keyboard_effects_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/keyboard_effects_test.cpp
   LIBS devices_keyboard)
+
+pellix_test(devices_keyboard_threads_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/keyboard_threads_test.cpp
+  LIBS devices_keyboard emulator test_support_dui test_support_hid)
 
 pellix_benchmark(bench_keyboard_connect
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bench_keyboard_connect.cpp

@@ -293,7 +293,10 @@ void COstrelKeyboardDevice::MapKeyPositions() {
   for (int p = 0; p < keyboard::kKeyPositions; ++p) {
     m_keyIndexMap[p] = maps.keyIndex[p];
     m_ledIndexMap[p] = maps.ledIndex[p];
+    m_positionMaps.keyIndex[p] = maps.keyIndex[p];
+    m_positionMaps.ledIndex[p] = maps.ledIndex[p];
   }
+  m_streamKeyCount = std::clamp(m_deviceKeyCount, 0, keyboard::kKeyPositions);
 }
 
 int COstrelKeyboardDevice::ReadSettings(int* profileIndex, int, int) {
@@ -377,6 +380,7 @@ void COstrelKeyboardDevice::KeepBlock(const keyboard::KeyboardConfigBlock& block
   m_keptBlock = block;
   m_blockMode = block[keyboard::config::kMode];
   m_blockSpeed = block[keyboard::config::kSpeed];
+  m_blockLightOn = block[keyboard::config::kLightOff] == 0 ? 1 : 0;
 }
 
 void COstrelKeyboardDevice::StoreLightInfo(const LightInfo& info) {
@@ -439,11 +443,13 @@ void COstrelKeyboardDevice::SetLightInfo(LightInfo info) {
 
 void COstrelKeyboardDevice::SetAudioLightInfo(AudioLightInfo info) {
   COstrelUSBDevice::SetAudioLightInfo(info);
+  PublishAudioLightInfo();
   m_profile.WriteAudioLightInfo(m_audioLightInfo);
 }
 
 AudioLightInfo COstrelKeyboardDevice::GetAudioLightInfo(int readColour) {
   COstrelUSBDevice::GetAudioLightInfo(readColour);
+  PublishAudioLightInfo();
   return m_audioLightInfo;
 }
 
@@ -467,6 +473,7 @@ int COstrelKeyboardDevice::ApplyProfile() {
   const LightInfo light = m_profile.ReadLightInfo();
   StoreLightInfo(light);
   m_audioLightInfo = m_profile.ReadAudioLightInfo();
+  PublishAudioLightInfo();
   m_working.SelectItem = light.SelectItem;
   m_working.Light = light.Light;
   m_working.Speed = light.Speed;
@@ -552,21 +559,11 @@ void COstrelKeyboardDevice::RestoreDefaults() {
 
 // --- Not built yet.
 
-void COstrelKeyboardDevice::EffectWave() {}
-void COstrelKeyboardDevice::SeedCenterBar() {}
-void COstrelKeyboardDevice::SeedDiagonalPhases() {}
-void COstrelKeyboardDevice::SeedRainPhases() {}
-void COstrelKeyboardDevice::SeedBounceBar() {}
-void COstrelKeyboardDevice::SeedKeyRainbow() {}
-void COstrelKeyboardDevice::ReadCustomKeyColors() {}
 void COstrelKeyboardDevice::LoadCustomLightColors() {}
 void COstrelKeyboardDevice::ApplyLayerBreath(const std::vector<LightInfo>&, int) {}
 void COstrelKeyboardDevice::ApplyLayerBlink(const std::vector<LightInfo>&, int) {}
 void COstrelKeyboardDevice::ApplyLayerSpectrum(const std::vector<LightInfo>&, int) {}
 void COstrelKeyboardDevice::SelectCustomLightSlot(int) {}
-void COstrelKeyboardDevice::StartLightThreads() {}
-void COstrelKeyboardDevice::StopLightThreads() {}
-void COstrelKeyboardDevice::StopInputThread(int) {}
 void COstrelKeyboardDevice::SetFrameInterval(int, int) {}
 
 int ShowModalProgress(HWND parent, int, LPCTSTR text, int dpi, int isResourceText, int buttonType,

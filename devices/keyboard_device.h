@@ -16,7 +16,9 @@
 
 #include "device_core/keyboard_profile.h"
 #include "device_core/ostrel_usb_device.h"
+#include "devices/device_worker.h"
 #include "devices/keyboard_codec.h"
+#include "devices/keyboard_effects.h"
 #include "devices/keyboard_key_areas.h"
 #include "pages/key_tables.h"
 #include "platform/dui/controls.h"
@@ -123,6 +125,7 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   void SetKeyAssignments(const std::vector<KeyListEntry>& list);
   // Set by the input thread when the keyboard asks to be read back as a newly added one.
   void SetAutoAdded(int flag) { m_autoAdded = flag; }
+  int GetAutoAdded() const { return m_autoAdded.load(); }
 
   // --- State for the page, the main window and the lighting threads.
   int GetDeviceKeyCount() const { return m_deviceKeyCount; }
@@ -160,7 +163,6 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   void SeedRainPhases();
   void SeedBounceBar();
   void SeedKeyRainbow();
-  void ReadCustomKeyColors();
   void LoadCustomLightColors();
   void ApplyLayerBreath(const std::vector<LightInfo>& items, int reset);
   void ApplyLayerBlink(const std::vector<LightInfo>& items, int reset);
@@ -258,6 +260,43 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   // profile to nn's low four bits and refreshes the page on the user-interface thread.
   void OnProfileSwitch(WORD usage);
 
+  // --- Light modes, the light and stream threads and the input-report threads
+  // (keyboard_threads.cpp). The effect lock guards the effect state: the light thread holds it
+  // around a step and the layer composition, the input threads around a key trigger, the
+  // user-interface thread around the reset, the seeds, the custom colours and the pushed levels.
+  // It is never held across link I/O and is taken before the frame lock, never inside it.
+  // An input report's key event (type 1 press, 2 release) for the device key index; a key index
+  // that no position maps to does nothing.
+  void OnKeyEvent(int keyIndex, int type);
+  void TriggerReactiveEffect(int position, int type);
+  // Colours the picture's key buttons: page 1 with the light on the LED colours, page 1 with the
+  // light off (0, 0, 1), other pages (0, 0, 0); nothing without light control.
+  void ShowLightFrame() override;
+  // One stream frame (command 0x12) in the music and screen-colour modes; 1 when sent or nothing
+  // to send, else the link's result (the stream thread then pauses 200 ms).
+  void SendLightFrame() override;
+  int SendStreamFrame();
+  // The stream frame of the LED colours: key count x 3 bytes (what is returned), channel x A >> 8
+  // at 3 x the position's LED index. buffer holds 512 bytes.
+  int BuildStreamFrame(BYTE* buffer) const;
+  void SetMusicSpectrum(const int* levels, int count) override;
+  void SetExternalLightData(const int* values, int count) override;
+  void ResetMusicBuffers();
+  // kind 1 (the wired keyboard's input interface) or 9 (the same behind the receiver). The open
+  // result; the kind's input thread starts either way and idles while the interface is closed.
+  bool OpenInputInterface(const wchar_t* path, int kind);
+  void CloseInputInterface(int kind);
+  bool ReopenInputInterface(const wchar_t* path, int kind);
+  void StartInputThread(int kind);
+  bool IsInputThreadRunning(int kind) const;
+  bool AreLightThreadsRunning() const;
+  // The custom colours of the light setting's group from the keyboard into the frame and the
+  // profile; a failed read keeps both.
+  void ReadCustomKeyColors();
+  keyboard_lights::KeyboardEffectState GetEffectStateCopy();
+  CCriticalSection& GetEffectLock() { return m_effectLock; }
+  int GetExternalLightValue(int i) const { return i >= 0 && i < kOutsideLightValues ? m_outsideLightData[i] : 0; }
+
  protected:
   // The light mode changed (or is 21): restart the effect and seed it for the device mode;
   // fromDevice: the custom colours come from the keyboard (a read-back), else from the profile.
@@ -330,6 +369,31 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   int WriteCustomKeyColors(bool skipLedZero);
 
   static std::atomic<int> s_keyLightLayout;
+
+  // --- Light modes and threads (keyboard_threads.cpp).
+  keyboard_lights::EffectTarget MakeEffectTarget();
+  void PublishAudioLightInfo();
+  void LightThreadProc(const CDeviceWorker::StopToken& stop);
+  void StreamThreadProc(const CDeviceWorker::StopToken& stop);
+  void WiredInputThreadProc(const CDeviceWorker::StopToken& stop);
+  void ReceiverInputThreadProc(const CDeviceWorker::StopToken& stop);
+  void InputThreadProc(int kind, const CDeviceWorker::StopToken& stop);
+  CHidDevice& InputInterface(int kind);
+  CCriticalSection& InputLock(int kind);
+  CDeviceWorker& InputWorker(int kind);
+  CCriticalSection m_effectLock;
+  keyboard_lights::KeyboardEffectState m_effectState;
+  keyboard_lights::PositionMaps m_positionMaps;
+  std::atomic<std::uint64_t> m_audioBytes{0};  // AudioLightInfo bytes 0..7 for the light thread
+  std::atomic<int> m_blockLightOn{1};
+  std::atomic<int> m_streamKeyCount{0};         // the device key count, for the stream           // the kept block's LightOnOff, for the stream
+  std::atomic<int> m_streamResult{1};           // the last stream send's result
+  std::atomic<int> m_inputOpen[2] = {0, 0};     // kinds 1 and 9
+  // Declared last: destroyed (joined) before the state their bodies use.
+  CDeviceWorker m_lightWorker{L"light thread"};
+  CDeviceWorker m_streamWorker{L"stream thread"};
+  CDeviceWorker m_wiredInputWorker{L"wired input thread", CDeviceWorker::kInputStopWaitMs};
+  CDeviceWorker m_receiverInputWorker{L"receiver input thread", CDeviceWorker::kInputStopWaitMs};
 };
 
 // The modal progress box of the keyboard's screen uploads: a CMsgProgressWnd over parent with the
@@ -341,6 +405,10 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
 // argument is not used.
 int ShowModalProgress(HWND parent, int unused, LPCTSTR text, int dpi, int isResourceText, int buttonType,
                       const std::function<void()>& start = {});
+
+// The mean colour of a rectangle of the primary screen as 0x00BBGGRR; black when the screen
+// cannot be copied.
+DWORD AverageScreenColor(int x, int y, int width, int height);
 
 // The control factory of the keyboard page ("OstrelKeyboardDevice"): null when it cannot be
 // allocated.

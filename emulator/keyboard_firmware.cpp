@@ -2,10 +2,16 @@
 
 #include <algorithm>
 
+#include "platform/win/winclock.h"
+
 
 namespace emulator {
 
 namespace {
+
+constexpr std::uint8_t kLightFrameCommand = 0x12;
+// Light frames kept for inspection.
+constexpr std::size_t kKeptLightFrames = 4096;
 
 std::vector<KeyCode> StandardKeyCodes() {
   std::vector<KeyCode> keys;
@@ -61,6 +67,27 @@ KeyboardFirmware::KeyboardFirmware(KeyboardDescription description) : m_descript
   Areas().Write(areas::kConfig, 0, &d.profileIndex, 1);
   SetKeyMap(d.keyMap.empty() ? d.keyCodes : d.keyMap);
   SetMacroArea(d.macroArea);
+}
+
+void KeyboardFirmware::HandleCommand(const Report& request, Report& reply) {
+  FramedFirmware::HandleCommand(request, reply);
+  // A chunk the firmware took is the last write it noted.
+  if (request[command::kCommand] == kLightFrameCommand && !reply.empty() &&
+      reply[command::kStatus] == command::kStatusOk && !Writes().empty())
+    KeepLightFrameChunk(Writes().back());
+}
+
+void KeyboardFirmware::KeepLightFrameChunk(const Write& chunk) {
+  if (chunk.offset == 0 || m_lightFrames.empty()) {
+    if (m_lightFrames.size() >= 2 * kKeptLightFrames)
+      m_lightFrames.erase(m_lightFrames.begin(), m_lightFrames.end() - static_cast<std::ptrdiff_t>(kKeptLightFrames));
+    m_lightFrames.push_back(LightFrame{GetTickCount(), {}, 0});
+  }
+  LightFrame& frame = m_lightFrames.back();
+  const std::size_t end = chunk.offset + chunk.data.size();
+  if (frame.bytes.size() < end) frame.bytes.resize(end);
+  std::copy(chunk.data.begin(), chunk.data.end(), frame.bytes.begin() + static_cast<std::ptrdiff_t>(chunk.offset));
+  ++frame.chunks;
 }
 
 std::uint8_t KeyboardFirmware::ProfileIndex() const {

@@ -76,8 +76,24 @@ class KeyboardFirmware : public FramedFirmware {
   // The keyboard's own profile switch: the settings area's byte 0 becomes profile.
   void SelectProfile(std::uint8_t profile);
 
+  // The light frames (command 0x12) taken: a chunk at offset 0 starts a frame, every chunk puts
+  // its bytes at its offset. tick: the program clock when the frame's first chunk came. The
+  // oldest frames are dropped past a few thousand. Read under the device's lock.
+  // The command set's answer; light-frame chunks are also put together into frames.
+  void HandleCommand(const Report& request, Report& reply) override;
+
+  struct LightFrame {
+    std::uint32_t tick = 0;
+    std::vector<std::uint8_t> bytes;
+    int chunks = 0;
+  };
+  const std::vector<LightFrame>& LightFrames() const { return m_lightFrames; }
+
  private:
+  void KeepLightFrameChunk(const Write& chunk);
+
   KeyboardDescription m_description;
+  std::vector<LightFrame> m_lightFrames;
 };
 
 namespace models {

@@ -1,0 +1,377 @@
+// The keyboard's light modes on the device object, its light and stream threads and its
+// input-report threads. The effects themselves are keyboard_effects.cpp; here they meet the
+// device's settings, its links and its threads.
+#include <algorithm>
+#include <cstdint>
+
+#include "device_core/light_sequence.h"
+#include "device_core/trace_log.h"
+#include "devices/keyboard_device.h"
+#include "pages/device_key_button_ui.h"
+#include "pages/device_option_ui.h"
+#include "platform/dui/screen_copy.h"
+#include "platform/win/winclock.h"
+
+namespace {
+
+constexpr DWORD kLinkClosedPauseMs = 100;
+constexpr DWORD kStreamPeriodWiredMs = 30;
+constexpr DWORD kStreamPeriodReceiverMs = 40;
+constexpr DWORD kStreamFailurePauseMs = 200;
+constexpr DWORD kCustomColorsPauseMs = 80;
+constexpr UINT kSyncDelayMs = 50;
+constexpr int kStreamBufferBytes = 512;
+constexpr int kCustomColorsStride = 512;
+constexpr int kMaxSpectrumCount = 500;
+constexpr BYTE kSyncRequest = 0xA4;
+constexpr BYTE kSyncKindRead = 1;
+constexpr BYTE kSyncKindAdded = 2;
+constexpr ULONG kPressFirst = 0x500;
+constexpr ULONG kReleaseFirst = 0x600;
+constexpr ULONG kPassedAbove = 0x402;
+
+// Bytes 0..7 (mode, background, foreground, seven-colour flag) in one word.
+std::uint64_t PackAudio(const AudioLightInfo& a) {
+  const BYTE b[8] = {a.AudioMode, a.BkColorR, a.BkColorG, a.BkColorB, a.FgColorR, a.FgColorG, a.FgColorB, a.SevenColorFlags};
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | b[i];
+  return v;
+}
+
+AudioLightInfo UnpackAudio(std::uint64_t v) {
+  auto byte = [v](int i) { return static_cast<BYTE>(v >> (8 * i)); };
+  AudioLightInfo a;
+  a.AudioMode = byte(0);
+  a.BkColorR = byte(1);
+  a.BkColorG = byte(2);
+  a.BkColorB = byte(3);
+  a.FgColorR = byte(4);
+  a.FgColorG = byte(5);
+  a.FgColorB = byte(6);
+  a.SevenColorFlags = byte(7);
+  return a;
+}
+
+bool IsStreamedMode(int mode) { return mode == keyboard::kModeMusic || mode == keyboard::kModeScreenColor; }
+
+// The centre square of the primary screen the screen-colour mode follows.
+DWORD ScreenCentreColor() {
+  int width = 0, height = 0;
+  if (!DuiLib::GetScreenCopySize(width, height)) return 0;
+  return AverageScreenColor(width / 2 - 50, height / 2 - 50, 100, 100);
+}
+
+}  // namespace
+
+DWORD AverageScreenColor(int x, int y, int width, int height) {
+  std::vector<DWORD> pixels;
+  if (!DuiLib::CopyScreenRect(x, y, width, height, pixels) || pixels.empty()) return 0;
+  std::uint64_t red = 0, green = 0, blue = 0;
+  for (DWORD p : pixels) {
+    red += (p >> 16) & 0xFF;
+    green += (p >> 8) & 0xFF;
+    blue += p & 0xFF;
+  }
+  const std::uint64_t n = pixels.size();
+  return static_cast<DWORD>(red / n) | static_cast<DWORD>(green / n) << 8 | static_cast<DWORD>(blue / n) << 16;
+}
+
+// --- Effect state on the user-interface thread.
+
+keyboard_lights::EffectTarget COstrelKeyboardDevice::MakeEffectTarget() {
+  keyboard_lights::EffectTarget t{m_light, m_effectState};
+  t.info = GetLightInfo();
+  t.audio = UnpackAudio(m_audioBytes.load());
+  t.keyLightLayout = GetKeyLightLayout();
+  t.screenColor = &ScreenCentreColor;
+  return t;
+}
+
+void COstrelKeyboardDevice::PublishAudioLightInfo() { m_audioBytes = PackAudio(m_audioLightInfo); }
+
+void COstrelKeyboardDevice::EffectWave() {
+  CSingleLock lock(&m_effectLock, TRUE);
+  keyboard_lights::EffectTarget t = MakeEffectTarget();
+  keyboard_lights::ResetEffect(t);
+}
+
+void COstrelKeyboardDevice::ResetMusicBuffers() {
+  CSingleLock lock(&m_effectLock, TRUE);
+  keyboard_lights::ResetMusicBuffers(m_effectState);
+}
+
+#define KEYBOARD_SEED(name)                              \
+  void COstrelKeyboardDevice::name() {                   \
+    CSingleLock lock(&m_effectLock, TRUE);               \
+    keyboard_lights::EffectTarget t = MakeEffectTarget(); \
+    keyboard_lights::name(t);                            \
+  }
+KEYBOARD_SEED(SeedCenterBar)
+KEYBOARD_SEED(SeedDiagonalPhases)
+KEYBOARD_SEED(SeedRainPhases)
+KEYBOARD_SEED(SeedBounceBar)
+KEYBOARD_SEED(SeedKeyRainbow)
+#undef KEYBOARD_SEED
+
+keyboard_lights::KeyboardEffectState COstrelKeyboardDevice::GetEffectStateCopy() {
+  CSingleLock lock(&m_effectLock, TRUE);
+  return m_effectState;
+}
+
+void COstrelKeyboardDevice::OnKeyEvent(int keyIndex, int type) {
+  if (type != keyboard_lights::kKeyPress && type != keyboard_lights::kKeyRelease) return;
+  if (keyIndex < 0 || keyIndex >= keyboard::kNoIndex) return;
+  for (int p = 0; p < keyboard_lights::kPositions; ++p) {
+    if (m_positionMaps.keyIndex[p].load() == keyIndex) {
+      TriggerReactiveEffect(p, type);
+      return;
+    }
+  }
+}
+
+void COstrelKeyboardDevice::TriggerReactiveEffect(int position, int type) {
+  CSingleLock lock(&m_effectLock, TRUE);
+  keyboard_lights::EffectTarget t = MakeEffectTarget();
+  keyboard_lights::TriggerReactiveEffect(t, position, type);
+}
+
+void COstrelKeyboardDevice::SetMusicSpectrum(const int* levels, int count) {
+  if (levels == nullptr) return;
+  CSingleLock lock(&m_effectLock, TRUE);
+  keyboard_lights::EffectTarget t = MakeEffectTarget();
+  keyboard_lights::PushMusicLevels(t, GetBlockMode(), levels, std::min(count, kMaxSpectrumCount));
+}
+
+void COstrelKeyboardDevice::SetExternalLightData(const int* values, int count) {
+  if (values == nullptr) return;
+  const int n = std::clamp(count, 0, kOutsideLightValues);
+  std::copy(values, values + n, m_outsideLightData.begin());
+}
+
+void COstrelKeyboardDevice::ReadCustomKeyColors() {
+  const int group = GetLightInfo().CustomGroup;
+  const int length = std::clamp(m_deviceKeyCount, 0, keyboard::kKeyPositions) * 3;
+  BYTE colours[kStreamBufferBytes] = {};
+  if (m_commandLink.ReadKeyColors(colours, static_cast<DWORD>(length), group, kCustomColorsStride) != 1) return;
+  {
+    CSingleLock lock(&m_effectLock, TRUE);
+    for (int p = 0; p < keyboard_lights::kPositions; ++p) {
+      const BYTE l = m_positionMaps.ledIndex[p].load();
+      if (l >= keyboard_lights::kPositions) continue;
+      m_light.m_frame.SetLedColor(p, LedColor{colours[3 * l], colours[3 * l + 1], colours[3 * l + 2], 255});
+    }
+    const int count = m_light.m_frame.GetLedCount();
+    std::vector<LedColor> frame(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) frame[static_cast<std::size_t>(i)] = m_light.m_frame.GetLedColor(i);
+    m_profile.WriteCustomLightColors(frame, group);
+    const std::vector<LedColor> stored = m_profile.ReadCustomLightColors(static_cast<DWORD>(group), count);
+    for (int i = 0; i < count && i < static_cast<int>(stored.size()); ++i) m_light.m_frame.SetLedColor(i, stored[i]);
+  }
+  Sleep(kCustomColorsPauseMs);
+}
+
+// --- Preview and stream.
+
+void COstrelKeyboardDevice::ShowLightFrame() {
+  if (HasLightControl() == 0) return;
+  const bool pageOne = GetFunctionPage() == 1;
+  const bool lightOn = m_systemStages.LightOnOff == 1;
+  const int buttons = std::min<int>(static_cast<int>(m_keyButtons.size()), keyboard_lights::kPositions);
+  for (int p = 0; p < buttons; ++p) {
+    CDeviceKeyButtonUI* button = m_keyButtons[p];
+    if (button == nullptr || !button->IsVisible()) continue;
+    if (!pageOne) {
+      button->SetLightColor(0, 0, 0);
+    } else if (!lightOn) {
+      button->SetLightColor(0, 0, 1);
+    } else {
+      const LedColor c = m_light.m_frame.GetLedColor(p);
+      button->SetLightColor(PreviewColorWord(c), c.alpha, 1);
+    }
+  }
+}
+
+int COstrelKeyboardDevice::BuildStreamFrame(BYTE* buffer) const {
+  std::fill(buffer, buffer + kStreamBufferBytes, BYTE{0});
+  for (int p = 0; p < keyboard_lights::kPositions; ++p) {
+    const BYTE l = m_positionMaps.ledIndex[p].load();
+    if (l >= keyboard_lights::kPositions) continue;
+    const LedColor c = m_light.m_frame.GetLedColor(p);
+    buffer[3 * l] = SentChannel(c.red, c.alpha);
+    buffer[3 * l + 1] = SentChannel(c.green, c.alpha);
+    buffer[3 * l + 2] = SentChannel(c.blue, c.alpha);
+  }
+  return m_streamKeyCount.load() * 3;
+}
+
+void COstrelKeyboardDevice::SendLightFrame() { m_streamResult = SendStreamFrame(); }
+
+int COstrelKeyboardDevice::SendStreamFrame() {
+  if (HasLightControl() == 0) return 1;
+  BYTE frame[kStreamBufferBytes];
+  const int length = BuildStreamFrame(frame);
+  if (!IsStreamedMode(GetLightInfo().SelectItem)) return 1;
+  return m_commandLink.StreamLightFrame(frame, static_cast<DWORD>(length));
+}
+
+// --- Light and stream threads.
+
+void COstrelKeyboardDevice::StartLightThreads() {
+  StopLightThreads();
+  m_lightWorker.Start([this](const CDeviceWorker::StopToken& stop) { LightThreadProc(stop); });
+  m_streamWorker.Start([this](const CDeviceWorker::StopToken& stop) { StreamThreadProc(stop); });
+}
+
+void COstrelKeyboardDevice::StopLightThreads() {
+  m_lightWorker.Stop();
+  m_streamWorker.Stop();
+}
+
+bool COstrelKeyboardDevice::AreLightThreadsRunning() const {
+  return m_lightWorker.IsStarted() || m_streamWorker.IsStarted();
+}
+
+void COstrelKeyboardDevice::LightThreadProc(const CDeviceWorker::StopToken& stop) {
+  DWORD noted = GetTickCount();
+  int ticks = 0;
+  while (!stop.Wait(1)) {
+    if (m_commandLink.IsOpen() == 0) {
+      if (stop.Wait(kLinkClosedPauseMs)) break;
+      continue;
+    }
+    if (m_commandLink.GetSyncFlag() != 0) continue;
+    const DWORD now = GetTickCount();
+    if (now - noted > 1) {
+      noted = now;
+      ++ticks;
+    }
+    const int effect = GetEffectNumber();
+    CSingleLock lock(&m_effectLock, TRUE);
+    if (TakeEffectCounterReset()) m_light.m_effect.m_effectCounter = 0;
+    keyboard_lights::EffectTarget t = MakeEffectTarget();
+    if (keyboard_lights::EffectDue(effect, t.info.Speed, ticks)) {
+      ticks = 0;
+      keyboard_lights::RunEffectStep(t, effect, now);
+    }
+    lighting::ComposeFrame(m_light, now);
+  }
+  DebugTrace(L"keyboard light thread ends");
+}
+
+void COstrelKeyboardDevice::StreamThreadProc(const CDeviceWorker::StopToken& stop) {
+  while (!stop.Wait(1)) {
+    if (!IsStreamedMode(GetBlockMode())) continue;
+    if (stop.Wait(m_commandLink.IsWireless() != 0 ? kStreamPeriodReceiverMs : kStreamPeriodWiredMs)) break;
+    if (m_blockLightOn.load() != 1) continue;
+    SendLightFrame();
+    if (m_streamResult.load() != 1 && stop.Wait(kStreamFailurePauseMs)) break;
+  }
+  DebugTrace(L"keyboard stream thread ends");
+}
+
+// --- Input-report threads.
+
+namespace {
+int InputSlot(int kind) { return kind == kDeviceKindKeyboardReceiver ? 1 : 0; }
+}  // namespace
+
+CHidDevice& COstrelKeyboardDevice::InputInterface(int kind) {
+  return kind == kDeviceKindKeyboardReceiver ? m_inputLink.GetReceiverInterface() : m_inputLink.GetWiredInterface();
+}
+
+CCriticalSection& COstrelKeyboardDevice::InputLock(int kind) {
+  return kind == kDeviceKindKeyboardReceiver ? m_inputLink.GetInputChannelLock() : m_inputLink.GetIoLock();
+}
+
+CDeviceWorker& COstrelKeyboardDevice::InputWorker(int kind) {
+  return kind == kDeviceKindKeyboardReceiver ? m_receiverInputWorker : m_wiredInputWorker;
+}
+
+bool COstrelKeyboardDevice::OpenInputInterface(const wchar_t* path, int kind) {
+  if (kind != kDeviceKindKeyboard && kind != kDeviceKindKeyboardReceiver) return false;
+  bool opened = false;
+  {
+    CSingleLock lock(&InputLock(kind), TRUE);
+    CHidDevice& hid = InputInterface(kind);
+    hid.Close();
+    opened = path != nullptr && hid.Open(path, TRUE, TRUE, TRUE, FALSE);
+    m_inputOpen[InputSlot(kind)] = opened ? 1 : 0;
+  }
+  StartInputThread(kind);
+  return opened;
+}
+
+void COstrelKeyboardDevice::CloseInputInterface(int kind) {
+  if (kind != kDeviceKindKeyboard && kind != kDeviceKindKeyboardReceiver) return;
+  if (m_inputOpen[InputSlot(kind)].load() == 0) return;
+  // The thread is stopped first (its read aborted), so the close never frees what it decodes.
+  StopInputThread(kind);
+  CSingleLock lock(&InputLock(kind), TRUE);
+  m_inputOpen[InputSlot(kind)] = 0;
+  InputInterface(kind).Close();
+}
+
+bool COstrelKeyboardDevice::ReopenInputInterface(const wchar_t* path, int kind) {
+  CloseInputInterface(kind);
+  return OpenInputInterface(path, kind);
+}
+
+void COstrelKeyboardDevice::StartInputThread(int kind) {
+  if (kind == kDeviceKindKeyboardReceiver)
+    m_receiverInputWorker.Start([this](const CDeviceWorker::StopToken& s) { ReceiverInputThreadProc(s); },
+                                &InputInterface(kind));
+  else if (kind == kDeviceKindKeyboard)
+    m_wiredInputWorker.Start([this](const CDeviceWorker::StopToken& s) { WiredInputThreadProc(s); },
+                             &InputInterface(kind));
+}
+
+void COstrelKeyboardDevice::StopInputThread(int kind) {
+  if (kind == kDeviceKindKeyboard || kind == kDeviceKindKeyboardReceiver) InputWorker(kind).Stop();
+}
+
+bool COstrelKeyboardDevice::IsInputThreadRunning(int kind) const {
+  if (kind == kDeviceKindKeyboardReceiver) return m_receiverInputWorker.IsStarted() && !m_receiverInputWorker.HasEnded();
+  if (kind == kDeviceKindKeyboard) return m_wiredInputWorker.IsStarted() && !m_wiredInputWorker.HasEnded();
+  return false;
+}
+
+void COstrelKeyboardDevice::WiredInputThreadProc(const CDeviceWorker::StopToken& stop) {
+  InputThreadProc(kDeviceKindKeyboard, stop);
+}
+
+void COstrelKeyboardDevice::ReceiverInputThreadProc(const CDeviceWorker::StopToken& stop) {
+  InputThreadProc(kDeviceKindKeyboardReceiver, stop);
+}
+
+void COstrelKeyboardDevice::InputThreadProc(int kind, const CDeviceWorker::StopToken& stop) {
+  CHidDevice& hid = InputInterface(kind);
+  BYTE report[kMaxBlockLength] = {};
+  while (!stop.Wait(1)) {
+    if (m_inputOpen[InputSlot(kind)].load() == 0) continue;
+    const DWORD length = std::min<DWORD>(hid.GetCaps().InputReportByteLength, sizeof report);
+    DWORD got = 0;
+    if (length == 0 || !hid.ReadReport(report, length, &got, INFINITE) || got == 0) continue;
+    // A sync request: byte 2 0xA4, byte 1 the kind; a report under 3 bytes is none.
+    if (got >= 3 && report[2] == kSyncRequest && (report[1] == kSyncKindRead || report[1] == kSyncKindAdded)) {
+      if (report[1] == kSyncKindAdded) SetAutoAdded(1);
+      if (CDeviceOptionUI* tab = GetOptionTab())
+        if (DuiLib::CPaintManagerUI* manager = tab->GetManager()) manager->SetTimer(tab, TIMER_DEVICE_SYNC, kSyncDelayMs);
+      continue;
+    }
+    if (!hid.UnpackReport(report, static_cast<USHORT>(got), HidP_Input)) continue;
+    ULONG usage = 0;
+    const HidDataItem* items = hid.GetInputItems();
+    for (ULONG i = 0; items != nullptr && i < hid.GetInputItemCount(); ++i) {
+      if (items[i].reportId != report[0]) continue;
+      usage = items[i].isButton != 0 ? items[i].button.usages[0] : items[i].value.value;
+      break;
+    }
+    const bool release = usage >= kReleaseFirst && usage < kReleaseFirst + 0x100;
+    if (usage >= kPressFirst && usage < kPressFirst + 0x100) OnKeyEvent(static_cast<int>(usage - kPressFirst), 1);
+    if (release) OnKeyEvent(static_cast<int>(usage - kReleaseFirst), 2);
+    if (!release && usage > kPassedAbove) OnProfileSwitch(static_cast<WORD>(usage));
+  }
+  DebugTrace(kind == kDeviceKindKeyboardReceiver ? L"keyboard receiver input thread ends"
+                                                  : L"keyboard wired input thread ends");
+}
+
