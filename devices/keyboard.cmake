@@ -42,3 +42,11 @@ pellix_test(devices_keyboard_threads_tests
 pellix_benchmark(bench_keyboard_connect
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bench_keyboard_connect.cpp
   LIBS devices_keyboard emulator test_support_dui test_support_hid)
+
+pellix_benchmark(bench_keyboard_stream
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bench_keyboard_stream.cpp
+  LIBS devices_keyboard emulator test_support_dui test_support_hid)
+
+pellix_benchmark(bench_keyboard_light_idle
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bench_keyboard_light_idle.cpp
+  LIBS devices_keyboard emulator test_support_dui test_support_hid)
