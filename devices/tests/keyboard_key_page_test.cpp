@@ -332,7 +332,9 @@ TEST_F(KeyboardKeyPage, CustomKeyColoursOfMode21AtTheFirmware) {
   slots->SelectItem(-1, false);
   rig.device->ClearRecords();
   EXPECT_EQ(rig.keyboard->ToggleCustomKeyColor(0), 0);
-  EXPECT_EQ(rig.keyboard->GetLedColor(0), (LedColor{10, 20, 30, 0}));
+  // The colour; its brightness is the light thread's (mode 21 shows the custom colours at the level).
+  const LedColor toggled = rig.keyboard->GetLedColor(0);
+  EXPECT_EQ((RgbTriple{toggled.red, toggled.green, toggled.blue}), (RgbTriple{10, 20, 30}));
   EXPECT_TRUE(rig.CommandRuns().empty());
   EXPECT_EQ(savedRed(), 0);
 
