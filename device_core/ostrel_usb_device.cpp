@@ -7,6 +7,7 @@
 
 #include "device_core/light_effects.h"
 #include "device_core/light_sequence.h"
+#include "device_core/profile_data.h"
 #include "device_core/text_helpers.h"
 #include "device_core/trace_log.h"
 #include "pages/control_lookup.h"
@@ -208,6 +209,14 @@ CDuiString COstrelUSBDevice::GetDefaultDataFolder() const {
 
 CDuiString COstrelUSBDevice::GetDefaultProfilePath() const {
   return GetDefaultDataFolder() + m_deviceName + L".Json";
+}
+
+void COstrelUSBDevice::SetProfileObjectPaths(CBasicProfiledata& profile) const {
+  const CDuiString userFolder = GetUserDataFolder();
+  profile.SetDefaultProfilePath(GetDefaultProfilePath().str());
+  // The id comes from the profile list file: only a plain file name names a profile file.
+  if (IsPlainFileName(m_profileId.str())) profile.SetProfilePath((userFolder + m_profileId + L".Json").str());
+  profile.SetLightConfigPath((userFolder + m_lightConfigName + L".config").str());
 }
 
 // --- Virtual operations: base behaviour.

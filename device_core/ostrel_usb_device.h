@@ -31,6 +31,7 @@
 #include "platform/dui/container.h"
 #include "platform/dui/manager.h"
 
+class CBasicProfiledata;
 class CDeviceKeyButtonUI;
 class CLightControlUI;
 class CDeviceProfileUI;
@@ -255,6 +256,10 @@ class COstrelUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CNot
   DuiLib::CDuiString GetDefaultDataFolder() const;
   // The default data folder + device name + ".Json".
   DuiLib::CDuiString GetDefaultProfilePath() const;
+  // Hands a device's profile object its paths: the default profile, the profile file of the
+  // profile id (user data folder + id + ".Json", only when the id is a plain file name) and the
+  // light-configuration file (user data folder + light-configuration name + ".config").
+  void SetProfileObjectPaths(CBasicProfiledata& profile) const;
 
   // --- What the device classes and the main window use of the members.
   CDeviceLink& GetCommandLink() { return m_commandLink; }

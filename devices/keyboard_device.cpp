@@ -418,13 +418,7 @@ int COstrelKeyboardDevice::IsOnline() {
 
 // --- Profile.
 
-void COstrelKeyboardDevice::SetProfilePaths() {
-  const CDuiString userFolder = GetUserDataFolder();
-  m_profile.SetDefaultProfilePath(GetDefaultProfilePath().str());
-  // The id comes from the profile list file: only a plain file name names a profile file.
-  if (IsPlainFileName(m_profileId.str())) m_profile.SetProfilePath((userFolder + m_profileId + L".Json").str());
-  m_profile.SetLightConfigPath((userFolder + m_lightConfigName + L".config").str());
-}
+void COstrelKeyboardDevice::SetProfilePaths() { SetProfileObjectPaths(m_profile); }
 
 CDuiString COstrelKeyboardDevice::GetProfilePath() { return CDuiString(m_profile.GetProfilePath()); }
 

@@ -18,6 +18,7 @@
 #include "device_core/tests/device_test_host.h"
 #include "device_core/tests/device_test_link.h"
 #include "devices/keyboard_device.h"
+#include "devices/tests/user_data_folder.h"
 #include "emulator/keyboard_firmware.h"
 #include "pages/device_profile_ui.h"
 #include "pages/key_set_control_ui.h"
@@ -34,26 +35,7 @@ class ClockReleaser : public device_test::SleepReleaser {
   explicit ClockReleaser(std::uint32_t stepMs = kReleaseStepMs) : SleepReleaser(stepMs, 50) {}
 };
 
-// The per-user data folder of the test: XDG_DATA_HOME points into a temporary folder.
-class ScopedUserData {
- public:
-  ScopedUserData() {
-    if (const char* old = std::getenv("XDG_DATA_HOME")) m_old = old, m_hadOld = true;
-    setenv("XDG_DATA_HOME", platform::ToUtf8(m_folder.Path()).c_str(), 1);
-  }
-  ~ScopedUserData() {
-    if (m_hadOld)
-      setenv("XDG_DATA_HOME", m_old.c_str(), 1);
-    else
-      unsetenv("XDG_DATA_HOME");
-  }
-  const pellix::test::TempFolder& Folder() const { return m_folder; }
-
- private:
-  pellix::test::TempFolder m_folder;
-  std::string m_old;
-  bool m_hadOld = false;
-};
+using devices_test::ScopedUserData;
 
 // A window that stands for the main window: records UWM_FIRMWARE_UPDATE_REQUEST and runs a hook
 // on it (a test's way to act in the middle of the connect).

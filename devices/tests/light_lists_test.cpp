@@ -76,6 +76,16 @@ TEST(LightLists, AListThatIsNotThereLeavesTheCallersListsAsTheyWere) {
   EXPECT_TRUE(modes.names.empty() && modes.visible.empty() && modes.codes.empty());
 }
 
+TEST(LightLists, AnEntryWithoutItsMembersReadsAsAnEmptyNameFlagZeroAndCodeZero) {
+  LightModeLists pad;
+  ASSERT_TRUE(ReadLightModeLists(
+      Parse(R"({"DefaultLightName": [[], [], [{}, {"LightName": "mousepad_light_off", "visible": true, "value": 8}]]})"), 2,
+      pad));
+  EXPECT_EQ(pad.names, (std::vector<std::wstring>{L"", L"mousepad_light_off"}));
+  EXPECT_EQ(pad.visible, (std::vector<int>{0, 1}));
+  EXPECT_EQ(pad.codes, (std::vector<int>{0, 8}));
+}
+
 TEST(LightLists, MacroNamesInFileOrder) {
   EXPECT_EQ(ReadMacroNames(Parse(R"({"MacroInfo": [{"MacroName": "macro_1", "Guid": "a"},
                                                   {"MacroName": "\u00e9t\u00e9"}, {"Guid": "c"}]})")),

@@ -13,6 +13,7 @@
 #include "device_core/json_file.h"
 #include "devices/keyboard_device.h"
 #include "devices/mouse_device.h"
+#include "devices/mouse_pad_device.h"
 #include "pages/device_key_button_ui.h"
 #include "pages/device_profile_ui.h"
 #include "pages/key_set_control_ui.h"
@@ -94,6 +95,7 @@ void RegisterProgramControls() {
   RegisterOwnWidgets();
   RegisterProfileBar();
   RegisterListRowElements();
+  factory->RegistControl(L"OstrelMousePadDevice", &CreateOstrelMousePadDevice);
 }
 
 }  // namespace
@@ -110,6 +112,7 @@ TEST(ShippedResources, SkinsBuildWithoutTraceAndNameOnlyPicturesOfTheirFolder) {
     EXPECT_THAT(Names(report.layouts), ::testing::Contains("main.xml")) << folder;
     EXPECT_THAT(Names(report.layouts), ::testing::Contains("keyboarddevice.xml")) << folder;
     EXPECT_THAT(Names(report.layouts), ::testing::Contains("mousedevice.xml")) << folder;
+    EXPECT_THAT(Names(report.layouts), ::testing::Contains("mousepaddevice.xml")) << folder;
     EXPECT_TRUE(report.findings.empty()) << folder << Joined(report.findings);
   }
 }
@@ -133,6 +136,7 @@ TEST(ShippedResources, LanguageFilesAreWellFormedAndResolveEveryKeyOfTheSkins) {
   // The light lists name their modes by language keys too.
   const auto defaults = pellix::lint::LintDefaultDataFolder(kResources / "DefaultData");
   EXPECT_TRUE(defaults.textKeys.count(L"keyboard_light_static"));
+  EXPECT_TRUE(defaults.textKeys.count(L"mousepad_light_running"));
   skinKeys.insert(defaults.textKeys.begin(), defaults.textKeys.end());
 
   for (const fs::path& file : languages) {

@@ -1,0 +1,274 @@
+#include "devices/light_side.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "device_core/light_effects.h"
+#include "device_core/light_helpers.h"
+#include "device_core/light_sequence.h"
+#include "device_core/ostrel_usb_device.h"
+#include "device_core/trace_log.h"
+#include "pages/mp_device_power_ui.h"
+#include "platform/win/winclock.h"
+#include "platform/win/winmsg.h"
+
+using namespace lighting;
+using namespace lighting::detail;
+using light_side::Step;
+
+namespace {
+
+// A wheel or wave position brought back into 0..n-1.
+unsigned Wrap(unsigned position, unsigned n) { return position % n; }
+
+RgbTriple RgbOf(LedColor colour) { return RgbTriple{colour.red, colour.green, colour.blue}; }
+
+// The modes with an effect of their own, the frame-threshold row that paces each and what runs.
+struct ModeRow {
+  BYTE mode;
+  int row;
+  Step step;
+};
+constexpr ModeRow kModeRows[] = {
+    {0, 0, Step::kWave},     {1, 1, Step::kSpectrum},    {2, 2, Step::kBreathing},
+    {3, 3, Step::kStatic},   {4, 4, Step::kBlink},       {6, 6, Step::kRingGlow},
+    {7, 7, Step::kRunningLight}, {8, 8, Step::kOff},
+};
+
+constexpr BYTE kStatusBytes = 6;
+constexpr std::size_t kStatusWirelessByte = 3;
+constexpr std::size_t kStatusReportedByte = 4;
+
+}  // namespace
+
+CLightSide::CLightSide(LightEngineState& engine, CDeviceLink& link, light_side::WaveShape wave,
+                       std::wstring threadName)
+    : m_engine(engine), m_link(link), m_wave(wave), m_worker(std::move(threadName)) {
+  RestartRing();
+}
+
+CLightSide::~CLightSide() { Stop(); }
+
+// --- Mirror and settings block.
+
+void CLightSide::SetMirror(const light_block::LightSettingsBlock& mirror) {
+  m_mirror = mirror;
+  m_mode.store(mirror[light_block::kMode], std::memory_order_relaxed);
+  m_speed.store(mirror[light_block::kSpeed], std::memory_order_relaxed);
+}
+
+int CLightSide::ReadBlock(const std::vector<int>& codes, BYTE* profile) {
+  if (!m_link.IsOpen()) {
+    ForgetDeviceBytes();
+    return 0;
+  }
+  BYTE current = 0;
+  if (m_link.ReadConfig(&current, 1, light_block::kProfileOffset) != 1) return 0;
+  BYTE read[light_block::kReadSize] = {};
+  if (m_link.ReadConfig(read, light_block::kReadSize, current * light_block::kProfileStride) != 1) return 0;
+  SetMirror(light_block::DecodeFromDevice(read, current, codes));
+  m_deviceBytesRead = true;
+  if (profile != nullptr) *profile = current;
+  return 1;
+}
+
+int CLightSide::WriteBlock(const std::vector<int>& codes, int profile) {
+  if (!m_link.IsOpen()) {
+    ForgetDeviceBytes();
+    return 0;
+  }
+  if (!m_deviceBytesRead) {
+    // Until the device's own bytes are known, a write would send zeros over them.
+    const light_block::LightSettingsBlock kept = m_mirror;
+    if (ReadBlock(codes, nullptr) != 1) return 0;
+    light_block::LightSettingsBlock merged = kept;
+    light_block::TakeDeviceBytes(merged, m_mirror);
+    SetMirror(merged);
+  }
+  const light_block::LightSettingsBlock sent = light_block::EncodeForDevice(m_mirror, codes);
+  const LinkResult begun = m_link.BeginCommand();
+  const LinkResult written =
+      m_link.WriteConfig(sent.data(), light_block::kSize, static_cast<DWORD>(profile) * light_block::kProfileStride);
+  const LinkResult ended = m_link.EndCommand(1);
+  return begun == 1 && written == 1 && ended == 1 ? 1 : 0;
+}
+
+void CLightSide::ApplyProfile(CBasicProfiledata& profile) {
+  const LightInfo info = profile.ReadLightInfo();
+  m_engine.m_lightInfo.Store(info);
+  light_block::LightSettingsBlock mirror = m_mirror;
+  const BYTE oldMode = mirror[light_block::kMode];
+  light_block::ApplyLightInfo(mirror, info);
+  SetMirror(mirror);
+  if (info.SelectItem != oldMode) m_ringRestart = true;
+  ReplaceLightList(m_engine, profile.ReadLightList(), GetTickCount());
+  profile.LoadLightConfig(profile.GetLightConfigPath());
+  ReplaceLightSequence(m_engine, profile.ReadCustomLightEffect());
+}
+
+// --- Effects.
+
+void CLightSide::EffectWave() {
+  const LightInfo info = m_engine.m_lightInfo.Load();
+  LightEffectState& effect = m_engine.m_effect;
+  const bool forward = info.Fx != 0;
+  const BYTE level = BrightnessLevel(info.Light);
+  const int count = LedCount();
+  if (info.MultiColor) {
+    effect.m_effectCounter = NextRampStep(forward, kColorWheelHues, effect.m_effectCounter, 1);
+    unsigned position = Wrap(effect.m_effectCounter + 1u, kColorWheelHues);
+    for (int led = 0; led < count; ++led) {
+      m_engine.m_frame.SetLedColor(led, WithAlpha(ColorWheelTable[position], level));
+      position = Wrap(position + m_wave.multiColourLedStep, kColorWheelHues);
+    }
+    return;
+  }
+  effect.m_effectCounter = NextRampStep(forward, kWaveCurveLength, effect.m_effectCounter, m_wave.singleCounterStep);
+  unsigned position = Wrap(effect.m_effectCounter + unsigned{m_wave.singleStartOffset}, kWaveCurveLength);
+  const RgbTriple colour = FixedColor(info);
+  for (int led = 0; led < count; ++led) {
+    m_engine.m_frame.SetLedColor(led, WithAlpha(colour, Scale(level, WaveCurveTable[position])));
+    position = Wrap(position + m_wave.singleLedStep, kWaveCurveLength);
+  }
+}
+
+BYTE CLightSide::HeadGlow(bool forward) const {
+  const int count = LedCount();
+  if (count == 0) return 0;
+  return m_engine.m_effect.m_glowLevel[forward ? 0 : count - 1].load(std::memory_order_relaxed);
+}
+
+void CLightSide::StepRing(int n, bool right) {
+  if (m_ringDivider >= 2) {
+    m_ringDivider = 0;
+    TriggerRingGlow();
+    RotateRingPart(m_engine.m_effect, n, right);
+  }
+  ++m_ringDivider;
+}
+
+BYTE CLightSide::NextRingWheelPosition() {
+  BYTE& counter = m_engine.m_effect.m_effectCounter;
+  counter = static_cast<BYTE>(counter + 12);
+  return static_cast<BYTE>(Wrap(counter, kColorWheelHues));
+}
+
+void CLightSide::EffectRunningLight() {
+  const LightInfo info = m_engine.m_lightInfo.Load();
+  LightEffectState& effect = m_engine.m_effect;
+  const bool forward = info.Fx != 0;
+  effect.m_effectCounter = NextRampStep(forward, kColorWheelHues, effect.m_effectCounter, 1);
+  StepRing(kRunningRingPositions, !forward);
+  const int count = LedCount();
+  const BYTE level = BrightnessLevel(info.Light);
+  for (int g = 0; g < light_side::kLedPairCount; ++g) {
+    // The pair's glow is that of LED g: the ring's spot runs over positions 0..7.
+    DecayGlow(effect, static_cast<BYTE>(g), info.SelectItem);
+    const light_side::LedPair& pair = light_side::LedPairTable[g];
+    RgbTriple colour = FixedColor(info);
+    if (info.MultiColor) {
+      const BYTE position = NextRingWheelPosition();
+      colour = HeadGlow(forward) != 0 ? RgbOf(m_engine.m_frame.GetLedColor(pair.first)) : ColorWheelTable[position];
+    }
+    const LedColor lit = WithAlpha(colour, Scale(level, effect.m_glowLevel[g].load(std::memory_order_relaxed)));
+    for (BYTE led : {pair.first, pair.second})
+      if (led < count) m_engine.m_frame.SetLedColor(led, lit);
+  }
+}
+
+void CLightSide::EffectRingGlow() {
+  const LightInfo info = m_engine.m_lightInfo.Load();
+  LightEffectState& effect = m_engine.m_effect;
+  const bool forward = info.Fx != 0;
+  effect.m_effectCounter = NextRampStep(forward, kColorWheelHues, effect.m_effectCounter, 1);
+  StepRing(kRingSize, forward);
+  const int count = LedCount();
+  const BYTE level = BrightnessLevel(info.Light);
+  for (int led = 0; led < count; ++led) {
+    DecayGlow(effect, static_cast<BYTE>(led), info.SelectItem);
+    RgbTriple colour = FixedColor(info);
+    if (info.MultiColor) {
+      const BYTE position = NextRingWheelPosition();
+      colour = HeadGlow(forward) != 0 ? RgbOf(m_engine.m_frame.GetLedColor(led)) : ColorWheelTable[position];
+    }
+    m_engine.m_frame.SetLedColor(
+        led, WithAlpha(colour, Scale(level, effect.m_glowLevel[led].load(std::memory_order_relaxed))));
+  }
+}
+
+void CLightSide::TriggerRingGlow() { lighting::TriggerRingGlow(m_engine.m_effect, std::min(LedCount(), kRingSize)); }
+
+void CLightSide::RestartRing() {
+  ClearEffectBuffers(m_engine.m_effect);
+  m_engine.m_effect.m_ring[0].store(1, std::memory_order_relaxed);
+}
+
+// --- Lighting thread.
+
+bool CLightSide::Start() {
+  return m_worker.Start([this](const CDeviceWorker::StopToken& stop) { ThreadBody(stop); });
+}
+
+void CLightSide::Stop() { m_worker.Stop(); }
+
+void CLightSide::ThreadBody(const CDeviceWorker::StopToken& stop) {
+  // Every wait is one on the stop event: a stop ends the thread within one wait.
+  for (;;) {
+    if (stop.Wait(1)) break;
+    if (!m_link.IsOpen()) {
+      if (stop.Wait(kIdleWaitMs)) break;
+      continue;
+    }
+    if (m_link.GetSyncFlag()) continue;
+    if (stop.Wait(1)) break;
+    RunPass(GetTickCount());
+  }
+  DebugTrace(L"MS灯光线程设定退出");
+}
+
+Step CLightSide::RunPass(DWORD now) {
+  if (!m_link.IsOpen()) return Step::kIdle;
+  if (m_link.GetSyncFlag()) return Step::kHeld;
+  m_passes.fetch_add(1, std::memory_order_relaxed);
+  if (m_ringRestart.exchange(false)) RestartRing();
+  const int round = m_roundCounter.load(std::memory_order_relaxed) + 1;
+  m_roundCounter.store(round, std::memory_order_relaxed);
+
+  const BYTE mode = GetMirrorMode();
+  const auto row = std::find_if(std::begin(kModeRows), std::end(kModeRows),
+                                [mode](const ModeRow& r) { return r.mode == mode; });
+  Step step = Step::kSequence;
+  if (row == std::end(kModeRows)) {
+    PlayLightSequence(m_engine, now);
+  } else if (round < FrameThreshold(row->row, GetMirrorSpeed())) {
+    step = Step::kCounting;
+  } else {
+    m_roundCounter.store(0, std::memory_order_relaxed);
+    step = row->step;
+    switch (step) {
+      case Step::kWave: EffectWave(); break;
+      case Step::kSpectrum: EffectSpectrumCycle(m_engine); break;
+      case Step::kBreathing: EffectBreathing(m_engine); break;
+      case Step::kStatic: EffectStatic(m_engine); break;
+      case Step::kBlink: EffectBlink(m_engine, now); break;
+      case Step::kRingGlow: EffectRingGlow(); break;
+      case Step::kRunningLight: EffectRunningLight(); break;
+      default: EffectOff(m_engine); break;
+    }
+  }
+  ComposeFrame(m_engine, now);
+  return step;
+}
+
+// --- Status block.
+
+int ReadLightDeviceStatus(COstrelUSBDevice& device) {
+  CDeviceLink& link = device.GetCommandLink();
+  if (!link.IsOpen()) return 0;
+  BYTE block[kStatusBytes] = {};
+  if (link.ReadStatus(block, kStatusBytes, 0) != 1) return 0;
+  block[kStatusWirelessByte] = link.IsWireless() ? 1 : 0;
+  if (CMpDevicePowerUI* power = device.GetPowerControl()) power->ShowPowerStatus(block, kStatusBytes);
+  if (HWND owner = device.GetOwnerWindow()) SendMessageW(owner, UWM_DEVICE_STATUS, block[kStatusReportedByte], 0);
+  return 1;
+}
