@@ -212,16 +212,22 @@ bool CLightSide::Start() {
 void CLightSide::Stop() { m_worker.Stop(); }
 
 void CLightSide::ThreadBody(const CDeviceWorker::StopToken& stop) {
-  // Every wait is one on the stop event: a stop ends the thread within one wait.
+  // Every wait is one on the stop event: a stop ends the thread within one wait. A pass costs a
+  // 1 ms wait and a 1 ms pause; the pause after a rendering pass is folded into the next wait, so
+  // the thread wakes once per pass, not twice.
+  DWORD wait = kPassWaitMs;
   for (;;) {
-    if (stop.Wait(1)) break;
+    if (stop.Wait(wait)) break;
+    m_waitsEnded.fetch_add(1, std::memory_order_relaxed);
+    wait = kPassWaitMs;
     if (!m_link.IsOpen()) {
       if (stop.Wait(kIdleWaitMs)) break;
+      m_waitsEnded.fetch_add(1, std::memory_order_relaxed);
       continue;
     }
     if (m_link.GetSyncFlag()) continue;
-    if (stop.Wait(1)) break;
     RunPass(GetTickCount());
+    wait = kPassWaitMs + kPassPauseMs;
   }
   DebugTrace(L"MS灯光线程设定退出");
 }

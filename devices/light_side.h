@@ -79,6 +79,8 @@ class CLightSide {
  public:
   // Ring positions the running light moves its spot over.
   static constexpr int kRunningRingPositions = 8;
+  static constexpr DWORD kPassWaitMs = 1;     // the wait on the stop event that begins a pass
+  static constexpr DWORD kPassPauseMs = 1;    // the pause of a pass that renders
   static constexpr DWORD kIdleWaitMs = 100;  // a pass while the command link is closed
 
   // engine and link are the device's (they outlive this object); threadName names the lighting
@@ -142,6 +144,8 @@ class CLightSide {
   int GetRoundCounter() const { return m_roundCounter.load(std::memory_order_relaxed); }
   // Passes that got past the link checks since the object was made.
   unsigned GetPassCount() const { return m_passes.load(std::memory_order_relaxed); }
+  // Waits of the lighting thread that ended by their time, since the object was made.
+  unsigned GetWaitsEnded() const { return m_waitsEnded.load(std::memory_order_relaxed); }
 
  private:
   int LedCount() const { return m_engine.m_frame.GetLedCount(); }
@@ -166,6 +170,7 @@ class CLightSide {
   BYTE m_ringDivider = 0;  // lighting thread: effect calls since the last ring step
   std::atomic<int> m_roundCounter{0};
   std::atomic<unsigned> m_passes{0};
+  std::atomic<unsigned> m_waitsEnded{0};
   CDeviceWorker m_worker;
 };
 

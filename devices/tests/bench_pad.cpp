@@ -6,8 +6,8 @@
 //     (wave at speed 4) or closed; "core_pct" is the process's CPU time over the wall time, which
 //     must stay under 1 % while it runs and near 0 with the link closed.
 //   BM_PadWriteSettings: WriteSettings over the emulated bus; "beyond_end_wait" is what it takes
-//     beyond the end command's 10 ms wait, in units of one plain exchange on the same link, which
-//     must stay within a few.
+//     beyond the end command's 10 ms wait (as long as a 10 ms sleep takes on this machine), in
+//     units of one plain exchange on the same link, which must stay within a few.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,6 +18,7 @@
 #include "device_core/tests/device_test_link.h"
 #include "devices/mouse_pad_device.h"
 #include "emulator/light_block_firmware.h"
+#include "platform/win/winclock.h"
 #include "platform/win/winshell.h"
 #include "tests/support/dui_support.h"
 #include "tests/support/hid_support.h"
@@ -101,6 +102,13 @@ void BM_PadWriteSettings(benchmark::State& state) {
   const double exchangeMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - exchangeStart).count() / kExchanges;
 
+  // The end command's wait as the clock gives it here.
+  constexpr int kSleeps = 20;
+  const auto sleepStart = std::chrono::steady_clock::now();
+  for (int i = 0; i < kSleeps; ++i) Sleep(static_cast<DWORD>(kEndWaitMs));
+  const double endWaitMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sleepStart).count() / kSleeps;
+
   double totalMs = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -109,7 +117,8 @@ void BM_PadWriteSettings(benchmark::State& state) {
   }
   const double perWrite = state.iterations() > 0 ? totalMs / static_cast<double>(state.iterations()) : 0;
   state.counters["exchange_ms"] = exchangeMs;
-  state.counters["beyond_end_wait"] = exchangeMs > 0 ? (perWrite - kEndWaitMs) / exchangeMs : 0;
+  state.counters["end_wait_ms"] = endWaitMs;
+  state.counters["beyond_end_wait"] = exchangeMs > 0 ? (perWrite - endWaitMs) / exchangeMs : 0;
   unsetenv("XDG_DATA_HOME");
 }
 

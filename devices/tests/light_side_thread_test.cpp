@@ -1,5 +1,5 @@
-// The light side's lighting thread on the stepping clock: the frame threshold counted in passes of
-// two 1 ms waits, the hold flag freezing the count, the closed link idling in 100 ms waits, a stop
+// The light side's lighting thread on the stepping clock: the frame threshold counted in passes
+// 2 ms apart, the hold flag freezing the count, the closed link idling in 100 ms waits, a stop
 // right after a start and a stop in the middle of the idle wait, with no clock movement.
 #include <gtest/gtest.h>
 
@@ -47,21 +47,29 @@ class LightSideThread : public ::testing::Test {
     platform::Clock::UseReal();
   }
 
-  // Steps the clock once the thread waits on it, then lets the thread run up to its next wait:
-  // it has woken when it no longer counts as waiting (a wake missed in between only costs the
-  // bound), and it is quiet again once it waits anew. Its counts and the frame are then exact.
-  void Step(std::uint32_t ms) {
+  // Steps the clock by ms once the thread waits on it, ending the wait it is in, and lets the
+  // thread run up to its next wait; its counts and the frame are then exact.
+  void Wake(std::uint32_t ms) {
     ASSERT_TRUE(platform::Clock::WaitForTimedWaiters(1));
+    const unsigned ended = side.GetWaitsEnded();
     platform::Clock::Advance(ms);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    while (platform::Clock::TimedWaiters() > 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (side.GetWaitsEnded() == ended && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    ASSERT_NE(side.GetWaitsEnded(), ended) << "the step ended no wait";
     ASSERT_TRUE(platform::Clock::WaitForTimedWaiters(1));
   }
-  void StepOnce() { Step(1); }
-  // Steps until the thread has made `passes` passes (at most `limit` steps); false when it did not.
-  bool StepUntilPasses(unsigned passes, int limit = 200) {
-    for (int i = 0; i < limit && side.GetPassCount() < passes; ++i) StepOnce();
-    return side.GetPassCount() >= passes;
+  // Steps the clock by ms once the thread waits on it, short of the end of that wait.
+  void Nudge(std::uint32_t ms) {
+    ASSERT_TRUE(platform::Clock::WaitForTimedWaiters(1));
+    platform::Clock::Advance(ms);
+  }
+  // From the start of a thread with its link open: the first pass 1 ms on, then one every 2 ms,
+  // until `passes` passes were made.
+  void PassUntil(unsigned passes) {
+    while (side.GetPassCount() < passes) {
+      Wake(side.GetPassCount() == 0 ? 1 : 2);
+      if (HasFatalFailure()) return;
+    }
   }
 
   lighting::LightEngineState engine;
@@ -69,53 +77,62 @@ class LightSideThread : public ::testing::Test {
   CLightSide side{engine, link, light_side::kPadWave, L"test light thread"};
 };
 
-TEST_F(LightSideThread, TheEffectRunsOnceThePassesReachTheThresholdAndEachPassTakesTwoWaits) {
+TEST_F(LightSideThread, TheEffectRunsOnceThePassesReachTheThresholdTwoMillisecondsApart) {
   link.SetOpen(TRUE);
   ASSERT_TRUE(side.Start());
   const DWORD start = GetTickCount();
-  ASSERT_TRUE(StepUntilPasses(6));
+  PassUntil(6);
   EXPECT_EQ(engine.m_frame.GetLedColor(0).alpha, 0) << "six passes: still counting";
-  ASSERT_TRUE(StepUntilPasses(7));
+  PassUntil(7);
   EXPECT_EQ(engine.m_frame.GetLedColor(0), (LedColor{255, 0, 0, 255}));
   EXPECT_EQ(engine.m_frame.GetLedColor(14), (LedColor{255, 0, 0, 255}));
   EXPECT_EQ(side.GetRoundCounter(), 0);
-  EXPECT_EQ(GetTickCount() - start, 14u) << "a 1 ms wait and a 1 ms pause per pass";
+  EXPECT_EQ(GetTickCount() - start, 13u) << "1 ms to the first pass, then a 1 ms wait and a 1 ms pause per pass";
+  Nudge(1);
+  EXPECT_EQ(side.GetPassCount(), 7u) << "not before its 2 ms";
+  Wake(1);
+  EXPECT_EQ(side.GetPassCount(), 8u);
 }
 
 TEST_F(LightSideThread, TheHoldFlagFreezesTheCountAndClearingItResumes) {
   link.SetOpen(TRUE);
   ASSERT_TRUE(side.Start());
-  ASSERT_TRUE(StepUntilPasses(3));
+  PassUntil(3);
   link.SetSyncFlag(TRUE);
-  const unsigned passes = side.GetPassCount();
-  for (int i = 0; i < 50; ++i) StepOnce();
-  EXPECT_EQ(side.GetPassCount(), passes);
+  Wake(2);  // the pause of the third pass ends; from now on 1 ms polls
+  for (int i = 0; i < 50; ++i) Wake(1);
+  EXPECT_EQ(side.GetPassCount(), 3u);
   EXPECT_EQ(side.GetRoundCounter(), 3);
   EXPECT_EQ(engine.m_frame.GetLedColor(0).alpha, 0);
   link.SetSyncFlag(FALSE);
-  ASSERT_TRUE(StepUntilPasses(7));
+  Wake(1);
+  EXPECT_EQ(side.GetPassCount(), 4u);
+  PassUntil(7);
   EXPECT_EQ(engine.m_frame.GetLedColor(0).alpha, 255) << "the count went on from 3";
 }
 
 TEST_F(LightSideThread, AClosedLinkIdlesInWaitsOfAHundredMilliseconds) {
   ASSERT_TRUE(side.Start());
-  StepOnce();  // the 1 ms wait; the thread then idles
-  Step(99);
-  EXPECT_EQ(side.GetPassCount(), 0u);
+  Wake(1);  // the first 1 ms wait; the thread then idles
+  Nudge(99);
+  EXPECT_EQ(side.GetWaitsEnded(), 1u) << "still in the idle wait";
   link.SetOpen(TRUE);
-  StepOnce();  // the idle wait ends
-  StepOnce();
-  EXPECT_EQ(side.GetPassCount(), 0u) << "one wait of the next pass";
-  StepOnce();
-  EXPECT_EQ(side.GetPassCount(), 1u);
+  Wake(1);  // the idle wait ends
+  EXPECT_EQ(side.GetPassCount(), 0u);
+  Wake(1);
+  EXPECT_EQ(side.GetPassCount(), 1u) << "1 ms after the idle wait";
+  Wake(2);
+  EXPECT_EQ(side.GetPassCount(), 2u);
 
   // Closed again: stopped in the middle of the idle wait without any time passing.
   link.SetOpen(FALSE);
-  for (int i = 0; i < 4; ++i) StepOnce();
+  Wake(2);
+  Nudge(3);
   const DWORD before = GetTickCount();
   MustFinish([&] { side.Stop(); });
   EXPECT_EQ(GetTickCount(), before);
   EXPECT_FALSE(side.IsRunning());
+  EXPECT_EQ(side.GetPassCount(), 2u);
 }
 
 TEST_F(LightSideThread, AStopRightAfterAStartIsNeverLost) {
