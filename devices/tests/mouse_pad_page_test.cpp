@@ -9,6 +9,7 @@
 #include "device_core/json_file.h"
 #include "devices/tests/mouse_pad_test_support.h"
 #include "pages/device_key_button_ui.h"
+#include "pages/device_profile_ui.h"
 #include "pages/light_control_ui.h"
 
 namespace {
@@ -72,6 +73,31 @@ TEST(MousePadPage, ButtonsByNameAndUserDataStartWhiteAndNumbersPastTheListsAreIg
     EXPECT_EQ(shown, 1);
   }
   EXPECT_EQ(rig.pad->GetPicturePanel(), rig.Host().Find(L"mousepad_device_key_light"));
+}
+
+TEST(MousePadPage, TheProfileBarNamesTheProfileAndShowsTheLightingTab) {
+  PadRig rig(emulator::StandardMousePad(), LR"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="800,600">
+  <VerticalLayout>
+    <OstrelMousePadDevice name="pad">
+      <DeviceProfile name="DeviceProfileItem">
+        <Combo name="device_profile_combo" />
+      </DeviceProfile>
+      <SelectPanel name="mousepad_device_key_light" />
+    </OstrelMousePadDevice>
+  </VerticalLayout>
+</Window>)");
+  ASSERT_TRUE(rig.Ready());
+  auto* bar = rig.Host().FindAs<CDeviceProfileUI>(L"DeviceProfileItem");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(rig.pad->GetProfileBar(), bar);
+  EXPECT_EQ(bar->GetDeviceKind(), kDeviceKindMousePad);
+  EXPECT_FALSE(bar->GetCurrentProfileUUID().IsEmpty());
+  EXPECT_EQ(rig.pad->GetProfileId(), bar->GetCurrentProfileUUID()) << "the pad takes the bar's current profile";
+  // The profile of the bar is the one the pad loads and saves.
+  rig.pad->LoadProfile(1);
+  EXPECT_EQ(rig.pad->GetProfilePath(), rig.pad->GetUserDataFolder() + bar->GetCurrentProfileUUID() + L".Json");
+  EXPECT_EQ(ReadJsonFile(rig.pad->GetProfilePath().str())["Device"][0]["LightInfo"]["SelectItem"].asInt(), 0);
 }
 
 TEST(MousePadPage, WithoutThePictureContainerTheBuildStopsAndWithoutASkinThePageIsEmpty) {

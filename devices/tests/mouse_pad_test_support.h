@@ -13,6 +13,7 @@
 #include "device_core/tests/device_test_link.h"
 #include "devices/mouse_pad_device.h"
 #include "devices/tests/user_data_folder.h"
+#include "pages/device_profile_ui.h"
 #include "emulator/light_block_firmware.h"
 #include "tests/support/dui_support.h"
 #include "tests/support/hid_support.h"
@@ -55,6 +56,7 @@ class MessageOwner {
 
 inline void RegisterPadControls() {
   device_test::RegisterDeviceControls();
+  RegisterProfileBar();
   DuiLib::CControlFactory::GetInstance()->RegistControl(L"OstrelMousePadDevice", &CreateOstrelMousePadDevice);
 }
 
