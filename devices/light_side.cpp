@@ -275,6 +275,6 @@ int ReadLightDeviceStatus(COstrelUSBDevice& device) {
   if (link.ReadStatus(block, kStatusBytes, 0) != 1) return 0;
   block[kStatusWirelessByte] = link.IsWireless() ? 1 : 0;
   if (CMpDevicePowerUI* power = device.GetPowerControl()) power->ShowPowerStatus(block, kStatusBytes);
-  if (HWND owner = device.GetOwnerWindow()) SendMessageW(owner, UWM_DEVICE_STATUS, block[kStatusReportedByte], 0);
+  if (HWND owner = device.GetOwnerWindow()) SendMessageW(owner, UWM_DEVICE_STATUS_BYTE, block[kStatusReportedByte], 0);
   return 1;
 }

@@ -23,15 +23,12 @@
 #include "device_core/device_link.h"
 #include "device_core/light_engine.h"
 #include "device_core/profile_data.h"
+#include "devices/device_messages.h"
 #include "devices/device_worker.h"
 #include "devices/light_block.h"
 
 class COstrelUSBDevice;
 
-// Sent (SendMessageW) to the owner window: wParam the on-device profile read back, lParam 0.
-inline constexpr UINT UWM_DEVICE_PROFILE_READ = 0x0D00;
-// Sent (SendMessageW) to the owner window: wParam byte 4 of the status block, lParam 0.
-inline constexpr UINT UWM_DEVICE_STATUS = 0x0D01;
 
 namespace light_side {
 
@@ -176,7 +173,7 @@ class CLightSide {
 
 // The status block of a pad or headset (command 0x1A, 6 bytes at offset 0), while the command
 // link is open: on success byte 3 becomes 1 through the receiver and 0 wired, the device's power
-// control (when it has one) shows the block and UWM_DEVICE_STATUS with byte 4 goes to the owner
+// control (when it has one) shows the block and UWM_DEVICE_STATUS_BYTE with byte 4 goes to the owner
 // window (when it has one). 1 then; 0 when the link is closed or the read failed (nothing shown
 // or sent).
 int ReadLightDeviceStatus(COstrelUSBDevice& device);

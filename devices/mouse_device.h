@@ -22,6 +22,7 @@
 
 #include "device_core/mouse_profile.h"
 #include "device_core/ostrel_usb_device.h"
+#include "devices/device_messages.h"
 #include "devices/device_worker.h"
 #include "devices/mouse_codec.h"
 #include "platform/dui/controls.h"
@@ -33,8 +34,6 @@ class CDeviceKeyButtonUI;
 
 // The page timer that applies queued state reports on the user-interface thread.
 inline constexpr UINT TIMER_MOUSE_STATE_REPORT = 1011;
-// Sent (SendMessage) to the owner window after a status read: wParam status byte 4.
-inline constexpr UINT UWM_DEVICE_STATUS_BYTE = 0x0D01;
 inline constexpr UINT kMouseSyncDelayMs = 50;
 
 // Input usages of the mouse.

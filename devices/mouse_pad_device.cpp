@@ -5,9 +5,9 @@
 #include "device_core/json_file.h"
 #include "device_core/trace_log.h"
 #include "devices/light_lists.h"
+#include "devices/profile_bar_setup.h"
 #include "pages/control_lookup.h"
 #include "pages/device_option_ui.h"
-#include "pages/device_profile_ui.h"
 #include "pages/light_control_ui.h"
 #include "platform/win/winmsg.h"
 
@@ -60,13 +60,8 @@ void COstrelMousePadDevice::BuildPage() {
   if (m_picturePanel == nullptr) m_picturePanel = container;
 
   if (m_profileBar == nullptr) m_profileBar = pages::FindPageControl<CDeviceProfileUI>(this, L"DeviceProfileItem");
-  if (m_profileBar != nullptr) {
-    m_profileBar->SetDeviceKind(kDeviceKindMousePad);
-    m_profileBar->SetProfilePaths(GetUserDataFolder(), GetDefaultProfilePath());
-    m_profileBar->LoadProfiles();
-    m_profileBar->SelectOperationTab(1);  // the lighting tab
-    SetProfileId(m_profileBar->GetCurrentProfileUUID());
-  }
+  if (m_profileBar != nullptr)
+    SetProfileId(SetUpProfileBar(*m_profileBar, kDeviceKindMousePad, GetUserDataFolder(), GetDefaultProfilePath()));
 
   if (m_lightControlPage == nullptr) m_lightControlPage = pages::FindPageControl<CLightControlUI>(this, L"LightControlItem");
   if (m_lightControlPage != nullptr) {

@@ -239,7 +239,7 @@ TEST(MousePadStatus, TheStatusBlockGoesToTheOwnerWithTheWirelessByteSet) {
   ASSERT_TRUE(rig.Ready());
   rig.pad->PollPowerStatus();
   ASSERT_EQ(rig.owner.messages.size(), 1u);
-  EXPECT_EQ(rig.owner.messages[0].msg, UWM_DEVICE_STATUS);
+  EXPECT_EQ(rig.owner.messages[0].msg, UWM_DEVICE_STATUS_BYTE);
   EXPECT_EQ(rig.owner.messages[0].wParam, 0x42u);
   rig.Firmware().FailCommand(0x1A, 0, 0xFF);
   rig.pad->PollPowerStatus();

@@ -39,7 +39,7 @@ class MessageOwner {
   };
   MessageOwner() {
     m_hwnd = platform::CreateWindowHandle([this](HWND, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
-      if (msg == UWM_DEVICE_PROFILE_READ || msg == UWM_DEVICE_STATUS) messages.push_back({msg, wParam, lParam});
+      if (msg == UWM_DEVICE_PROFILE_READ || msg == UWM_DEVICE_STATUS_BYTE) messages.push_back({msg, wParam, lParam});
       return 0;
     });
   }
