@@ -4,6 +4,7 @@
 
 #include "device_core/ostrel_usb_device.h"
 #include "devices/keyboard_device.h"
+#include "devices/mouse_pad_device.h"
 #include "pages/audio_record_ui.h"
 #include "pages/chart_view_ui.h"
 #include "pages/circle_progress_ui.h"
@@ -24,8 +25,8 @@
 #include "pages/voice6533_control_ui.h"
 #include "pages/wnd_ui.h"
 
-// Not yet in the lists (their classes are still to come): the profile bar "CDeviceProfileUI" / "DeviceProfile", the pad "COstrelMousePadDevice" /
-// "OstrelMousePadDevice", the headset "COstrelHS6533Device" / "OstrelHS6533Device" and the mouse
+// Not yet in the lists (their classes are still to come): the profile bar "CDeviceProfileUI" /
+// "DeviceProfile", the headset "COstrelHS6533Device" / "OstrelHS6533Device" and the mouse
 // "OstrelMouseDevice".
 const std::vector<RegisteredControlClass>& RegisteredControlClasses() {
   static const std::vector<RegisteredControlClass> classes = {
@@ -52,6 +53,7 @@ const std::vector<RegisteredControlClass>& RegisteredControlClasses() {
       {_T("COptionGroupThisUI"), &CreateOptionGroupThisUI},
       {_T("CVoice6533ControlUI"), &CreateVoice6533ControlUI},
       {_T("COstrelUSBDevice"), &CreateOstrelUSBDevice},
+      {_T("COstrelMousePadDevice"), &CreateOstrelMousePadDevice},
   };
   return classes;
 }
@@ -74,6 +76,7 @@ const std::vector<ElementControlClass>& ElementControlClasses() {
       {_T("RedioMacroButton"), &CreateRedioMacroButtonUI},
       {_T("ComboEditContainerElement"), &CreateComboEditContainerElementUI},
       {_T("OstrelKeyboardDevice"), &CreateOstrelKeyboardDevice},
+      {_T("OstrelMousePadDevice"), &CreateOstrelMousePadDevice},
       {_T("LightControl"), &CreateLightControlUI},
       {_T("MagicControl"), &CreateMagicControlUI},
       {_T("Voice6533Control"), &CreateVoice6533ControlUI},
