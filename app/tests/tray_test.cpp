@@ -105,7 +105,9 @@ TEST_F(TrayTest, CloseHidesToATrayHostAndEndsTheProgramWithoutOne) {
     host.Send(WM_SYSCOMMAND, SC_CLOSE, 0);
     DuiHost::Pump();
     EXPECT_EQ(::IsWindow(host.Handle()) != FALSE, host_present);
-    if (host_present) EXPECT_FALSE(::IsWindowVisible(host.Handle()));
+    if (host_present) {
+      EXPECT_FALSE(::IsWindowVisible(host.Handle()));
+    }
   }
 }
 
