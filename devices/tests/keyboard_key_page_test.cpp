@@ -287,9 +287,11 @@ TEST_F(KeyboardKeyPage, CustomKeyColoursOfMode21AtTheFirmware) {
   LightInfo light = rig.keyboard->GetLightInfo();
   light.Red = 10, light.Green = 20, light.Blue = 30;
   rig.keyboard->SetLightInfo(light);
-  EXPECT_EQ(rig.keyboard->ToggleCustomKeyColor(0), 0) << "outside mode 21 nothing happens";
+  // Outside mode 21 nothing happens. (The frame itself is the light thread's to paint meanwhile.)
+  rig.device->ClearRecords();
+  EXPECT_EQ(rig.keyboard->ToggleCustomKeyColor(0), 0);
   EXPECT_EQ(rig.keyboard->SendCustomKeyColors(), 0);
-  EXPECT_EQ(rig.keyboard->GetLedColor(0), LedColor{});
+  EXPECT_TRUE(rig.CommandRuns().empty());
   light.SelectItem = 21;
   rig.keyboard->SetLightInfo(light);
 
