@@ -13,6 +13,7 @@
 #include "pages/device_profile_ui.h"
 #include "pages/key_set_control_ui.h"
 #include "pages/light_control_ui.h"
+#include "pages/macro_control_ui.h"
 #include "pages/msg_progress_wnd.h"
 #include "platform/win/winclock.h"
 #include "platform/win/winmsg.h"
@@ -122,12 +123,19 @@ void COstrelKeyboardDevice::BuildPage() {
     m_lightControlPage->FillModeCombo(LightModeList{m_lightModeNames, m_lightModeVisible, m_lightModeCodes, 4, 4});
   }
 
+  m_macroControl = pages::FindPageControl<CMacroControlUI>(this, L"MacroControlItem");
+  if (m_macroControl != nullptr) {
+    m_macroControl->SetMacroFolder(GetUserDataFolder());
+    m_macroControl->LoadMacroConfig();
+  }
+
   m_keySetControl = pages::FindPageControl<CKeySetControlUI>(this, L"KeySetControlItem");
   if (m_keySetControl != nullptr) {
     m_keySetControl->InitControls();
     m_keySetControl->SetDeviceKind(m_kind);
     m_keySetControl->ShowKeySetLayout(false);
     m_keySetControl->SetMainWindow(m_ownerWindow);
+    if (m_macroControl != nullptr) m_keySetControl->FillMacroCombo(m_macroControl->GetMacroNames());
   }
 
   if (pages::CachedPageControl(this, m_frameIntervalEdit, L"frame_interval_time_edit") != nullptr)
@@ -261,6 +269,7 @@ int COstrelKeyboardDevice::ReadDeviceInfo(int page) {
   if (!keyboard::DecodeDeviceInfo(m_deviceInfo).HasMagic()) return kReadFailed;
   m_deviceKeyCount = keyboard::ClampInfoKeyCount(m_deviceInfo);
   if (!m_commandLink.SetMaxBlockLength(static_cast<WORD>(m_deviceKeyCount * 3))) return kReadFailed;
+  if (m_macroControl != nullptr) m_macroControl->LimitMaxEvents(m_deviceInfo[keyboard::info::kMacroSpace]);
 
   std::array<BYTE, keyboard::kKeyTableBytes> buffer{};
   LinkResult r = m_commandLink.ReadKeyCodes(buffer.data());

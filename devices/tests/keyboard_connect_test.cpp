@@ -5,6 +5,7 @@
 // write, and the end command after leaving the music mode.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -185,6 +186,39 @@ TEST(KeyboardConnectWired, AConnectWhileOneRunsReturnsAtOnce) {
   rig.owner.onRequest = nullptr;
   rig.keyboard->OnConnected();
   EXPECT_EQ(rig.Count(kLedMap), 6) << "a later connect runs";
+}
+
+// The macro page's limit follows the macro space the keyboard reports in 128-byte blocks (26 bytes
+// of header, 4 bytes an event, an even count); it is only ever lowered, and a block without the
+// magic does not reach it.
+TEST(KeyboardConnectWired, TheMacroPagesEventLimitFollowsTheReportedMacroSpace) {
+  struct Case {
+    const char* what;
+    std::uint8_t blocks;
+    WORD magic;
+    int maxEvents;
+  };
+  const Case cases[] = {
+      {"more room than the page's own limit", 32, 0x55AA, 250},
+      {"two blocks", 2, 0x55AA, 56},
+      {"one block", 1, 0x55AA, 24},
+      {"no room", 0, 0x55AA, 250},
+      {"a bad magic", 1, 0x55AB, 250},
+  };
+  const std::wstring skin = keyboard_test::SkinWithMacroPage();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    emulator::KeyboardDescription d = emulator::StandardKeyboard();
+    d.macroSpace = c.blocks;
+    d.magic = c.magic;
+    KeyboardRig rig(d, false, skin.c_str());
+    ASSERT_TRUE(rig.Ready());
+    auto* macros = rig.Host().FindAs<CMacroControlUI>(L"MacroControlItem");
+    ASSERT_NE(macros, nullptr);
+    ClockReleaser releaser;
+    rig.keyboard->OnConnected();
+    EXPECT_EQ(macros->GetMaxEvents(), c.maxEvents);
+  }
 }
 
 TEST(KeyboardConnectReceiver, AnUnansweredFirstTryEndsTheReadAtOnceAndErrorRepliesAreTriedAgain) {

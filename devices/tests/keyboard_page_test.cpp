@@ -308,6 +308,36 @@ TEST_F(KeyboardPage, RestoringTheDefaultsSavesTheDefaultProfileIntoTheCurrentFil
   EXPECT_EQ(rig.keyboard->GetKeyAssignments().size(), 170u);
 }
 
+TEST_F(KeyboardPage, TheMacroPageReadsTheUserFoldersListAndTheKeyPageOffersItsMacros) {
+  const std::wstring skin = keyboard_test::SkinWithMacroPage();
+  KeyboardRig rig(emulator::StandardKeyboard(), false, skin.c_str());
+  ASSERT_TRUE(rig.Ready());
+  auto* macros = rig.Host().FindAs<CMacroControlUI>(L"MacroControlItem");
+  auto* list = rig.Host().FindAs<DuiLib::CListUI>(L"macro_name_list");
+  auto* combo = rig.Host().FindAs<DuiLib::CComboUI>(L"keyset_macro_combo");
+  ASSERT_NE(macros, nullptr);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(combo, nullptr);
+  EXPECT_TRUE(macros->GetMacroNames().empty()) << "no macro.config in the user folder yet";
+  EXPECT_EQ(combo->GetCount(), 0);
+
+  Json::Value config;
+  config["MacroInfo"][0]["MacroName"] = "copy";
+  config["MacroInfo"][0]["Guid"] = "g1";
+  config["MacroInfo"][1]["MacroName"] = "\xC3\xA9t\xC3\xA9";
+  config["MacroInfo"][1]["Guid"] = "g2";
+  ASSERT_EQ(WriteJsonFile((rig.keyboard->GetUserDataFolder() + L"macro.config").str(), config), 0);
+  // Built again, as the attach code does once the folders are known: nothing is listed twice.
+  rig.keyboard->InitPage();
+  ASSERT_EQ(macros->GetMacroNames().size(), 2u);
+  EXPECT_EQ(macros->GetMacroNames()[1].str(), L"\u00E9t\u00E9");
+  EXPECT_EQ(list->GetCount(), 2);
+  ASSERT_EQ(combo->GetCount(), 2) << "the combo's item index is the macro number";
+  EXPECT_EQ(std::wstring(combo->GetItemAt(0)->GetText().GetData()), L"copy");
+  EXPECT_EQ(std::wstring(combo->GetItemAt(1)->GetText().GetData()), L"\u00E9t\u00E9");
+  EXPECT_EQ(combo->GetCurSel(), -1);
+}
+
 TEST(KeyboardPageWithoutSkin, NoPagePathLeavesNoKeysNoLedsAndNoControls) {
   pellix::test::DuiEnvironment env;
   COstrelKeyboardDevice keyboard;

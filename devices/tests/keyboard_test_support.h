@@ -22,6 +22,7 @@
 #include "emulator/keyboard_firmware.h"
 #include "pages/device_profile_ui.h"
 #include "pages/key_set_control_ui.h"
+#include "pages/macro_control_ui.h"
 #include "platform/win/winshell.h"
 #include "tests/support/dui_support.h"
 #include "tests/support/hid_support.h"
@@ -71,6 +72,7 @@ inline void RegisterKeyboardControls() {
   device_test::RegisterDeviceControls();
   DuiLib::CControlFactory::GetInstance()->RegistControl(L"OstrelKeyboardDevice", &CreateOstrelKeyboardDevice);
   DuiLib::CControlFactory::GetInstance()->RegistControl(L"CKeySetControlUI", &CreateKeySetControlUI);
+  DuiLib::CControlFactory::GetInstance()->RegistControl(L"CMacroControlUI", &CreateMacroControlUI);
   RegisterProfileBar();
 }
 
@@ -94,6 +96,15 @@ inline constexpr wchar_t kSmallKeyboardSkin[] = LR"(<?xml version="1.0" encoding
     </OstrelKeyboardDevice>
   </VerticalLayout>
 </Window>)";
+
+// The small keyboard page with the macro page's list and the key page's macro combo.
+inline std::wstring SkinWithMacroPage() {
+  std::wstring skin = kSmallKeyboardSkin;
+  const std::wstring pages = LR"(<MacroControl name="MacroControlItem"><List name="macro_name_list" /></MacroControl>
+      <KeySetControl name="KeySetControlItem"><Combo name="keyset_macro_combo" /></KeySetControl>)";
+  skin.insert(skin.find(L"<SelectPanel"), pages);
+  return skin;
+}
 
 // One keyboard (wired or behind its receiver) on the emulated bus, its page in a headless window
 // and the device object attached to it.

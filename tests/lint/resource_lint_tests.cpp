@@ -19,6 +19,7 @@
 #include "pages/key_set_control_ui.h"
 #include "pages/light_control_ui.h"
 #include "pages/list_row_elements_ui.h"
+#include "pages/macro_control_ui.h"
 #include "pages/own_widgets.h"
 #include "pages/select_panel_ui.h"
 #include "pages/shoot_control_ui.h"
@@ -88,6 +89,7 @@ void RegisterProgramControls() {
   factory->RegistControl(L"CSelectPanelUI", &CreateSelectPanelUI);
   factory->RegistControl(L"CLightControlUI", &CreateLightControlUI);
   factory->RegistControl(L"CKeySetControlUI", &CreateKeySetControlUI);
+  factory->RegistControl(L"CMacroControlUI", &CreateMacroControlUI);
   factory->RegistControl(L"OstrelKeyboardDevice", &CreateOstrelKeyboardDevice);
   factory->RegistControl(L"CShootControlUI", &CreateShootControlUI);
   // The mouse page has no factory of its own: the main window's builder makes it by its name.
