@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "device_core/device_link.h"
 #include "device_core/trace_log.h"
@@ -221,6 +222,12 @@ LinkResult CDeviceLink::ReadLedMap(BYTE* buffer) {
 }
 
 LinkResult CDeviceLink::WriteScreenData(const BYTE* data, DWORD length, HWND progressWnd) {
+  // The progress window closes on the end message: it is posted however the transfer ended.
+  if (length > kMaxScreenDataLength) {
+    DebugTrace(L"WriteScreenData: " + std::to_wstring(length) + L" bytes pass the 24-bit offsets; nothing sent");
+    if (progressWnd) PostMessageW(progressWnd, UWM_UPDATE_PROGRESS, 1, 0);
+    return kLinkNoReply;
+  }
   Chunking plan = WritePlan(kCmdScreenData, data, length);
   plan.offset24 = true;
   plan.afterChunk = [length, progressWnd](DWORD position, DWORD chunk) {
@@ -233,7 +240,7 @@ LinkResult CDeviceLink::WriteScreenData(const BYTE* data, DWORD length, HWND pro
     g_screenLastPercent = percent;
   };
   const LinkResult result = RunChunked(plan);
-  if (result == kLinkSuccess && progressWnd) PostMessageW(progressWnd, UWM_UPDATE_PROGRESS, 1, 0);
+  if (progressWnd) PostMessageW(progressWnd, UWM_UPDATE_PROGRESS, 1, 0);
   return result;
 }
 

@@ -22,6 +22,8 @@ inline constexpr int kLinkTypeWired = 1;
 inline constexpr BYTE kChunkSizeWired = 56;
 inline constexpr BYTE kChunkSizeReceiver = 24;
 inline constexpr WORD kMaxBlockLength = 512;
+// The most screen data one 0x21 transfer carries: its offsets are 24 bits.
+inline constexpr DWORD kMaxScreenDataLength = 1u << 24;
 // Bytes of the device-information block (command 0x03).
 inline constexpr DWORD kDeviceInfoSize = 37;
 
@@ -93,7 +95,9 @@ class CDeviceLink {
   LinkResult StartLightControl();                         // 0x1C
   // 0x21: 24-bit offsets; waits 500 ms after the first chunk; posts UWM_UPDATE_PROGRESS to the
   // progress window (may be null) when the percentage changes or every 100th chunk, and wParam 1
-  // when all is sent.
+  // at the end, also after a failed chunk, so the window never waits for an end that does not
+  // come. More than kMaxScreenDataLength bytes (past what 24-bit offsets reach) are refused with
+  // 0 before anything is sent (the end is posted).
   LinkResult WriteScreenData(const BYTE* data, DWORD length, HWND progressWnd);
   LinkResult PrepareScreenUpload();                       // 0x23
   LinkResult WriteBlock29(const BYTE* data, DWORD length, DWORD baseOffset);   // 0x29, as 0x06

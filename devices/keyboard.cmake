@@ -14,7 +14,9 @@ pellix_library(devices_keyboard
     ${CMAKE_CURRENT_LIST_DIR}/keyboard_effects.cpp
     ${CMAKE_CURRENT_LIST_DIR}/keyboard_light_tables.cpp
     ${CMAKE_CURRENT_LIST_DIR}/keyboard_threads.cpp
-  PUBLIC_LIBS devices_common device_core_device device_core_profiles pages platform_dui platform_win)
+    ${CMAKE_CURRENT_LIST_DIR}/keyboard_screen.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/keyboard_screen_upload.cpp
+  PUBLIC_LIBS devices_common devices_screen pages_screen_editor device_core_device device_core_profiles pages platform_dui platform_win)
 target_link_libraries(devices INTERFACE devices_keyboard)
 
 pellix_test(devices_keyboard_tests

@@ -365,6 +365,21 @@ int COstrelKeyboardDevice::ReadSettings(int* profileIndex, int, int) {
 }
 
 int COstrelKeyboardDevice::WriteSettings(int page, int byte0, int, int, int) {
+  const keyboard::KeyboardConfigBlock block = BuildSettingsBlock(byte0);
+  const LinkResult r = SendSettingsBlock(block, page);
+  KeepBlock(block);
+  return r == 1 ? 1 : 0;
+}
+
+LinkResult COstrelKeyboardDevice::SendSettingsBlock(const keyboard::KeyboardConfigBlock& block, int page) {
+  if (m_commandLink.IsOpen()) m_commandLink.BeginCommand();
+  const LinkResult r = m_commandLink.WriteConfig(block.data(), keyboard::config::kSize,
+                                                 static_cast<DWORD>(page) * keyboard::config::kProfileStride);
+  m_commandLink.EndCommand();
+  return r;
+}
+
+keyboard::KeyboardConfigBlock COstrelKeyboardDevice::BuildSettingsBlock(int byte0) {
   keyboard::ConfigWrite w;
   w.stages = m_profile.ReadSystemStages();
   w.light = m_profile.ReadLightInfo();
@@ -376,13 +391,7 @@ int COstrelKeyboardDevice::WriteSettings(int page, int byte0, int, int, int) {
   if (w.deviceMode != keyboard::kModeMusic && w.deviceMode != keyboard::kModeScreenColor &&
       m_keptBlock[keyboard::config::kMode] == keyboard::kModeMusic)
     SetPageTimer(TIMER_SEND_END, kSendEndMs);
-
-  if (m_commandLink.IsOpen()) m_commandLink.BeginCommand();
-  const LinkResult r = m_commandLink.WriteConfig(block.data(), keyboard::config::kSize,
-                                                 static_cast<DWORD>(page) * keyboard::config::kProfileStride);
-  m_commandLink.EndCommand();
-  KeepBlock(block);
-  return r == 1 ? 1 : 0;
+  return block;
 }
 
 void COstrelKeyboardDevice::KeepBlock(const keyboard::KeyboardConfigBlock& block) {
@@ -567,7 +576,6 @@ void COstrelKeyboardDevice::ApplyLayerBreath(const std::vector<LightInfo>&, int)
 void COstrelKeyboardDevice::ApplyLayerBlink(const std::vector<LightInfo>&, int) {}
 void COstrelKeyboardDevice::ApplyLayerSpectrum(const std::vector<LightInfo>&, int) {}
 void COstrelKeyboardDevice::SelectCustomLightSlot(int) {}
-void COstrelKeyboardDevice::SetFrameInterval(int, int) {}
 
 int ShowModalProgress(HWND parent, int, LPCTSTR text, int dpi, int isResourceText, int buttonType,
                       const std::function<void()>& start) {

@@ -21,10 +21,14 @@
 #include "devices/keyboard_effects.h"
 #include "devices/keyboard_key_areas.h"
 #include "pages/key_tables.h"
+#include "devices/keyboard_screen.h"
+#include "devices/screen_media.h"
+#include "platform/dui/cairo/bitmap32.h"
 #include "platform/dui/controls.h"
 
 class CMacroControlUI;
 class CKeySetControlUI;
+class CScreenViewControlUI;
 
 // The keyboard page's own timers (one-shot; the handler kills its timer before it acts).
 inline constexpr UINT TIMER_LINK_RETRY = 1009;  // the connect sequence once more
@@ -147,7 +151,8 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   const BYTE* GetDeviceInfo() const { return m_deviceInfo; }
   const BYTE* GetKeyCodes() const { return m_keyCodes.data(); }
   const BYTE* GetLedTable() const { return m_ledTable.data(); }
-  int GetFrameInterval() const { return m_frameInterval; }
+  // The frame interval as last read from the keyboard, the profile or an upload.
+  int GetStoredFrameInterval() const { return m_frameInterval; }
   BYTE GetScreenWidth() const { return m_screenWidth; }
   BYTE GetScreenHeight() const { return m_screenHeight; }
   BYTE GetScreenRotation() const { return m_screenRotation; }
@@ -171,7 +176,6 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   void StartLightThreads();
   void StopLightThreads();
   void StopInputThread(int kind);
-  void SetFrameInterval(int interval, int flag);
 
   // --- Key-assignment and macro areas (keyboard_keys.cpp). Macro numbers of the list are
   // "MacroInfo" indexes of the user data folder's "macro.config"; on the keyboard a macro's number
@@ -297,10 +301,81 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   CCriticalSection& GetEffectLock() { return m_effectLock; }
   int GetExternalLightValue(int i) const { return i >= 0 && i < kOutsideLightValues ? m_outsideLightData[i] : 0; }
 
+  // --- Screen frames (keyboard_screen.cpp). A screen of 1..240 x 1..135 pixels is usable; with any
+  // other size the operations act as on a page without "screen_view_tab". User-interface thread.
+  // Builds the frame views from the user's "ScreenFrame.json"; a missing or unreadable one is
+  // replaced by the default (kept aside as "ScreenFrame.json.damaged", the bitmaps the default
+  // overwrites as "<n>.bmp.damaged").
+  void InitScreenEditor();
+  // The editor window beside parent (nothing while one exists or without a usable screen).
+  void CreateScreenWnd(HWND parent, int dpi);
+  void ShowScreenWnd();
+  void HideScreenWnd();
+  // Every frame view removed and the editor window destroyed (nothing without the editor).
+  void CloseScreenEditor();
+  void ShowScreenFunctionPage();
+  void SelectScreenFunction(int page);
+  // 0 added, -1 at the frame limit, -2 without "screen_view_tab".
+  int AddScreenFrame();
+  void SelectScreenFrame(int n);
+  void LoadFrameIntoCanvas(int n);
+  void StoreCanvasInFrame();
+  // cell = row << 16 | column: drawn (draw non-zero) or erased in the current frame's view.
+  void SetScreenCell(HWND window, int draw, int cell);
+  void ResetUndoHistory();
+  void UndoCanvas();
+  void ClearCanvas();
+  void ClearAllFrames();
+  // 0 deleted (or without "screen_view_tab"), -1 for the only frame.
+  int DeleteScreenFrame();
+  void InvertCanvas();
+  void InvertAllFrames();
+  void OnScreenToolSelect();
+  void OnPixelSizeSelect();
+  void OnScreenModeSelect();
+  DWORD GetPenColor();
+  void SetPenColor(DWORD colour);
+  DWORD GetBkColor();
+  void SetBkColor(DWORD colour);
+  void SetBkColorOption(DWORD colour);
+  // The interval edit's number (100 when missing or empty), within 60..65535.
+  int GetFrameInterval();
+  void SetFrameInterval(int interval, int shown);
+  // Each writes the bitmaps and "ScreenFrame.json"; false when a file could not be written.
+  bool SaveCurrentFrame();
+  bool SaveAllFrames();
+  void ShowFrameCount(int n);
+  const keyboard::ScreenEditorState& GetScreenState() const { return m_screen; }
+
+  // --- Screen import, export and upload (keyboard_screen_upload.cpp). User-interface thread.
+  // 0, or -1 when the picture cannot be read (or there is no editor window).
+  int ImportImage(const std::wstring& path);
+  // 0 (also when the file does not open), -1 when the frames would pass the frame limit or there
+  // is no editor window; nothing changes then.
+  int ImportVideo(const std::wstring& path);
+  void FillCanvasFromPicture(const screen::Picture& picture);
+  void FillFrameFromPicture(const screen::Picture& picture);
+  // False when nothing was written.
+  bool ExportImage(const std::wstring& path);
+  bool ExportVideo(const std::wstring& path);
+  // The uploads: 1 uploaded, 0 nothing to do, -1 wireless or the transfer failed, -2 more frames
+  // than the keyboard holds, -3 a long animation without the long-upload flag. The transfer runs on
+  // a worker while the progress box is shown; the frames are saved afterwards in every case.
+  int StartFrameUpload();
+  int StartAnimationUpload();
+  // The frames' blocks as hex text in "data.txt" of the user data folder; false when not written.
+  bool DumpFrameHex();
+
  protected:
   // The light mode changed (or is 21): restart the effect and seed it for the device mode;
   // fromDevice: the custom colours come from the keyboard (a read-back), else from the profile.
   void RestartEffect(BYTE mode, bool fromDevice);
+  // The settings block WriteSettings writes (the kept block with the profile's settings); leaving
+  // the music mode arms the end command's timer.
+  keyboard::KeyboardConfigBlock BuildSettingsBlock(int byte0);
+  // Writes a settings block at offset page x 64, framed by begin and end while the link is open.
+  // Link I/O only (any thread).
+  LinkResult SendSettingsBlock(const keyboard::KeyboardConfigBlock& block, int page);
   // The kept block and its mirrors.
   void KeepBlock(const keyboard::KeyboardConfigBlock& block);
   // Stores the light setting and the effect number the lighting threads run.
@@ -349,6 +424,8 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   // its macro reference carries a device macro number until the import renumbers it.
   std::vector<bool> m_keysFromDevice;
 
+  keyboard::ScreenEditorState m_screen;
+
  private:
   // The picture's "keyboard_key_" options 0..125 deselected (no notification).
   void DeselectPictureKeys();
@@ -367,6 +444,20 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   // Builds the per-key colour buffer of the custom-colour mode and writes it with 0x0B between
   // begin and end; skipLedZero: positions after the first whose LED is 0 are left out.
   int WriteCustomKeyColors(bool skipLedZero);
+  // Screen helpers (keyboard_screen.cpp, keyboard_screen_upload.cpp).
+  bool HasUsableScreen() const;
+  DuiLib::CContainerUI* ScreenViewTab();
+  CScreenViewControlUI* CurrentFrameView();
+  CScreenViewControlUI* NewFrameView(int index);
+  void RepaintCanvas();
+  void EnableUndoButton(bool enable);
+  bool SaveFrameBitmap(CScreenViewControlUI* view, int n);
+  void SaveScreenProfile();
+  std::vector<BYTE> ScreenBlocks(bool allFrames);
+  // The transfer under the progress box (settings block with the frame count, 0x23, the data);
+  // the link's result of the 0x21 data.
+  LinkResult RunScreenUpload(const std::vector<BYTE>& data, BYTE frameCount);
+ protected:
 
   static std::atomic<int> s_keyLightLayout;
 
@@ -403,6 +494,12 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
 // loop: an upload starts its thread there, so that its progress always finds the box. 1 when the
 // box ended with 1, else 0 (also when no box could be made; start then does not run). The second
 // argument is not used.
+// Writes a 32-bit bitmap as a top-down BMP file; one line to the standard streams says how it
+// went ("Bitmap saved to: ..." or "Could not create file: ..."). False when it was not written.
+bool SaveBitmapFile(HBITMAP bitmap, const std::wstring& path);
+// The text in a code page (CP_ACP or CP_UTF8 here): the form OpenCV opens files by.
+std::string WideToCodePage(const std::wstring& text, UINT codePage);
+
 int ShowModalProgress(HWND parent, int unused, LPCTSTR text, int dpi, int isResourceText, int buttonType,
                       const std::function<void()>& start = {});
 

@@ -9,7 +9,8 @@
 // and the macro area (0x14 read, 0x15 write) from its areas, and notes every accepted write with
 // whether it came inside a begin (0x01) / end (0x02) frame. A switch of the on-board profile on
 // the keyboard itself is reported as a usage 0x10nn or 0x11nn on the consumer collection
-// (models::SwitchProfile). Failures are the command-set firmware's (FailCommand) and the virtual
+// (models::SwitchProfile). Its screen memory takes a transfer: 0x23 empties it, then 0x21
+// stores each chunk at its 24-bit offset. Failures are the command-set firmware's (FailCommand) and the virtual
 // device's injections.
 #pragma once
 
@@ -88,12 +89,18 @@ class KeyboardFirmware : public FramedFirmware {
     int chunks = 0;
   };
   const std::vector<LightFrame>& LightFrames() const { return m_lightFrames; }
+  // The screen memory: what the 0x21 chunks stored since the last 0x23 (0x21 past 16 MiB is
+  // answered with status 0xFF). ScreenPrepares: the 0x23 commands answered.
+  const std::vector<std::uint8_t>& ScreenMemory() const { return m_screen; }
+  int ScreenPrepares() const { return m_screenPrepares; }
 
  private:
   void KeepLightFrameChunk(const Write& chunk);
 
   KeyboardDescription m_description;
   std::vector<LightFrame> m_lightFrames;
+  std::vector<std::uint8_t> m_screen;
+  int m_screenPrepares = 0;
 };
 
 namespace models {

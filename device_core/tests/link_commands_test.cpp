@@ -321,7 +321,7 @@ TEST_F(CommandsTest, ScreenUploadOfOneHundredThousandBytes) {
   EXPECT_LE(progress.size(), 101u + 1786u / 100u + 2u);
 }
 
-TEST_F(CommandsTest, ScreenUploadFailureEndsWithoutTheEndMessage) {
+TEST_F(CommandsTest, ScreenUploadFailureStillEndsTheProgress) {
   int ends = 0, posts = 0;
   HWND window = platform::CreateWindowHandle([&](HWND, UINT msg, WPARAM w, LPARAM) -> LRESULT {
     if (msg == UWM_UPDATE_PROGRESS) ++(w == 1 ? ends : posts);
@@ -334,9 +334,24 @@ TEST_F(CommandsTest, ScreenUploadFailureEndsWithoutTheEndMessage) {
   platform::PumpMessages();
   DestroyWindow(window);
   EXPECT_EQ(result, -103);
-  EXPECT_EQ(ends, 0);
+  EXPECT_EQ(ends, 1) << "the window waiting for the end is told";
   EXPECT_EQ(posts, 2);  // 18 % and 37 %, both new percentages
   EXPECT_EQ(Sent().size(), 3u);
+}
+
+TEST_F(CommandsTest, ScreenDataPastTheOffsetsIsRefusedBeforeSending) {
+  int ends = 0;
+  HWND window = platform::CreateWindowHandle([&](HWND, UINT msg, WPARAM w, LPARAM) -> LRESULT {
+    if (msg == UWM_UPDATE_PROGRESS && w == 1) ++ends;
+    return 0;
+  });
+  // The length is refused before the data is looked at.
+  const std::vector<BYTE> data = Pattern(64, 0x21);
+  EXPECT_EQ(m_link.WriteScreenData(data.data(), kMaxScreenDataLength + 1, window), 0);
+  platform::PumpMessages();
+  DestroyWindow(window);
+  EXPECT_EQ(ends, 1);
+  EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(CommandsTest, IsDeviceOnline) {

@@ -114,3 +114,33 @@ TEST_F(KeyboardFirmwareModel, ASilencedCommandGetsNoReplyOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The screen memory takes one transfer: 0x23 empties it, 0x21 stores at 24-bit offsets, and a
+// chunk past 16 MiB is refused.
+TEST_F(KeyboardFirmwareModel, ScreenMemoryTakesATransferAtTwentyFourBitOffsets) {
+  Plug(emulator::StandardKeyboard());
+  auto screenChunk = [this](std::uint32_t offset, const Report& data) {
+    Report request = CommandRequest(0x21, static_cast<std::uint16_t>(offset), data);
+    request[command::kOffset + 2] = static_cast<std::uint8_t>(offset >> 16);
+    command::Seal(request);
+    Report reply;
+    EXPECT_TRUE(Exchange(m_handle, request, &reply));
+    return reply[command::kStatus];
+  };
+  EXPECT_EQ(screenChunk(0, Report(4, 0x11)), command::kStatusOk);
+  EXPECT_EQ(Send(0x23), command::kStatusOk);
+  EXPECT_EQ(screenChunk(0x010002, Report{1, 2}), command::kStatusOk);
+  EXPECT_EQ(screenChunk(0, Report{9}), command::kStatusOk);
+  EXPECT_EQ(screenChunk(0xFFFFFF, Report{1, 2}), command::kStatusError) << "past 16 MiB";
+  const auto& memory = Firmware().ScreenMemory();
+  ASSERT_EQ(memory.size(), 0x010004u) << "the bytes before the 0x23 are gone";
+  EXPECT_EQ(memory[0], 9);
+  EXPECT_EQ(memory[1], 0);
+  EXPECT_EQ(memory[0x010002], 1);
+  EXPECT_EQ(memory[0x010003], 2);
+  EXPECT_EQ(Firmware().ScreenPrepares(), 1);
+}
+
+}  // namespace

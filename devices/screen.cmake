@@ -1,0 +1,23 @@
+# The keyboard screen's bytes and files: RGB565 blocks, hex text, BMP files (screen_codec), and
+# pictures and video through OpenCV (screen_media). The keyboard's screen members use them.
+# Debian's OpenCV component packages ship no CMake or pkg-config files: name the libraries.
+find_library(PELLIX_OPENCV_CORE opencv_core REQUIRED)
+find_library(PELLIX_OPENCV_IMGCODECS opencv_imgcodecs REQUIRED)
+find_library(PELLIX_OPENCV_IMGPROC opencv_imgproc REQUIRED)
+find_library(PELLIX_OPENCV_VIDEOIO opencv_videoio REQUIRED)
+find_path(PELLIX_OPENCV_INCLUDE opencv2/imgcodecs.hpp PATH_SUFFIXES opencv4 REQUIRED)
+set(PELLIX_SCREEN_OPENCV ${PELLIX_OPENCV_VIDEOIO} ${PELLIX_OPENCV_IMGCODECS} ${PELLIX_OPENCV_IMGPROC} ${PELLIX_OPENCV_CORE})
+
+pellix_library(devices_screen
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/screen_codec.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/screen_media.cpp
+  LIBS ${PELLIX_SCREEN_OPENCV}
+  PUBLIC_LIBS platform_win)
+target_include_directories(devices_screen SYSTEM PRIVATE ${PELLIX_OPENCV_INCLUDE})
+target_link_libraries(devices INTERFACE devices_screen)
+
+pellix_test(devices_screen_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/screen_codec_test.cpp
+  LIBS devices_screen)
