@@ -21,3 +21,14 @@ pellix_test(devices_screen_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/screen_codec_test.cpp
   LIBS devices_screen)
+
+# The keyboard's screen frames, pictures, video and uploads on a headless page over the emulated
+# keyboard (the tests make their pictures and videos with OpenCV).
+if(TARGET devices_keyboard)
+  pellix_test(devices_keyboard_screen_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/keyboard_screen_test.cpp
+    LIBS devices_keyboard emulator test_support_dui test_support_hid ${PELLIX_SCREEN_OPENCV})
+  if(TARGET devices_keyboard_screen_tests)
+    target_include_directories(devices_keyboard_screen_tests SYSTEM PRIVATE ${PELLIX_OPENCV_INCLUDE})
+  endif()
+endif()

@@ -347,6 +347,15 @@ DefaultDataReport LintDefaultDataFolder(const fs::path& folder) {
       LintLightList(root, "DefaultLightName", true, name, &report);
       LintLightList(root, "AreaLightName", false, name, &report);
     }
+    if (name == "ScreenFrame.json") {
+      // The keyboard copies "midefault.bmp" to every frame of the default.
+      const Json::Value& frames = root["Frame"];
+      if (!frames.isArray()) report.findings.push_back(name + ": \"Frame\" is not an array");
+      for (Json::ArrayIndex i = 0; frames.isArray() && i < frames.size(); ++i)
+        if (!frames[i].isObject() || !frames[i]["SaveFameDir"].isString())
+          report.findings.push_back(name + ": \"Frame\"[" + std::to_string(i) + "] has no \"SaveFameDir\" text");
+      if (!fs::is_regular_file(folder / "midefault.bmp")) report.findings.push_back(name + ": no midefault.bmp beside it");
+    }
   }
   return report;
 }

@@ -185,6 +185,10 @@ TEST(Lint, DamagedDefaultDataIsReported) {
        R"({"DefaultLightName": [[{"LightName": "a", "visible": 1, "value": 1}]], "AreaLightName": []})",
        "\"visible\" is not true or false"},
       {"no area list", "default_light.json", R"({"DefaultLightName": []})", "AreaLightName is not an array"},
+      {"screen frames without the default picture", "ScreenFrame.json", R"({"Frame": []})",
+       "ScreenFrame.json: no midefault.bmp beside it"},
+      {"a screen frame without its bitmap", "ScreenFrame.json", R"({"Frame": [{"PenColor": {}}]})",
+       "\"Frame\"[0] has no \"SaveFameDir\" text"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
