@@ -32,3 +32,16 @@ if(TARGET devices_keyboard)
     target_include_directories(devices_keyboard_screen_tests SYSTEM PRIVATE ${PELLIX_OPENCV_INCLUDE})
   endif()
 endif()
+
+pellix_benchmark(bench_keyboard_screen_upload
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bench_keyboard_screen_upload.cpp
+  LIBS devices_screen device_core_link emulator test_support_hid)
+
+if(TARGET devices_keyboard)
+  pellix_benchmark(bench_keyboard_video_import
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bench_keyboard_video_import.cpp
+    LIBS devices_keyboard emulator test_support_dui test_support_hid ${PELLIX_SCREEN_OPENCV})
+  if(TARGET bench_keyboard_video_import)
+    target_include_directories(bench_keyboard_video_import SYSTEM PRIVATE ${PELLIX_OPENCV_INCLUDE})
+  endif()
+endif()
