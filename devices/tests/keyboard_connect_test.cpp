@@ -342,6 +342,9 @@ TEST_F(KeyboardSettingsAtTheFirmware, LeavingTheMusicModeSendsOneEndCommand5msLa
     KeyboardRig rig(d, false);
     ASSERT_TRUE(rig.Ready());
     Connect(rig);
+    // The light threads wait on the clock all the time, so a releaser would step it on past the
+    // timer's 5 ms while the read returns: without them the clock moves only for the read's waits.
+    rig.keyboard->StopLightThreads();
     ASSERT_EQ(rig.keyboard->GetKeptBlock()[1], 20);
     {
       ClockReleaser releaser;
