@@ -9,47 +9,15 @@
 #include "device_core/text_helpers.h"
 #include "device_core/trace_log.h"
 #include "devices/keyboard_device.h"
+#include "pages/key_set_control_ui.h"
+#include "pages/macro_control_ui.h"
+#include "pages/macro_file.h"
 
 using namespace DuiLib;
 
 namespace {
 
 constexpr char kUnnamedMacro[] = "Unnamed Macro_";
-
-// The macro files of the user data folder as the keyboard reads them: "macro.config" with its
-// "MacroInfo" list and one "<Guid>.mac" per macro. A value of the wrong type reads as absent.
-struct MacroEntry {
-  std::string name;
-  std::string guid;
-};
-
-std::wstring ConfigPath(const std::wstring& folder) { return folder + L"macro.config"; }
-
-std::vector<MacroEntry> MacroEntriesOf(const Json::Value& config) {
-  std::vector<MacroEntry> entries;
-  const Json::Value& list = JsonMember(config, "MacroInfo");
-  for (Json::ArrayIndex i = 0; i < JsonArraySize(list); ++i) {
-    const Json::Value& item = JsonItem(list, i);
-    const Json::Value& name = JsonMember(item, "MacroName");
-    const Json::Value& guid = JsonMember(item, "Guid");
-    entries.push_back({name.isString() ? name.asString() : std::string(), guid.isString() ? guid.asString() : std::string()});
-  }
-  return entries;
-}
-
-// The events of a macro; none for a missing file or a Guid that is no plain file name.
-std::vector<MacroEvent> MacroEventsOf(const std::wstring& folder, const std::string& guid) {
-  std::vector<MacroEvent> events;
-  if (!IsPlainFileName(guid)) return events;
-  const Json::Value macro = ReadJsonFile(folder + Utf8ToWide(guid.c_str()) + L".mac");
-  const Json::Value& list = JsonMember(macro, "Events");
-  for (Json::ArrayIndex i = 0; i < JsonArraySize(list); ++i) {
-    MacroEvent e;
-    ReadMacroEvent(JsonItem(list, i), e);
-    events.push_back(e);
-  }
-  return events;
-}
 
 }  // namespace
 
@@ -74,25 +42,25 @@ std::size_t COstrelKeyboardDevice::MacroAreaLimit() const {
 }
 
 int COstrelKeyboardDevice::MacroCount() const {
-  return static_cast<int>(MacroEntriesOf(ReadJsonFile(ConfigPath(GetUserDataFolder().str()))).size());
+  return static_cast<int>(macro_file::ReadMacroList(GetUserDataFolder().str()).size());
 }
 
 std::vector<int> COstrelKeyboardDevice::GetMacroList() {
-  const Json::Value config = ReadJsonFile(ConfigPath(GetUserDataFolder().str()));
+  const Json::Value config = ReadJsonFile(macro_file::MacroConfigPath(GetUserDataFolder().str()));
   if (config.isNull()) return {};
-  return keyboard::UsedMacroList(m_keyAssignments, DeviceKeyIndexes(), static_cast<int>(MacroEntriesOf(config).size()));
+  return keyboard::UsedMacroList(m_keyAssignments, DeviceKeyIndexes(), static_cast<int>(macro_file::MacroListOf(config).size()));
 }
 
 int COstrelKeyboardDevice::WriteMacro(const std::vector<int>& macros) {
   RefreshDeviceInfo();
   const std::wstring folder = GetUserDataFolder().str();
-  const Json::Value config = ReadJsonFile(ConfigPath(folder));
+  const Json::Value config = ReadJsonFile(macro_file::MacroConfigPath(folder));
   if (config.isNull() || macros.empty()) return 0;
-  const std::vector<MacroEntry> entries = MacroEntriesOf(config);
+  const std::vector<macro_file::MacroInfo> entries = macro_file::MacroListOf(config);
   std::vector<std::vector<MacroEvent>> events;
   for (int number : macros) {
     const bool listed = number >= 0 && static_cast<std::size_t>(number) < entries.size();
-    events.push_back(listed ? MacroEventsOf(folder, entries[number].guid) : std::vector<MacroEvent>());
+    events.push_back(listed ? macro_file::ReadMacroEvents(folder, entries[number].guid) : std::vector<MacroEvent>());
   }
   const std::size_t total = keyboard::MacroAreaSize(events);
   const std::size_t limit = MacroAreaLimit();
@@ -128,6 +96,11 @@ int COstrelKeyboardDevice::ReadKeyAssignments(int page) {
   if (read.macroSeen) ReadMacroArea();
   m_keysFromDevice.clear();
   m_profile.WriteKeyList(m_keyAssignments);
+  // The macro page and the key page's macro combo list what the import may have added.
+  if (m_macroControl != nullptr) {
+    m_macroControl->LoadMacroConfig();
+    if (m_keySetControl != nullptr) m_keySetControl->FillMacroCombo(m_macroControl->GetMacroNames());
+  }
   return 1;
 }
 
@@ -163,15 +136,15 @@ int COstrelKeyboardDevice::ReadMacroArea() {
 
 int COstrelKeyboardDevice::ImportDeviceMacro(const std::vector<MacroEvent>& events) {
   const std::wstring folder = GetUserDataFolder().str();
-  const std::vector<MacroEntry> entries = MacroEntriesOf(ReadJsonFile(ConfigPath(folder)));
+  const std::vector<macro_file::MacroInfo> entries = macro_file::ReadMacroList(folder);
   for (std::size_t i = 0; i < entries.size(); ++i)
-    if (MacroEventsOf(folder, entries[i].guid) == events) return static_cast<int>(i);
+    if (macro_file::ReadMacroEvents(folder, entries[i].guid) == events) return static_cast<int>(i);
   return AddImportedMacro(events);
 }
 
 int COstrelKeyboardDevice::AddImportedMacro(const std::vector<MacroEvent>& events) {
   const std::wstring folder = GetUserDataFolder().str();
-  const std::wstring path = ConfigPath(folder);
+  const std::wstring path = macro_file::MacroConfigPath(folder);
   Json::Value config = ReadJsonFile(path);
   if (!config.isObject()) {
     // Unreadable or of another shape: kept aside before the new list replaces it.
@@ -181,19 +154,14 @@ int COstrelKeyboardDevice::AddImportedMacro(const std::vector<MacroEvent>& event
     }
     config = Json::Value(Json::objectValue);
   }
-  const std::vector<MacroEntry> entries = MacroEntriesOf(config);
+  const std::vector<macro_file::MacroInfo> entries = macro_file::MacroListOf(config);
   std::string name;
   for (int n = 1;; ++n) {
     name = kUnnamedMacro + std::to_string(n);
-    if (std::none_of(entries.begin(), entries.end(), [&](const MacroEntry& e) { return e.name == name; })) break;
+    if (std::none_of(entries.begin(), entries.end(), [&](const macro_file::MacroInfo& e) { return e.name == name; })) break;
   }
   const std::string guid = MakeNewFileTimeStampId(folder, L".mac");
-  Json::Value& list = JsonObjectMember(config, "MacroInfo");
-  if (!list.isArray()) list = Json::Value(Json::arrayValue);
-  Json::Value entry(Json::objectValue);
-  entry["MacroName"] = name;
-  entry["Guid"] = guid;
-  list.append(entry);
+  const int index = macro_file::AppendMacroInfo(config, name, guid);
   if (WriteJsonFile(path, config) != 0) return -1;
   if (!events.empty()) {
     Json::Value macro(Json::objectValue);
@@ -203,7 +171,7 @@ int COstrelKeyboardDevice::AddImportedMacro(const std::vector<MacroEvent>& event
       WriteMacroEvent(e, item);
       items.append(item);
     }
-    WriteJsonFile(folder + Utf8ToWide(guid.c_str()) + L".mac", macro);
+    WriteJsonFile(macro_file::MacroFilePath(folder, guid), macro);
   }
-  return static_cast<int>(list.size()) - 1;
+  return index;
 }

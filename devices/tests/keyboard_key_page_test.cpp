@@ -243,6 +243,56 @@ TEST_F(KeyboardKeyPage, SystemOptionsOnThePage) {
   EXPECT_EQ(edit->GetText().str(), L"3");
 }
 
+// The shipped page holds every system-option control: a connect shows the keyboard's options
+// and the profile's host-side repeat settings on it.
+TEST(KeyboardShippedPage, SystemOptionsShowWhatTheKeyboardAndTheProfileHold) {
+  emulator::KeyboardDescription d = emulator::StandardKeyboard();
+  for (auto& block : d.blocks) {
+    block[19] = 0;  // W flag
+    block[20] = 1;  // 6-key flag
+    block[21] = 1;  // Windows-key lock
+    block[22] = 2;  // polling rate index
+    block[46] = 3;  // key debounce index
+  }
+  KeyboardRig rig(d, false, keyboard_test::kShippedPageSkin, keyboard_test::kShippedPageName);
+  ASSERT_TRUE(rig.Ready());
+  ASSERT_TRUE(DuiLib::CResourceManager::GetInstance()->LoadLanguage(platform::FromUtf8(kLanguageFile.string()).c_str()));
+  {
+    ClockReleaser releaser;
+    rig.keyboard->OnConnected();
+  }
+  rig.keyboard->StopLightThreads();
+  ASSERT_FALSE(rig.LinkErrorShown());
+  auto find = [&](const wchar_t* name) { return rig.Host().Find(name); };
+  auto option = [&](const std::wstring& name) { return rig.Host().FindAs<DuiLib::COptionUI>(name.c_str()); };
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_NE(option(L"polling_rate_option_" + std::to_wstring(i)), nullptr) << i;
+    EXPECT_EQ(option(L"polling_rate_option_" + std::to_wstring(i))->IsSelected(), i == 2) << i;
+  }
+  ASSERT_NE(option(L"winlockflag_option"), nullptr);
+  EXPECT_TRUE(rig.keyboard->GetWinLockOption());
+  EXPECT_FALSE(rig.keyboard->GetWFlagOption());
+  EXPECT_TRUE(rig.keyboard->GetKey6FlagOption());
+  EXPECT_EQ(rig.keyboard->GetKeyShake(), 3);
+  ASSERT_NE(find(L"key_shake_text"), nullptr);
+  EXPECT_EQ(find(L"key_shake_text")->GetText().str(), L"12 ms");
+
+  // The repeat settings live only in the profile.
+  KeyboardSystemStages stages = rig.keyboard->GetSystemSettings();
+  stages.Repeat = 20;
+  stages.RepeatDelay = 1;
+  rig.keyboard->SetSystemSettings(stages);
+  rig.keyboard->RefreshPage(1);
+  EXPECT_EQ(rig.keyboard->GetRepeatRate(), 20);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(option(L"repeat_delay_check_" + std::to_wstring(i))->IsSelected(), i == 1) << i;
+  ASSERT_NE(find(L"repeat_delay_time_label1"), nullptr);
+  EXPECT_EQ(find(L"repeat_delay_time_label1")->GetText().str(), T(L"Repeat_Delay_Time") + L"500ms");
+  auto* tryField = rig.Host().FindAs<DuiLib::CRichEditUI>(L"repeat_input_richedit");
+  ASSERT_NE(tryField, nullptr);
+  EXPECT_EQ(tryField->GetTipValue().str(), T(L"Repeat_input_text"));
+  DuiLib::CResourceManager::GetInstance()->ResetTextMap();
+}
+
 TEST_F(KeyboardKeyPage, LightSwitchReachesTheBlockAndTheUploadFlagPassesOnlyScreenCommands) {
   Connect();
   auto* check = Find<DuiLib::CCheckBoxUI>(L"check_light_on_off");

@@ -272,6 +272,31 @@ TEST_F(KeyboardImport, TwoNewMacrosWithoutTheClockMovingAndEmptyMacros) {
   EXPECT_EQ(rig.keyboard->GetKeyAssignments()[kPos40].code1, 1);
 }
 
+TEST_F(KeyboardImport, TheMacroPageAndTheKeyPagesComboListWhatTheReadImported) {
+  const std::wstring skin = keyboard_test::SkinWithMacroPage();
+  KeyboardRig rig(SixKeys(), false, skin.c_str());
+  Connect(rig);
+  auto* list = rig.Host().FindAs<DuiLib::CListUI>(L"macro_name_list");
+  auto* combo = rig.Host().FindAs<DuiLib::CComboUI>(L"keyset_macro_combo");
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(combo, nullptr);
+  const std::wstring folder = Folder(rig);
+  WriteMacroFiles(folder, {{"wheel", "w", kWheelUp}});
+  Plant(rig, Area({{{7, 0x89, 0x02}}, {{0, 0x83, 0x01}}}), MapRunning(0, 1));
+  EXPECT_EQ(rig.keyboard->ReadKeyAssignments(0), 1);
+  ASSERT_EQ(list->GetCount(), 2) << "the local macro and the one just imported";
+  ASSERT_EQ(combo->GetCount(), 2) << "the combo's item index is the macro number the keys now carry";
+  EXPECT_EQ(std::wstring(combo->GetItemAt(0)->GetText().GetData()), L"wheel");
+  EXPECT_EQ(std::wstring(combo->GetItemAt(1)->GetText().GetData()), L"Unnamed Macro_1");
+  EXPECT_EQ(rig.keyboard->GetKeyAssignments()[kPos40].code1, 1);
+
+  // A failed read leaves the lists as they are.
+  WriteMacroFiles(folder, {{"only", "o", kKeyA}});
+  rig.Firmware().FailCommand(kKeyMap, 0, 0xFF);
+  EXPECT_EQ(rig.keyboard->ReadKeyAssignments(0), 0);
+  EXPECT_EQ(combo->GetCount(), 2);
+}
+
 TEST_F(KeyboardImport, DamagedAreasReadNothingPastTheirBytes) {
   const std::vector<std::uint8_t> good = Area({kKeyA, kWheelUp});  // 40 bytes, macros at 20 and 32
   auto with = [&](std::size_t at, std::vector<std::uint8_t> bytes) {

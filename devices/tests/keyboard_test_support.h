@@ -106,16 +106,27 @@ inline std::wstring SkinWithMacroPage() {
   return skin;
 }
 
+// A window holding the shipped keyboard page (its device object is "keyboard_device_page").
+inline constexpr wchar_t kShippedPageSkin[] = LR"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="900,700">
+  <VerticalLayout name="root">
+    <Include source="skin/XML/DeviceXml/keyboarddevice.xml" />
+  </VerticalLayout>
+</Window>)";
+inline constexpr wchar_t kShippedPageName[] = L"keyboard_device_page";
+
 // One keyboard (wired or behind its receiver) on the emulated bus, its page in a headless window
 // and the device object attached to it.
 class KeyboardRig {
  public:
-  KeyboardRig(const emulator::KeyboardDescription& description, bool receiver, const wchar_t* skin = kSmallKeyboardSkin)
+  // pageName: the name of the page's device object in skin.
+  KeyboardRig(const emulator::KeyboardDescription& description, bool receiver, const wchar_t* skin = kSmallKeyboardSkin,
+              const wchar_t* pageName = L"keyboard")
       : m_receiver(receiver), m_host(skin) {
     RegisterKeyboardControls();
     device = m_bus.Plug(emulator::models::MakeKeyboard(description, receiver));
     if (!m_host.Open(800, 600)) return;
-    keyboard = m_host.FindAs<COstrelKeyboardDevice>(L"keyboard");
+    keyboard = m_host.FindAs<COstrelKeyboardDevice>(pageName);
     if (keyboard == nullptr || device == nullptr) return;
     keyboard->SetPageXmlPath(L"XML/DeviceXml/keyboarddevice.xml");
     keyboard->SetOwnerWindow(owner.GetHWND());
