@@ -73,7 +73,7 @@ VideoRead ReadVideo(const std::string& path, int width, int height, bool rotate,
                     std::vector<Picture>& out) {
   out.clear();
   try {
-    cv::VideoCapture capture(path);
+    cv::VideoCapture capture(path, cv::CAP_FFMPEG);
     if (!capture.isOpened()) return VideoRead::NotOpened;
     cv::Mat frame;
     while (capture.read(frame)) {
@@ -137,7 +137,7 @@ bool WriteVideo(const std::string& path, double fps, const std::vector<Picture>&
   for (const Picture& p : pictures)
     if (!Valid(p) || p.width != width || p.height != height) return false;
   try {
-    cv::VideoWriter writer(path, cv::VideoWriter::fourcc('X', 'V', 'I', 'D'), fps, cv::Size(width, height), true);
+    cv::VideoWriter writer(path, cv::CAP_FFMPEG, cv::VideoWriter::fourcc('X', 'V', 'I', 'D'), fps, cv::Size(width, height), true);
     if (!writer.isOpened()) return false;
     for (const Picture& p : pictures) writer.write(MatOf(p));
     writer.release();

@@ -33,7 +33,7 @@ void BM_KeyboardVideoImport(benchmark::State& state) {
   platform::SetProgramFolderForTesting(program.Path());
   const std::string video = platform::ToUtf8(program.Path()) + "clip.avi";
   {
-    cv::VideoWriter writer(video, cv::VideoWriter::fourcc('X', 'V', 'I', 'D'), 10, cv::Size(240, 135), true);
+    cv::VideoWriter writer(video, cv::CAP_FFMPEG, cv::VideoWriter::fourcc('X', 'V', 'I', 'D'), 10, cv::Size(240, 135), true);
     for (int f = 0; f < 79; ++f) writer.write(cv::Mat(135, 240, CV_8UC3, cv::Scalar(f * 3, 100, 255 - f * 3)));
   }
   emulator::KeyboardDescription d = emulator::StandardKeyboard();

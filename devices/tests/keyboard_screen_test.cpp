@@ -334,7 +334,7 @@ TEST(KeyboardScreenMedia, VideoExportImportAndTheFrameLimit) {
     for (ScreenCell& c : s.View(i)->m_cells) c = ScreenCell{static_cast<BYTE>(i * 20), 0, 0, 0, 1};
   const std::wstring avi = s.User() + L"clip.avi";
   ASSERT_TRUE(s.kb().ExportVideo(avi));
-  cv::VideoCapture clip(platform::ToUtf8(avi));
+  cv::VideoCapture clip(platform::ToUtf8(avi), cv::CAP_FFMPEG);
   ASSERT_TRUE(clip.isOpened());
   EXPECT_NEAR(clip.get(cv::CAP_PROP_FPS), 5.0, 0.01) << "1000 / interval";
   clip.release();
