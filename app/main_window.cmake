@@ -10,12 +10,13 @@ pellix_library(app_main_window
     ${CMAKE_CURRENT_LIST_DIR}/skin_observer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/control_classes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/data_folders.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/device_hook.cpp
     ${CMAKE_CURRENT_LIST_DIR}/main_wnd.cpp
     ${CMAKE_CURRENT_LIST_DIR}/main_wnd_dispatch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/main_wnd_devices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/main_wnd_handlers.cpp
     ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
-  PUBLIC_LIBS app_parts pages devices device_core_device ostrel_CrashDump platform_dui platform_win PkgConfig::JSONCPP)
+  PUBLIC_LIBS app_parts pages devices device_core_device ostrel_CrashDump platform_dui platform_input platform_win PkgConfig::JSONCPP)
 
 add_executable(pellix ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(pellix PRIVATE app_main_window platform_dui_sdl emulator)

@@ -22,6 +22,7 @@
 
 #include <json/value.h>
 
+#include "app/device_hook.h"
 #include "app/main_wnd_messages.h"
 #include "app/registered_messages.h"
 #include "app/skin_observer.h"
@@ -299,4 +300,6 @@ class CMainWnd : public DuiLib::WindowImplBase, public SkinChangedReceiver {
   BYTE m_gameSavedMode = 0;
   bool m_exitPending = false;
   bool m_destroying = false;
+  // The low-level hooks of key capture and macro recording; removed when the window object ends.
+  CDeviceHook m_hook;
 };

@@ -46,7 +46,15 @@ void CMainWnd::OnHookMsMacro(WPARAM, LPARAM) {}
 void CMainWnd::OnHookMsMacroLater(WPARAM, LPARAM) {}
 void CMainWnd::OnHookMsMacroPrevious(WPARAM, LPARAM) {}
 void CMainWnd::OnHookMsMacroSingle(WPARAM, LPARAM) {}
-void CMainWnd::OnHookSwitch(WPARAM) {}
+// The key edit's capture hooks: 1 installs both in key-capture mode with this window as target,
+// 0 removes them.
+void CMainWnd::OnHookSwitch(WPARAM wParam) {
+  if (wParam == 1) {
+    m_hook.SetHooks(0, HOOK_MODE_SINGLEKEY, m_hWnd, TRUE, TRUE);
+  } else if (wParam == 0) {
+    m_hook.Unhook();
+  }
+}
 
 void CMainWnd::OnKeyboardScreenDraw(WPARAM, LPARAM) {}
 void CMainWnd::OnScreenUndoEnable() {}

@@ -29,6 +29,10 @@ struct MSLLHOOKSTRUCT {
 
 // KBDLLHOOKSTRUCT::flags: the key is an extended key (its scan code came after an E0 prefix).
 inline constexpr DWORD LLKHF_EXTENDED = 0x01;
+// An Alt key is held (after this event).
+inline constexpr DWORD LLKHF_ALTDOWN = 0x20;
+// The event is a key release.
+inline constexpr DWORD LLKHF_UP = 0x80;
 
 // High word of MSLLHOOKSTRUCT::mouseData for WM_XBUTTONDOWN and WM_XBUTTONUP.
 inline constexpr WORD XBUTTON1 = 0x0001;  // the back button
