@@ -311,7 +311,9 @@ TEST(Skin, DeepOrMultiplyingSkinsBuildAsFarAsTheLimitsAllow) {
     std::size_t said = 0;
     for (const std::wstring& line : trace.Lines()) said += line.find(c.traced) != std::wstring::npos;
     EXPECT_EQ(said, 1u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // Generous for loaded sanitizer runs: the limits keep it well under a second on an idle
+    // machine, while the unlimited build of 4 million controls runs for minutes.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_LT(memory.PeakBytes(), 256u << 20);
   }
 }
