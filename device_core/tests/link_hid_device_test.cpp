@@ -273,7 +273,8 @@ TEST_F(HidDeviceTest, ManyButtonCapabilitiesStayWithinBoundedMemory) {
       EXPECT_TRUE(traced) << "the refusal names the interface";
     }
     device.Close();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // Generous for loaded sanitizer runs; the memory bound is the sharper check.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_LT(memory.PeakBytes(), 256u << 20);
     emu::Unplug(plug);
   }

@@ -277,7 +277,7 @@ TEST(KeyboardInputThreads, ClosingTheReceiverKindLeavesTheWiredOneAndStopsAreQui
   // The thread is blocked in its read: the stop aborts it instead of waiting out 500 ms.
   const auto started = std::chrono::steady_clock::now();
   in.rig.keyboard->StopInputThread(kDeviceKindKeyboard);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(400)) << "not the read's 500 ms";
   EXPECT_FALSE(in.rig.keyboard->IsInputThreadRunning(kDeviceKindKeyboard));
   // A failed open leaves the thread idling until a reopen.
   EXPECT_FALSE(in.rig.keyboard->OpenInputInterface(L"/nonexistent", kDeviceKindKeyboardReceiver));

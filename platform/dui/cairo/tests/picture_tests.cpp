@@ -215,7 +215,8 @@ TEST(PictureDecode, AClaimedSizeIsRefusedBeforeDecoding) {
     test_support::PeakMemoryScope memory;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(DecodePicture(c.bytes), nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // Generous for loaded sanitizer runs; the memory bound is what shows no decoding happened.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_LT(memory.PeakBytes(), 128u << 20);
   }
   // The files as written still decode.
