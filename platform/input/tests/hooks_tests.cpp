@@ -183,6 +183,30 @@ TEST_F(Hooks, EventsQueuedBeforeARemovalAreDroppedNeverHandedToTheNextHook) {
   EXPECT_TRUE(mice.empty());
 }
 
+// A receiver may end the capture from inside the procedure (a stop on the first key): the events
+// still queued behind that one never run the removed procedure.
+HHOOK g_selfRemoving = nullptr;
+int g_selfRemovingCalls = 0;
+LRESULT RemoveItselfOnFirstCall(int nCode, WPARAM wParam, LPARAM lParam) {
+  ++g_selfRemovingCalls;
+  if (g_selfRemoving) {
+    UnhookWindowsHookEx(g_selfRemoving);
+    g_selfRemoving = nullptr;
+  }
+  return CallNextHookEx(nullptr, nCode, wParam, lParam);
+}
+
+TEST_F(Hooks, AProcedureThatRemovesItsOwnHookIsNotCalledAgain) {
+  g_selfRemovingCalls = 0;
+  g_selfRemoving = SetWindowsHookExW(WH_KEYBOARD_LL, RemoveItselfOnFirstCall, nullptr, 0);
+  ASSERT_NE(g_selfRemoving, nullptr);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(input.Tap(kA));
+  ASSERT_TRUE(PumpUntil([&] { return g_selfRemovingCalls > 0; }));
+  test_support::PumpFor(std::chrono::milliseconds(20));
+  EXPECT_EQ(g_selfRemovingCalls, 1);
+  EXPECT_FALSE(input.ListeningKeys());
+}
+
 TEST_F(Hooks, TheBackendListensOnlyForTheKindsHookedAndOnlyWhileHooked) {
   EXPECT_FALSE(input.Key(kA, true));  // nothing hooked: the desktop's events are not read
   keyboard = SetWindowsHookExW(WH_KEYBOARD_LL, RecordingKeyboardProc, nullptr, 0);
