@@ -569,14 +569,6 @@ void COstrelKeyboardDevice::RestoreDefaults() {
   RefreshPage(1);
 }
 
-// --- Not built yet.
-
-void COstrelKeyboardDevice::LoadCustomLightColors() {}
-void COstrelKeyboardDevice::ApplyLayerBreath(const std::vector<LightInfo>&, int) {}
-void COstrelKeyboardDevice::ApplyLayerBlink(const std::vector<LightInfo>&, int) {}
-void COstrelKeyboardDevice::ApplyLayerSpectrum(const std::vector<LightInfo>&, int) {}
-void COstrelKeyboardDevice::SelectCustomLightSlot(int) {}
-
 int ShowModalProgress(HWND parent, int, LPCTSTR text, int dpi, int isResourceText, int buttonType,
                       const std::function<void()>& start) {
   CMsgProgressWnd* box = CMsgProgressWnd::Open(parent);

@@ -160,19 +160,31 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   // The effect counter is the lighting thread's: a profile apply asks it to start again from 0.
   bool TakeEffectCounterReset() { return m_effectCounterReset.exchange(false); }
 
-  // --- Light engine and threads of the keyboard. Not built yet: each does nothing, so the
-  // sequences above run whole.
+  // --- Light engine and threads of the keyboard (keyboard_threads.cpp).
+  // The mode-change reset of the effect state (renders nothing) and the seeds.
   virtual void EffectWave();
   void SeedCenterBar();
   void SeedDiagonalPhases();
   void SeedRainPhases();
   void SeedBounceBar();
   void SeedKeyRainbow();
-  void LoadCustomLightColors();
+  // The per-LED layers of the light list (items by LED) over the frame; reset non-zero: their
+  // ramps, blink phases and wheel positions start anew. The caller may hold the frame lock.
   void ApplyLayerBreath(const std::vector<LightInfo>& items, int reset);
   void ApplyLayerBlink(const std::vector<LightInfo>& items, int reset);
   void ApplyLayerSpectrum(const std::vector<LightInfo>& items, int reset);
+  // Custom colours of the custom-colour mode (the profile keeps one colour group per slot, the
+  // keyboard one page per slot). The light page shows slot, and within 0..255 it becomes the
+  // profile's current group and the working copy's custom slot; the profile is saved.
   void SelectCustomLightSlot(int slot);
+  // The profile's current group into the frame, the light page showing it, then sent
+  // (SendCustomKeyColors: only in the custom-colour mode).
+  void LoadCustomLightColors();
+  // The same without the light page.
+  void ReloadCustomLightColors();
+  // Every LED the light colour (on non-zero) or black, its brightness kept; sent; stored as the
+  // group the light page shows and saved (nothing stored when the page shows none).
+  void FillCustomLightColors(int on);
   void StartLightThreads();
   void StopLightThreads();
   void StopInputThread(int kind);
@@ -441,6 +453,12 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   // The text of a language key through the page's hidden label "text_test" (the key itself
   // without the label).
   DuiLib::CDuiString Translate(LPCTSTR languageKey);
+  // The LED colours of the frame, in LED order.
+  std::vector<LedColor> FrameColors() const;
+  // The colours of the profile's group into the frame; the caller holds the effect lock.
+  void FrameFromProfileGroup(int group);
+  // The profile's current custom group into the frame (under the effect lock); the group.
+  int ShowProfileCustomColors();
   // Builds the per-key colour buffer of the custom-colour mode and writes it with 0x0B between
   // begin and end; skipLedZero: positions after the first whose LED is 0 are left out.
   int WriteCustomKeyColors(bool skipLedZero);

@@ -238,9 +238,7 @@ int COstrelKeyboardDevice::ToggleCustomKeyColor(int position) {
   }
   const int slot = m_lightControlPage != nullptr ? m_lightControlPage->GetSelectedCustomMode() : -1;
   if (slot == -1) return 0;
-  std::vector<LedColor> colours(static_cast<std::size_t>(m_light.m_frame.GetLedCount()));
-  for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = m_light.m_frame.GetLedColor(static_cast<int>(i));
-  m_profile.WriteCustomLightColors(colours, slot);
+  m_profile.WriteCustomLightColors(FrameColors(), slot);
   SaveProfile();
   return WriteCustomKeyColors(true);
 }

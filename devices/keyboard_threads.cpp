@@ -9,6 +9,7 @@
 #include "devices/keyboard_device.h"
 #include "pages/device_key_button_ui.h"
 #include "pages/device_option_ui.h"
+#include "pages/light_control_ui.h"
 #include "platform/dui/screen_copy.h"
 #include "platform/win/winclock.h"
 
@@ -148,6 +149,82 @@ void COstrelKeyboardDevice::SetExternalLightData(const int* values, int count) {
   std::copy(values, values + n, m_outsideLightData.begin());
 }
 
+// --- Layers of the light list.
+
+void COstrelKeyboardDevice::ApplyLayerBreath(const std::vector<LightInfo>& items, int reset) {
+  lighting::ApplyLayerBreath(m_light, items, reset != 0);
+}
+
+void COstrelKeyboardDevice::ApplyLayerBlink(const std::vector<LightInfo>& items, int reset) {
+  lighting::ApplyLayerBlink(m_light, items, reset != 0, GetTickCount());
+}
+
+void COstrelKeyboardDevice::ApplyLayerSpectrum(const std::vector<LightInfo>& items, int reset) {
+  lighting::ApplyLayerSpectrum(m_light, items, reset != 0);
+}
+
+// --- Custom colours.
+
+std::vector<LedColor> COstrelKeyboardDevice::FrameColors() const {
+  std::vector<LedColor> colours(static_cast<std::size_t>(std::max(m_light.m_frame.GetLedCount(), 0)));
+  for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = m_light.m_frame.GetLedColor(static_cast<int>(i));
+  return colours;
+}
+
+void COstrelKeyboardDevice::SelectCustomLightSlot(int slot) {
+  if (m_lightControlPage != nullptr) m_lightControlPage->SelectCustomMode(slot);
+  // A slot the profile has no group for (none chosen: -1) changes neither the profile nor the
+  // working copy, whose byte would otherwise take it modulo 256.
+  if (slot < 0 || slot >= CKeyboardProfiledata::kCustomGroupCount) return;
+  m_profile.SetCustomLightGroupIndex(slot);
+  m_working.CustomGroup = static_cast<BYTE>(slot);
+  SaveProfile();
+}
+
+void COstrelKeyboardDevice::FrameFromProfileGroup(int group) {
+  const int count = m_light.m_frame.GetLedCount();
+  const std::vector<LedColor> colours = m_profile.ReadCustomLightColors(static_cast<DWORD>(group), count);
+  for (int i = 0; i < count && i < static_cast<int>(colours.size()); ++i)
+    m_light.m_frame.SetLedColor(i, colours[static_cast<std::size_t>(i)]);
+}
+
+int COstrelKeyboardDevice::ShowProfileCustomColors() {
+  const int group = m_profile.GetCustomLightGroupIndex();
+  CSingleLock lock(&m_effectLock, TRUE);
+  FrameFromProfileGroup(group);
+  return group;
+}
+
+void COstrelKeyboardDevice::LoadCustomLightColors() {
+  const int group = ShowProfileCustomColors();
+  if (m_lightControlPage != nullptr) m_lightControlPage->SelectCustomMode(group);
+  SendCustomKeyColors();
+}
+
+void COstrelKeyboardDevice::ReloadCustomLightColors() {
+  ShowProfileCustomColors();
+  SendCustomKeyColors();
+}
+
+void COstrelKeyboardDevice::FillCustomLightColors(int on) {
+  const LightInfo light = GetLightInfo();
+  {
+    CSingleLock lock(&m_effectLock, TRUE);
+    for (int i = 0; i < m_light.m_frame.GetLedCount(); ++i) {
+      LedColor c = m_light.m_frame.GetLedColor(i);
+      c.red = on != 0 ? light.Red : 0;
+      c.green = on != 0 ? light.Green : 0;
+      c.blue = on != 0 ? light.Blue : 0;
+      m_light.m_frame.SetLedColor(i, c);
+    }
+  }
+  SendCustomKeyColors();
+  const int group = m_lightControlPage != nullptr ? m_lightControlPage->GetSelectedCustomMode() : -1;
+  if (group == -1) return;
+  m_profile.WriteCustomLightColors(FrameColors(), group);
+  SaveProfile();
+}
+
 void COstrelKeyboardDevice::ReadCustomKeyColors() {
   const int group = GetLightInfo().CustomGroup;
   const int length = std::clamp(m_deviceKeyCount, 0, keyboard::kKeyPositions) * 3;
@@ -160,12 +237,8 @@ void COstrelKeyboardDevice::ReadCustomKeyColors() {
       if (l >= keyboard_lights::kPositions) continue;
       m_light.m_frame.SetLedColor(p, LedColor{colours[3 * l], colours[3 * l + 1], colours[3 * l + 2], 255});
     }
-    const int count = m_light.m_frame.GetLedCount();
-    std::vector<LedColor> frame(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) frame[static_cast<std::size_t>(i)] = m_light.m_frame.GetLedColor(i);
-    m_profile.WriteCustomLightColors(frame, group);
-    const std::vector<LedColor> stored = m_profile.ReadCustomLightColors(static_cast<DWORD>(group), count);
-    for (int i = 0; i < count && i < static_cast<int>(stored.size()); ++i) m_light.m_frame.SetLedColor(i, stored[i]);
+    m_profile.WriteCustomLightColors(FrameColors(), group);
+    FrameFromProfileGroup(group);
   }
   Sleep(kCustomColorsPauseMs);
 }

@@ -403,6 +403,116 @@ TEST_F(KeyboardKeyPage, CustomKeyColoursOfMode21AtTheFirmware) {
   EXPECT_GE(releaser.Released(), 200);
 }
 
+TEST_F(KeyboardKeyPage, CustomColourSlotsLoadReloadAndFill) {
+  Connect();
+  rig.keyboard->StopLightThreads();  // the frame holds what the operations put there
+  auto* slots = Find<DuiLib::CComboUI>(L"light_combo_custommodeSelect");
+  CKeyboardProfiledata& profile = rig.keyboard->GetProfile();
+  const std::wstring file = rig.keyboard->GetProfilePath().str();
+  auto saved = [&] { return ReadJsonFile(file)["Device"][0]["CustomLightMode"]; };
+  auto sentAtEsc = [&] {  // Esc (position 0) is LED 80 of the standard keyboard
+    const auto colours = rig.Firmware().KeyColors(0, 375);
+    return std::vector<std::uint8_t>(colours.begin() + 240, colours.begin() + 243);
+  };
+  auto rgb = [&](int led) {
+    const LedColor c = rig.keyboard->GetLedColor(led);
+    return std::vector<std::uint8_t>{c.red, c.green, c.blue};
+  };
+  LightInfo light = rig.keyboard->GetLightInfo();
+  light.SelectItem = 21;
+  light.Red = 10, light.Green = 20, light.Blue = 30;
+  rig.keyboard->SetLightInfo(light);
+
+  // A slot: shown on the page, the profile's group, saved. No slot: only the page follows.
+  rig.keyboard->SelectCustomLightSlot(2);
+  EXPECT_EQ(slots->GetCurSel(), 2);
+  EXPECT_EQ(profile.GetCustomLightGroupIndex(), 2);
+  EXPECT_EQ(saved()["CustomLightModeGroupIndex"].asInt(), 2);
+  rig.keyboard->SelectCustomLightSlot(-1);
+  EXPECT_EQ(slots->GetCurSel(), -1);
+  EXPECT_EQ(profile.GetCustomLightGroupIndex(), 2);
+
+  // Group 1 of the profile into the frame, onto the page and to the keyboard.
+  std::vector<LedColor> group(170, LedColor{0, 0, 0, 255});
+  group[0] = LedColor{5, 6, 7, 255};
+  profile.WriteCustomLightColors(group, 1);
+  profile.SetCustomLightGroupIndex(1);
+  rig.device->ClearRecords();
+  {
+    ClockReleaser releaser;
+    rig.keyboard->LoadCustomLightColors();
+  }
+  EXPECT_EQ(rgb(0), (std::vector<std::uint8_t>{5, 6, 7}));
+  EXPECT_EQ(slots->GetCurSel(), 1);
+  EXPECT_EQ(rig.CommandRuns(), (std::vector<int>{0x01, 0x0B, 0x02}));
+  EXPECT_EQ(sentAtEsc(), (std::vector<std::uint8_t>{5, 6, 7}));
+  // Reloaded after the group changed: the page keeps what it shows.
+  slots->SelectItem(0, false);
+  group[0] = LedColor{8, 9, 10, 255};
+  profile.WriteCustomLightColors(group, 1);
+  {
+    ClockReleaser releaser;
+    rig.keyboard->ReloadCustomLightColors();
+  }
+  EXPECT_EQ(rgb(0), (std::vector<std::uint8_t>{8, 9, 10}));
+  EXPECT_EQ(slots->GetCurSel(), 0);
+  EXPECT_EQ(sentAtEsc(), (std::vector<std::uint8_t>{8, 9, 10}));
+
+  // Filled with the light colour: the brightness stays, the page's group 0 stores it.
+  rig.keyboard->SetLedColor(5, LedColor{1, 1, 1, 77});
+  {
+    ClockReleaser releaser;
+    rig.keyboard->FillCustomLightColors(1);
+  }
+  EXPECT_EQ(rig.keyboard->GetLedColor(5), (LedColor{10, 20, 30, 77}));
+  EXPECT_EQ(sentAtEsc(), (std::vector<std::uint8_t>{10, 20, 30}));
+  EXPECT_EQ(saved()["LightColorInfo"][0][5]["Red"].asInt(), 10);
+  EXPECT_EQ(saved()["LightColorInfo"][0][5]["Alpha"].asInt(), 77);
+  // Black without a slot on the page: sent, nothing stored.
+  slots->SelectItem(-1, false);
+  {
+    ClockReleaser releaser;
+    rig.keyboard->FillCustomLightColors(0);
+  }
+  EXPECT_EQ(rgb(0), (std::vector<std::uint8_t>{0, 0, 0}));
+  EXPECT_EQ(sentAtEsc(), (std::vector<std::uint8_t>{0, 0, 0}));
+  EXPECT_EQ(profile.ReadCustomLightColors(0, 170)[5].red, 10);
+  EXPECT_EQ(saved()["LightColorInfo"][0][5]["Red"].asInt(), 10);
+
+  // Outside the custom-colour mode the frame takes the group, nothing is sent.
+  light.SelectItem = 5;
+  rig.keyboard->SetLightInfo(light);
+  rig.device->ClearRecords();
+  rig.keyboard->ReloadCustomLightColors();
+  EXPECT_EQ(rgb(0), (std::vector<std::uint8_t>{8, 9, 10}));
+  EXPECT_TRUE(rig.CommandRuns().empty());
+}
+
+TEST_F(KeyboardKeyPage, ApplyingTheCustomColourModeLoadsTheProfilesGroupEachTime) {
+  Connect();
+  rig.keyboard->StopLightThreads();
+  CKeyboardProfiledata& profile = rig.keyboard->GetProfile();
+  std::vector<LedColor> group(170, LedColor{0, 0, 0, 255});
+  group[0] = LedColor{40, 50, 60, 255};
+  profile.WriteCustomLightColors(group, 2);
+  profile.SetCustomLightGroupIndex(2);
+  LightInfo light = profile.ReadLightInfo();
+  light.SelectItem = 21;
+  profile.WriteLightInfo(light);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    rig.keyboard->SetLedColor(0, LedColor{});
+    rig.device->ClearRecords();
+    {
+      ClockReleaser releaser;
+      rig.keyboard->ApplyProfile();
+    }
+    EXPECT_EQ(rig.keyboard->GetLedColor(0), (LedColor{40, 50, 60, 255}));
+    EXPECT_EQ(Find<DuiLib::CComboUI>(L"light_combo_custommodeSelect")->GetCurSel(), 2);
+    EXPECT_EQ(rig.CommandRuns(), (std::vector<int>{0x01, 0x0B, 0x02})) << "sent on every apply of the mode";
+  }
+}
+
 TEST_F(KeyboardKeyPage, AProfileSwitchOnTheKeyboardRefreshesThePageOnTheUserInterfaceThread) {
   Connect();
   auto* keyboard = dynamic_cast<ThreadNotingKeyboard*>(rig.keyboard);

@@ -190,6 +190,7 @@ TEST_F(KeyboardPage, ApplyingAProfileRestartsTheEffectOnlyOnAChangeOrForCustomCo
     light.SelectItem = s.mode;
     rig.keyboard->GetProfile().WriteLightInfo(light);
     const int before = kb->waves;
+    ClockReleaser releaser;  // the custom colours are sent to the keyboard
     EXPECT_EQ(rig.keyboard->ApplyProfile(), 1);
     EXPECT_EQ(kb->waves - before, s.restarts);
     EXPECT_EQ(rig.keyboard->GetEffectNumber(), s.mode);

@@ -3,15 +3,18 @@
 // reach, and that every thread ends when asked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
+#include "device_core/json_file.h"
 #include "devices/tests/keyboard_test_support.h"
 #include "emulator/report_descriptors.h"
 #include "pages/device_key_button_ui.h"
 #include "platform/dui/screen_copy.h"
 #include "platform/win/winclock.h"
+#include "platform/win/wintrace.h"
 
 using keyboard_test::ClockReleaser;
 using keyboard_test::KeyboardRig;
@@ -283,6 +286,146 @@ TEST(KeyboardInputThreads, ClosingTheReceiverKindLeavesTheWiredOneAndStopsAreQui
   EXPECT_FALSE(in.rig.keyboard->OpenInputInterface(L"/nonexistent", kDeviceKindKeyboardReceiver));
   EXPECT_TRUE(in.rig.keyboard->IsInputThreadRunning(kDeviceKindKeyboardReceiver));
   EXPECT_TRUE(in.rig.keyboard->ReopenInputInterface(in.rig.device->ConsumerPath().c_str(), kDeviceKindKeyboardReceiver));
+}
+
+TEST(KeyboardStreamChunks, AnExchangeInFlightDropsTheChunksThatMeetItNotTheFrame) {
+  KeyboardRig rig(KeyboardInMode(22), false);
+  ASSERT_TRUE(rig.Ready());
+  Connect(rig);
+  rig.keyboard->StopLightThreads();  // only the sends below reach the keyboard
+  CDeviceLink& link = rig.keyboard->GetCommandLink();
+  rig.device->ClearRecords();
+  rig.device->DelayReplies(10);
+  platform::TraceCapture trace;
+  auto traced = [&](const wchar_t* text) {
+    const auto lines = trace.Lines();
+    return static_cast<int>(std::count(lines.begin(), lines.end(), std::wstring(text)));
+  };
+
+  // The frame's first chunk waits for its reply while a settings read starts: the read is in
+  // flight (waiting for the link) when the frame's next chunks come up.
+  int sent = 0;
+  std::thread stream([&] { sent = rig.keyboard->SendStreamFrame(); });
+  ASSERT_TRUE(platform::Clock::WaitForTimedWaiters(1));
+  LinkResult read = 0;
+  BYTE profile = 0xFF;
+  std::thread settings([&] { read = link.ReadConfig(&profile, 1, 0); });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (traced(L"命令") == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  ASSERT_EQ(traced(L"命令"), 1) << "the read is in flight";
+  platform::Clock::Advance(10);
+  stream.join();
+  ASSERT_TRUE(platform::Clock::WaitForTimedWaiters(1));
+  platform::Clock::Advance(10);
+  settings.join();
+
+  EXPECT_EQ(sent, 1) << "a dropped chunk is no failure: no pause follows";
+  EXPECT_EQ(rig.OffsetsOf(kLightFrame), (std::vector<int>{0})) << "the first chunk went, the six after it were dropped";
+  EXPECT_EQ(traced(L"放弃灯光数据"), 6);
+  EXPECT_EQ(read, 1) << "the settings read is not disturbed";
+  EXPECT_EQ(profile, 0);
+
+  // With the link free the next frame goes whole: 375 bytes in seven chunks of 56.
+  rig.device->DelayReplies(0);
+  rig.device->ClearRecords();
+  EXPECT_EQ(rig.keyboard->SendStreamFrame(), 1);
+  EXPECT_EQ(rig.OffsetsOf(kLightFrame), (std::vector<int>{0, 56, 112, 168, 224, 280, 336}));
+}
+
+namespace {
+
+// A device tab that counts its device's read-back timer instead of running it.
+struct SyncCountingTab : CDeviceOptionUI {
+  void DoEvent(DuiLib::TEventUI& event) override {
+    if (event.Type == DuiLib::UIEVENT_TIMER && event.wParam == TIMER_DEVICE_SYNC) {
+      ++syncs;
+      autoAddedWhenFired = device->GetAutoAdded();
+      if (GetManager() != nullptr) GetManager()->KillTimer(this, TIMER_DEVICE_SYNC);
+    }
+  }
+  COstrelKeyboardDevice* device = nullptr;
+  int syncs = 0;
+  int autoAddedWhenFired = -1;
+};
+
+int BlockedReads(const emulator::VirtualDevice& device) {
+  int n = 0;
+  for (const auto& r : device.Reads()) n += r.timeoutMs == INFINITE ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+TEST(KeyboardInputThreads, SyncRequestsArmTheTabsReadBackTimerAt50Ms) {
+  KeyboardRig rig(KeyboardInMode(5), false);
+  ASSERT_TRUE(rig.Ready());
+  Connect(rig);
+  rig.keyboard->StopLightThreads();
+  SyncCountingTab tab;
+  tab.device = rig.keyboard;
+  tab.SetManager(&rig.Host().Manager(), nullptr, false);
+  rig.keyboard->SetOptionTab(&tab);
+  // Hands the thread 1 ms clock steps while it waits between its reads, until cond holds.
+  auto waitFor = [](auto cond) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!cond() && std::chrono::steady_clock::now() < until) {
+      if (platform::Clock::TimedWaiters() > 0) platform::Clock::Advance(1);
+      std::this_thread::yield();
+    }
+    return cond();
+  };
+  int reads = BlockedReads(*rig.device);
+  ASSERT_TRUE(rig.keyboard->OpenInputInterface(rig.device->ConsumerPath().c_str(), kDeviceKindKeyboard));
+  ASSERT_TRUE(waitFor([&] { return BlockedReads(*rig.device) > reads; }));
+
+  using emulator::descriptors::kConsumerReportId;
+  for (BYTE kind : {1, 2}) {
+    SCOPED_TRACE(kind);
+    tab.syncs = 0;
+    reads = BlockedReads(*rig.device);
+    const DWORD sent = GetTickCount();
+    ASSERT_TRUE(rig.device->SendInputReport(1, {kConsumerReportId, kind, 0xA4}));
+    ASSERT_TRUE(waitFor([&] { return BlockedReads(*rig.device) > reads; })) << "handled, reading again";
+    const DWORD handled = GetTickCount();
+    device_test::Step(sent + 49 - GetTickCount());
+    EXPECT_EQ(tab.syncs, 0) << "not before 50 ms";
+    device_test::Step(handled + 51 - GetTickCount());
+    EXPECT_EQ(tab.syncs, 1);
+    // Kind 1 leaves the flag alone; kind 2 sets it before the timer is armed.
+    EXPECT_EQ(tab.autoAddedWhenFired, kind == 2 ? 1 : 0);
+  }
+  rig.keyboard->CloseInputInterface(kDeviceKindKeyboard);
+  rig.keyboard->SetOptionTab(nullptr);
+}
+
+TEST(KeyboardLightLayers, ApplyingAProfileRestartsTheLayersOfItsLightList) {
+  KeyboardRig rig(KeyboardInMode(5), false);
+  ASSERT_TRUE(rig.Ready());
+  rig.keyboard->LoadProfile(1);  // the profile file now holds the keyboard's section
+  const std::wstring file = rig.keyboard->GetProfilePath().str();
+  Json::Value document = ReadJsonFile(file);
+  Json::Value& list = document["Device"][0]["LightList"];
+  // LED 0 breathes, LED 1 blinks, LED 2 runs through the wheel.
+  for (int led = 0; led < 3; ++led) {
+    Json::Value& item = list[led];
+    item["LEDREGMode"] = led == 0 ? 0 : led == 1 ? 2 : 3;
+    item["LEDSpeed"] = 2;
+    item["LEDBrightness"] = 4;
+    item["red"] = 200;
+  }
+  ASSERT_EQ(WriteJsonFile(file, document), 0);
+  lighting::LightLayerState& layers = rig.keyboard->GetLightEngine().m_layers;
+  layers.m_breathRamp[0] = 100;
+  layers.m_blinkPeriod[1] = 0;
+  layers.m_blinkPhase[1] = 1;
+  layers.m_spectrumWheel[2] = 150;
+  layers.m_spectrumThreshold[2] = 0;
+  rig.keyboard->LoadProfile(1);
+  EXPECT_EQ(layers.m_breathRamp[0], 2 + 4) << "restarted, then one ramp step at speed 2";
+  EXPECT_NE(layers.m_blinkPeriod[1], 0u) << "the blink period of the item's speed";
+  EXPECT_NE(layers.m_spectrumThreshold[2], 0);
+  EXPECT_LE(layers.m_spectrumWheel[2], 1) << "the wheel starts again";
+  EXPECT_EQ(rig.keyboard->GetLedColor(2).red, ColorWheelTable[layers.m_spectrumWheel[2]].red);
 }
 
 TEST(KeyboardPreview, PageAndLightSwitchDecideWhatTheKeysShow) {
