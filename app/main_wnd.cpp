@@ -67,6 +67,9 @@ CMainWnd::CMainWnd() {
 }
 
 CMainWnd::~CMainWnd() {
+  // A window object deleted without its window having been destroyed still ends its workers
+  // (before the device lists they walk are emptied).
+  StopThreads();
   CMenuWnd::DestroyMenu();
   delete m_trayMenu;
   m_trayMenu = nullptr;
@@ -77,8 +80,6 @@ CMainWnd::~CMainWnd() {
   m_padDevices.clear();
   m_powerControls.clear();
   m_keyboardDevices.clear();
-  // A window object deleted without its window having been destroyed still ends its workers.
-  StopThreads();
 }
 
 CControlUI* CMainWnd::CreateControl(LPCTSTR pstrClass) {
@@ -138,8 +139,9 @@ void CMainWnd::OnWindowInit() {
   StartSlotThread(kHotPlugSlot, &CMainWnd::DeviceCaptureThreadProc);
   StartSlotThread(kLightSyncSlot, &CMainWnd::LightSyncThreadProc);
   ::SetTimer(m_hWnd, TIMER_AFTER_INIT, kAfterInitMs, nullptr);
-  m_audioFilePath = CDuiString(GetUserDataFolder()) + _T("AudioFile.json");
-  ReadAudioStyle();
+  LoadAudioFile();
+  // Other programs find this window by its title.
+  platform::AnnounceWindowTitle(kProductName);
 }
 
 bool CMainWnd::StartSlotThread(int slot, ThreadFunction fn) {

@@ -13,15 +13,21 @@
 //   main_wnd_devices.cpp    the found-device list, the hot-plug thread, device tabs, attach and
 //                           detach
 //   main_wnd_handlers.cpp   the page handlers and forwarders (clicks, selections, values,
-//                           focus, hooks, profiles, macros, screen, cooperation messages)
+//                           focus, hooks, profiles, macros, screen)
+//   main_wnd_cooperation.cpp  the audio recorder, copy data from the capture and from other
+//                           programs, the device-table export, music-light styles
+//   light_sync.cpp          light synchronisation across devices, the device lists' lock
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <mutex>
+#include <span>
 #include <vector>
 
 #include <json/value.h>
 
+#include "app/audio_style.h"
 #include "app/device_hook.h"
 #include "app/main_wnd_messages.h"
 #include "app/registered_messages.h"
@@ -33,6 +39,15 @@
 
 class CMainWnd;
 class CMpDevicePowerUI;
+
+// Copies of the four device lists, taken under the lists' lock, and the lists' generation then.
+struct DeviceListCopy {
+  std::vector<COstrelUSBDevice*> keyboards;
+  std::vector<COstrelUSBDevice*> mice;
+  std::vector<COstrelUSBDevice*> pads;
+  std::vector<COstrelUSBDevice*> headsets;
+  unsigned generation = 0;
+};
 
 // One worker slot's parameter block: the window and the slot's stop event. It outlives its
 // thread: StopThreads frees it only after the thread has been joined.
@@ -171,13 +186,31 @@ class CMainWnd : public DuiLib::WindowImplBase, public SkinChangedReceiver {
   int CountShownDeviceTabs();
   LRESULT OnDeviceArrived(WPARAM wParam, LPARAM lParam);
   LRESULT OnDeviceRemoved(WPARAM wParam, LPARAM lParam);
-  LRESULT OnWirelessModeResult(WPARAM wParam, LPARAM lParam);
   static unsigned DeviceCaptureThreadProc(void* param);
-  static unsigned LightSyncThreadProc(void* param);
   std::vector<COstrelUSBDevice*>& KeyboardDevices() { return m_keyboardDevices; }
   std::vector<COstrelUSBDevice*>& MouseDevices() { return m_mouseDevices; }
   std::vector<COstrelUSBDevice*>& PadDevices() { return m_padDevices; }
   std::vector<COstrelUSBDevice*>& HeadsetDevices() { return m_headsetDevices; }
+  // Only tab creation extends the four device lists, through this call: it holds the lists'
+  // lock, which the light-sync thread takes to copy them. The lists never shrink.
+  void AddToDeviceList(std::vector<COstrelUSBDevice*>& list, COstrelUSBDevice* device);
+  DeviceListCopy CopyDeviceLists() const;
+  // The found-device list as it is now (the hot-plug thread claims and frees its entries under
+  // m_foundDevicesMutex).
+  std::vector<HidInterfaceRecord> CopyFoundDevices() const {
+    std::lock_guard lock(m_foundDevicesMutex);
+    return m_foundDevices;
+  }
+
+  // --- Light synchronisation across devices (light_sync.cpp).
+  // Slot 8: renders the synchronised pattern and writes its colour into every synced device.
+  static unsigned LightSyncThreadProc(void* param);
+  // Every LED of every mouse, pad, headset and keyboard whose sync flag is set (open or not).
+  void SetSyncColorAll(BYTE red, BYTE green, BYTE blue, BYTE level);
+  // The same-mode option of every lighting page offered or not; off also clears every sync flag.
+  void EnableLightSyncAll(bool on);
+  // One-shot thread of the "windowdeviceset_" buttons: param is n (0 keyboard, 1 mouse settings).
+  static unsigned OpenMouseControlPanelThreadProc(void* param);
 
   // --- Page handlers and forwarders (main_wnd_handlers.cpp).
   void OnWindowSize(DuiLib::TNotifyUI& msg);
@@ -229,11 +262,6 @@ class CMainWnd : public DuiLib::WindowImplBase, public SkinChangedReceiver {
   void InsertBackButtonUp();
   void ShowAboutWnd();
   void ShowSetWnd(int page);
-  void ExportLightTable();
-  LRESULT OnCopyData(WPARAM wParam, LPARAM lParam);
-  void StartAudioRecorder();
-  void StopAudioRecorder();
-  void ReadAudioStyle();
   // The screen editors beside the main window.
   void PlaceScreenEditors();
   void DestroyScreenEditors();
@@ -243,6 +271,32 @@ class CMainWnd : public DuiLib::WindowImplBase, public SkinChangedReceiver {
   bool IsMacroFixedTimeChecked(COstrelUSBDevice* device);
   // The language's key captions of every keyboard and mouse (after a language change).
   void ApplyLanguageToDevices(int index, bool writeSettings);
+
+  // --- The audio capture, other programs and the music-light styles (main_wnd_cooperation.cpp).
+  // The spectrum goes to this window and the capture starts; the capture stops.
+  void StartAudioRecorder();
+  void StopAudioRecorder();
+  // WM_COPYDATA: accepted only as the allow-list of copy data says (see the file); result 0.
+  LRESULT OnCopyData(WPARAM wParam, LPARAM lParam);
+  void OnSpectrumData();
+  // Mean and standard deviation (truncated) of a list of integers; negative values count as 0;
+  // an empty list gives 0, 0 and one value gives it with deviation 0.
+  static void ComputeMeanAndDeviation(std::span<const int> values, int& mean, int& deviation);
+  void OnExternalLightData();
+  // The device-table block to the window "Quorlan" of another program, when one is announced.
+  void ExportLightTable();
+  // A device tab's 2.4 GHz mode query result: wParam the tab index, lParam the mode.
+  LRESULT OnWirelessModeResult(WPARAM wParam, LPARAM lParam);
+  // "AudioFile.json": loaded once at window initialisation; the music window's flow writes the
+  // record and saves; the profile reset resets the file.
+  void LoadAudioFile();
+  AudioStyleInfo ReadAudioStyle();
+  void WriteAudioStyle(const AudioStyleInfo& style);
+  void SaveAudioFile();
+  void ResetAudioFile();
+  void SendMusicStyleColor(const AudioStyleInfo& style);
+  const AudioStyleInfo& GetAudioStyle() const { return m_audioStyle; }
+  const Json::Value& GetAudioDevice() const { return m_audioDevice; }
 
  protected:
   // Tests and the hot-plug code reach the lists and slots.
@@ -272,16 +326,21 @@ class CMainWnd : public DuiLib::WindowImplBase, public SkinChangedReceiver {
   std::vector<COstrelUSBDevice*> m_keyboardDevices;
   std::vector<COstrelUSBDevice*> m_headsetDevices;
   std::vector<CMpDevicePowerUI*> m_powerControls;
+  // Guards the four device lists against the light-sync thread's copies (see AddToDeviceList).
+  mutable std::mutex m_deviceListMutex;
+  std::atomic<unsigned> m_deviceListGeneration{0};
   int m_selectedTab = 0;
   int m_currentKeyboard = 0;
   int m_currentMouse = 0;
   std::vector<HidInterfaceRecord> m_foundDevices;
+  mutable std::mutex m_foundDevicesMutex;
   DuiLib::CDuiString m_profileId;
   HWND m_hSetWnd = nullptr;
   HWND m_hAboutWnd = nullptr;
   HWND m_hColorWnd = nullptr;
   HWND m_hMusicWnd = nullptr;
   Json::Value m_audioDevice;
+  AudioStyleInfo m_audioStyle;
   int m_dpi = 96;
   int m_userDpi = 0;
   int m_displayChanged = 0;

@@ -46,9 +46,3 @@ unsigned CMainWnd::DeviceCaptureThreadProc(void* param) {
   ::WaitForSingleObject(p->stopEvent, INFINITE);
   return 0;
 }
-
-unsigned CMainWnd::LightSyncThreadProc(void* param) {
-  auto* p = static_cast<ThreadParam*>(param);
-  ::WaitForSingleObject(p->stopEvent, INFINITE);
-  return 0;
-}

@@ -88,9 +88,4 @@ void CMainWnd::ShowSetWnd(int) {}
 HWND CMainWnd::ProgressWindowHandle() { return GetProgressWndHandle(); }
 void CMainWnd::CloseMessageBoxes() { CloseAllMessageBoxes(); }
 
-void CMainWnd::ExportLightTable() {}
-LRESULT CMainWnd::OnCopyData(WPARAM, LPARAM) { return 0; }
-void CMainWnd::StartAudioRecorder() {}
-void CMainWnd::StopAudioRecorder() {}
-void CMainWnd::ReadAudioStyle() {}
 void CMainWnd::ApplyLanguageToDevices(int, bool) {}

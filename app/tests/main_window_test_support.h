@@ -19,6 +19,10 @@ class CMainWndTestAccess {
   static void SetSetWnd(CMainWnd& w, HWND h) { w.m_hSetWnd = h; }
   static DuiLib::CMenuWnd* TrayMenu(CMainWnd& w) { return w.m_trayMenu; }
   static bool HotPlugStarted(CMainWnd& w) { return w.m_threads[kHotPlugSlot] != nullptr; }
+  static std::vector<HidInterfaceRecord>& Found(CMainWnd& w) { return w.m_foundDevices; }
+  static int& CurrentKeyboard(CMainWnd& w) { return w.m_currentKeyboard; }
+  static const std::array<int, 25>& Bands(CMainWnd& w) { return w.m_keyboardBands; }
+  static DuiLib::CDuiString& AudioFilePath(CMainWnd& w) { return w.m_audioFilePath; }
 };
 
 namespace pellix::test {

@@ -64,6 +64,58 @@ int SendChannelFrame(const std::wstring& name, WPARAM wParam, LPARAM lParam);
 // Sends raw bytes as one frame to every other socket (tests of the receiver's checks).
 int SendChannelBytes(const std::string& bytes);
 
+}  // namespace platform
+
+// Copy data between processes. A process announces the titles of the windows other programs
+// may address (AnnounceWindowTitle); while its channel runs they are listed in "<pid>.titles" of
+// the channel folder (UTF-8, one per line). FindWindowW(NULL, title) finds a window of this
+// process first, else an announced title of another process, as a peer window: a handle that
+// stands for that window. SendMessageW of WM_COPYDATA to a peer window copies the block into one
+// copy-data frame for the peer's socket and returns at once (1 when the socket took it, 0 when
+// not: gone, full, too big); a registered message goes as its named frame to that peer only;
+// other messages return 0. No call to a peer ever waits for it.
+//
+// Copy-data frame (a named frame's length byte is never 0):
+//   byte 0: 0; byte 1: s = length of the sender's channel name (1..20 decimal digits: the name
+//   of its socket) and the name; then t = title length (1..255) and the title (UTF-8, the window
+//   addressed); dwData, 8 bytes, and the size n, 4 bytes, little endian; then the n bytes
+//   (at most kMaxChannelCopyDataBytes).
+// The receiver checks the sender's user and the frame's exact form, and delivers it only to a
+// window of a title it announced: WM_COPYDATA is posted to that window with wParam = the peer
+// window of the sender (IsPeerWindow tells the window that the block came from another program)
+// and a block that stays valid while the message is handled. Anything else is dropped with a
+// trace line.
+inline constexpr DWORD kMaxChannelCopyDataBytes = 16384;
+
+namespace platform {
+
+void AnnounceWindowTitle(const std::wstring& title);
+void WithdrawWindowTitle(const std::wstring& title);
+
+// The peer window of a channel name and title (an empty title: the sender of a block); the same
+// pair always gives the same handle. Peer windows are never windows of this process.
+HWND PeerWindow(const std::wstring& channelName, const std::wstring& title);
+bool IsPeerWindow(HWND hwnd);
+// "<channel name>" or "<channel name>/<title>"; empty for anything but a peer window.
+std::wstring PeerWindowName(HWND hwnd);
+// This process's channel name (its socket's name in the channel folder).
+std::wstring OwnChannelName();
+
+// The frame form above (tests and the test peer use it too).
+struct CopyDataFrame {
+  std::wstring sender;
+  std::wstring title;
+  ULONG_PTR dwData = 0;
+  std::string bytes;
+};
+// Empty when a field does not fit the form.
+std::string EncodeCopyDataFrame(const CopyDataFrame& frame);
+bool DecodeCopyDataFrame(const void* data, std::size_t size, CopyDataFrame* out);
+
+}  // namespace platform
+
+namespace platform {
+
 // SIGTERM, SIGINT and SIGHUP become requests: onSignal(signal) runs on a watcher thread (not in
 // the signal handler), once per signal received. A second call replaces the callback.
 void WatchTerminationSignals(std::function<void(int)> onSignal);

@@ -97,8 +97,7 @@ IPropertyStore* MakePropertyStore(std::function<HRESULT(std::wstring*)> readFrie
 
 using namespace platform::audio;
 
-HRESULT CoInitialize(void*) { return S_OK; }
-void CoUninitialize() {}
+// CoInitialize and CoUninitialize: the window layer's (nothing to set up here either).
 
 void* CoTaskMemAlloc(std::size_t bytes) { return std::malloc(bytes ? bytes : 1); }
 void CoTaskMemFree(void* block) { std::free(block); }

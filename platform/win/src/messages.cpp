@@ -3,14 +3,18 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include <unistd.h>
 
 #include "platform/win/src/hub.h"
+#include "platform/win/src/peers.h"
 #include "platform/win/winclock.h"
 #include "platform/win/winmsg.h"
+#include "platform/win/winsession.h"
 #include "platform/win/winsync.h"
 
 namespace platform::detail {
@@ -368,15 +372,82 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
 }
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
+  {
+    std::lock_guard lock(hub().mutex);
+    HWND best = nullptr;
+    for (auto& [k, w] : S().windows) {
+      if (className && w->className != className) continue;
+      if (windowName && w->title != windowName) continue;
+      if (!best || Key(w->hwnd) < Key(best)) best = w->hwnd;  // the oldest match
+    }
+    if (best) return best;
+  }
+  // Other processes are found by the titles they announce.
+  if (!className && windowName && *windowName) return platform::detail::FindPeerWindow(windowName);
+  return nullptr;
+}
+
+namespace platform::detail {
+
+HWND FindLocalWindow(const std::wstring& title) {
   std::lock_guard lock(hub().mutex);
   HWND best = nullptr;
   for (auto& [k, w] : S().windows) {
-    if (className && w->className != className) continue;
-    if (windowName && w->title != windowName) continue;
-    if (!best || Key(w->hwnd) < Key(best)) best = w->hwnd;  // the oldest match
+    if (w->title != title) continue;
+    if (!best || Key(w->hwnd) < Key(best)) best = w->hwnd;
   }
   return best;
 }
+
+namespace {
+
+// A block posted as WM_COPYDATA: the structure the window receives and the bytes it points to.
+struct PostedCopyData {
+  COPYDATASTRUCT cds;
+  std::string bytes;
+};
+// Posted blocks not yet dispatched, by address. A block whose message is never dispatched stays
+// here (and reachable) until the process ends.
+struct PostedCopyDataTable {
+  std::mutex mutex;
+  std::map<std::uintptr_t, std::unique_ptr<PostedCopyData>> blocks;
+};
+PostedCopyDataTable& PostedBlocks() {
+  static auto* table = new PostedCopyDataTable;
+  return *table;
+}
+
+// The posted block behind a WM_COPYDATA lParam, taken out of the table; null for any other.
+std::unique_ptr<PostedCopyData> TakePostedCopyData(LPARAM lParam) {
+  auto& t = PostedBlocks();
+  std::lock_guard lock(t.mutex);
+  auto it = t.blocks.find(static_cast<std::uintptr_t>(lParam));
+  if (it == t.blocks.end()) return nullptr;
+  std::unique_ptr<PostedCopyData> block = std::move(it->second);
+  t.blocks.erase(it);
+  return block;
+}
+
+}  // namespace
+
+bool PostCopyData(HWND hwnd, WPARAM wParam, ULONG_PTR dwData, std::string bytes) {
+  auto block = std::make_unique<PostedCopyData>();
+  block->bytes = std::move(bytes);
+  block->cds.dwData = dwData;
+  block->cds.cbData = static_cast<DWORD>(block->bytes.size());
+  block->cds.lpData = block->bytes.empty() ? nullptr : block->bytes.data();
+  const auto key = reinterpret_cast<std::uintptr_t>(&block->cds);
+  {
+    auto& t = PostedBlocks();
+    std::lock_guard lock(t.mutex);
+    t.blocks[key] = std::move(block);
+  }
+  if (PostMessageW(hwnd, WM_COPYDATA, wParam, static_cast<LPARAM>(key))) return true;
+  TakePostedCopyData(static_cast<LPARAM>(key));  // freed at once
+  return false;
+}
+
+}  // namespace platform::detail
 
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   std::unique_lock lock(hub().mutex);
@@ -429,6 +500,7 @@ void PostQuitMessage(int exitCode) {
 }
 
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (platform::IsPeerWindow(hwnd)) return platform::detail::SendToPeer(hwnd, msg, wParam, lParam);
   std::unique_lock lock(hub().mutex);
   auto w = FindWindowLocked(hwnd);
   if (!w) {
@@ -522,6 +594,9 @@ LRESULT DispatchMessageW(const MSG* msg) {
     proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
     return 0;
   }
+  // A block posted by the message channel lives until its message has been handled.
+  std::unique_ptr<platform::detail::PostedCopyData> posted;
+  if (msg->message == WM_COPYDATA) posted = platform::detail::TakePostedCopyData(msg->lParam);
   if (!msg->hwnd) return 0;
   std::shared_ptr<Window> w;
   {

@@ -1,0 +1,109 @@
+// The light-sync thread's cost: CPU over 5 s with four synced devices of 170 LEDs (goal: under
+// 0.5 % of a core), and its wake-ups per second with nothing synced (goal: 1).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "app/light_sync.h"
+#include "app/main_wnd.h"
+#include "platform/win/winsync.h"
+
+namespace {
+
+class BenchDevice : public COstrelUSBDevice {
+ public:
+  explicit BenchDevice(bool synced) {
+    SetLedCount(170);
+    GetCommandLink().SetOpen(TRUE);
+    GetCommandLink().SetSyncFlag(synced);
+  }
+  void SetLedColor(int led, LedColor colour) override {
+    ++writes;
+    COstrelUSBDevice::SetLedColor(led, colour);
+  }
+  long writes = 0;
+};
+
+// Voluntary context switches of a thread of this process: one per wake-up from a wait.
+long VoluntarySwitches(pid_t tid) {
+  const std::string path = "/proc/self/task/" + std::to_string(tid) + "/status";
+  long n = -1;
+  if (FILE* f = std::fopen(path.c_str(), "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof(line), f))
+      if (std::sscanf(line, "voluntary_ctxt_switches: %ld", &n) == 1) break;
+    std::fclose(f);
+  }
+  return n;
+}
+
+double ThreadCpuSeconds(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Runs the sync thread for `seconds` over four devices; reports its CPU share and its passes.
+void RunSyncThread(benchmark::State& state, bool synced) {
+  LightSyncSettings s;
+  s.mode = 0;  // breathing: a step every 14 ms at speed 4
+  s.brightness = 4;
+  s.speed = 4;
+  s.direction = 1;
+  s.colourful = 1;
+  StoreLightSyncSettings(s);
+  for (auto _ : state) {
+    CMainWnd window;
+    std::vector<std::unique_ptr<BenchDevice>> devices;
+    for (auto* list : {&window.KeyboardDevices(), &window.MouseDevices(), &window.PadDevices(), &window.HeadsetDevices()}) {
+      devices.push_back(std::make_unique<BenchDevice>(synced));
+      window.AddToDeviceList(*list, devices.back().get());
+    }
+    ThreadParam param{&window, ::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    clockid_t clock{};
+    pid_t tid = 0;
+    std::atomic<bool> haveClock{false};
+    HANDLE thread = StartThread([&] {
+      pthread_getcpuclockid(pthread_self(), &clock);
+      tid = static_cast<pid_t>(::syscall(SYS_gettid));
+      haveClock = true;
+      return CMainWnd::LightSyncThreadProc(&param);
+    });
+    while (!haveClock.load()) std::this_thread::yield();
+    const double seconds = 5.0;
+    const double cpu0 = ThreadCpuSeconds(clock);
+    const long switches0 = VoluntarySwitches(tid);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double cpu = ThreadCpuSeconds(clock) - cpu0;
+    const long switches = VoluntarySwitches(tid) - switches0;
+    ::SetEvent(param.stopEvent);
+    JoinThread(thread);
+    ::CloseHandle(thread);
+    ::CloseHandle(param.stopEvent);
+    long writes = 0;
+    for (auto& d : devices) writes += d->writes;
+    state.counters["cpu_percent_of_core"] = 100.0 * cpu / seconds;
+    state.counters["led_writes_per_s"] = static_cast<double>(writes) / seconds;
+    state.counters["wake_ups_per_s"] = static_cast<double>(switches) / seconds;
+  }
+  StoreLightSyncSettings(LightSyncSettings{});
+}
+
+void BM_LightSyncFourSyncedDevices(benchmark::State& state) { RunSyncThread(state, true); }
+void BM_LightSyncNothingSynced(benchmark::State& state) { RunSyncThread(state, false); }
+
+}  // namespace
+
+BENCHMARK(BM_LightSyncFourSyncedDevices)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LightSyncNothingSynced)->Iterations(1)->Unit(benchmark::kSecond);
