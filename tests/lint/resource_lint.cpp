@@ -334,7 +334,19 @@ DefaultDataReport LintDefaultDataFolder(const fs::path& folder) {
       report.findings.push_back(name + ": the root is not an object");
       continue;
     }
-    if (root.isMember("Device")) {
+    if (name == "AudioFile.json") {
+      // The music-light styles: "Device" is one object holding the seventeen keys.
+      const Json::Value& info = root["Device"].isObject() ? root["Device"]["AudioLightInfo"] : Json::Value();
+      if (!info.isObject()) {
+        report.findings.push_back(name + ": no \"Device\".\"AudioLightInfo\" object");
+      } else {
+        for (const char* key : {"nAudioStyle", "nStyleR0", "nStyleG0", "nStyleB0", "nStyleR1", "nStyleG1", "nStyleB1",
+                                "nStyleR2", "nStyleG2", "nStyleB2", "nStyleR3", "nStyleG3", "nStyleB3"})
+          if (!info[key].isInt()) report.findings.push_back(name + ": \"" + key + "\" is not an integer");
+        for (const char* key : {"nStyleName1", "nStyleName2", "nStyleName3", "nStyleName4"})
+          if (!info[key].isString()) report.findings.push_back(name + ": \"" + key + "\" is not a text");
+      }
+    } else if (root.isMember("Device")) {
       const Json::Value& devices = root["Device"];
       if (!devices.isArray() || devices.empty()) {
         report.findings.push_back(name + ": \"Device\" is not an array of sections");
