@@ -253,19 +253,24 @@ TEST(MousePadStatus, TheStatusBlockGoesToTheOwnerWithTheWirelessByteSet) {
 class MousePadInput : public ::testing::Test {
  protected:
   // Steps the clock 1 ms at a time while the input thread waits on it (its 1 ms waits) until the
-  // trace shows the pad's report with this code; while the thread waits in its read, only real
-  // time passes. The report's line comes before the thread arms the sync timer, so the clock
-  // stands where the timer was armed.
+  // trace shows the pad's report with this code and the thread waits again. The thread is this
+  // rig's only waiter on the clock and leaves its wait only when the clock moves, so a thread
+  // found waiting after the line was written has armed the sync timer at the clock's present
+  // value.
   bool SawReport(int code) {
     const std::wstring line = L"mouse pad input report: " + std::to_wstring(code);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < until) {
+    const auto seen = [&] {
       for (const std::wstring& l : m_trace.Lines())
         if (l == line) return true;
+      return false;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
       if (platform::Clock::TimedWaiters() == 0) {
         std::this_thread::yield();
         continue;
       }
+      if (seen()) return true;
       platform::Clock::Advance(1);
       const auto woken = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
       while (platform::Clock::TimedWaiters() > 0 && std::chrono::steady_clock::now() < woken) std::this_thread::yield();
@@ -283,11 +288,9 @@ TEST_F(MousePadInput, AReadMeBackRequestArmsTheSyncTimerForFiveHundredMillisecon
   ASSERT_TRUE(rig.pad->GetInputLink().IsOpen());
   ASSERT_TRUE(emulator::models::SwitchProfile(*rig.device, 1));
   ASSERT_TRUE(SawReport(0x401));
-  // The line can show just after the clock was stepped once more past the timer's arming, so
-  // the timer may be due 1 ms early here.
-  device_test::Step(498);
+  device_test::Step(499);
   EXPECT_EQ(rig.Count(kReadConfig), 0);
-  device_test::Step(2);
+  device_test::Step(1);
   EXPECT_EQ(rig.Count(kReadConfig), 2) << "the read-back ran on the user-interface thread";
   ASSERT_EQ(rig.owner.messages.size(), 1u);
   EXPECT_EQ(rig.owner.messages[0].wParam, 1u);
