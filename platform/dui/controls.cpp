@@ -471,6 +471,8 @@ bool COptionUI::Activate() {
   } else {
     Selected(!m_bSelected);
   }
+  // A user click (not a change by the program): "checkclick" after "click" and "selectchanged".
+  if (m_pManager) m_pManager->SendNotify(this, _T("checkclick"));
   return true;
 }
 

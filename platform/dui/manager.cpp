@@ -881,6 +881,9 @@ namespace {
 thread_local int t_messageDepth = 0;
 }  // namespace
 
+// platform/dui/winuser.cpp: the popups that a press outside them closes.
+void NotePointerPress(HWND hwnd);
+
 bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
   if (!m_hWndPaint) return false;
   struct Depth {
@@ -891,6 +894,9 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     }
   } depth(this);
 
+  if (uMsg == WM_LBUTTONDOWN || uMsg == WM_RBUTTONDOWN || uMsg == WM_MBUTTONDOWN || uMsg == WM_LBUTTONDBLCLK) {
+    NotePointerPress(m_hWndPaint);
+  }
   if (uMsg == AsyncNotifyMessage()) {
     ProcessAsyncNotifications();
     lRes = 0;

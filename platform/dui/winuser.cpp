@@ -55,6 +55,20 @@ WindowInfo* Info(HWND hwnd) {
   return it == S().windows.end() ? nullptr : &it->second;
 }
 
+// The topmost no-activate popups other than except; with ownedBy set only those owned by it or
+// without owner.
+std::vector<HWND> NoActivatePopups(HWND except, HWND ownedBy = nullptr) {
+  std::vector<HWND> out;
+  std::lock_guard<std::mutex> g(S().lock);
+  constexpr DWORD kEx = WS_EX_TOPMOST | WS_EX_NOACTIVATE;
+  for (auto& [h, w] : S().windows) {
+    if (h == except || !(w.style & WS_POPUP) || (w.exStyle & kEx) != kEx) continue;
+    if (ownedBy && w.owner && w.owner != ownedBy) continue;
+    out.push_back(h);
+  }
+  return out;
+}
+
 RECT ClientOf(HWND hwnd) {
   RECT rc = GetWindowBackend().GetNativeWindowRect(hwnd);
   return MakeRect(0, 0, rc.right - rc.left, rc.bottom - rc.top);
@@ -345,7 +359,12 @@ HWND SetActiveWindow(HWND hwnd) {
     if (hwnd && !Info(hwnd)) return old;
     S().active = hwnd;
   }
-  if (old && IsWindow(old)) SendMessageW(old, WM_ACTIVATE, 0, reinterpret_cast<LPARAM>(hwnd));
+  if (old && IsWindow(old)) {
+    SendMessageW(old, WM_ACTIVATE, 0, reinterpret_cast<LPARAM>(hwnd));
+    for (HWND popup : NoActivatePopups(hwnd, old)) {
+      if (IsWindow(popup) && IsWindowVisible(popup)) SendMessageW(popup, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    }
+  }
   if (hwnd) {
     GetWindowBackend().ActivateNativeWindow(hwnd);
     SendMessageW(hwnd, WM_ACTIVATE, 1, reinterpret_cast<LPARAM>(old));
@@ -710,3 +729,19 @@ int GetSystemMetrics(int index) {
 }
 
 UINT GetDoubleClickTime() { return 500; }
+
+namespace DuiLib {
+// A pointer press reached hwnd (the paint manager tells of every press): every visible topmost
+// no-activate popup (WS_POPUP with WS_EX_TOPMOST | WS_EX_NOACTIVATE, never activated, so never
+// told by WM_ACTIVATE) other than hwnd and its owners gets WM_KILLFOCUS (wParam hwnd), as a
+// menu closes on a press outside it. The same popups get WM_KILLFOCUS when their owner (or, for
+// a popup without owner, any window) loses the activation (SetActiveWindow).
+void NotePointerPress(HWND hwnd) {
+  for (HWND popup : NoActivatePopups(hwnd)) {
+    bool owner = false;  // a press in a window the popup owns is no press outside it
+    for (HWND h = GetParent(hwnd); h && !owner; h = GetParent(h)) owner = h == popup;
+    if (owner || !IsWindow(popup) || !IsWindowVisible(popup)) continue;
+    SendMessageW(popup, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  }
+}
+}  // namespace DuiLib

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/win/wincache.h"
 #include "platform/win/winshell.h"
 #include "platform/win/wintrace.h"
 
@@ -139,6 +140,15 @@ void SetProgramFolderForTesting(const std::wstring& folder) {
 
 std::wstring LocalAppDataFolder() { return EnvFolder("XDG_DATA_HOME", ".local/share"); }
 std::wstring ConfigFolder() { return EnvFolder("XDG_CONFIG_HOME", ".config"); }
+std::wstring CacheFolder() { return EnvFolder("XDG_CACHE_HOME", ".cache"); }
+
+bool CreatePrivateFolder(const std::wstring& path) {
+  if (!CreateFolders(path)) return false;
+  std::error_code ec;
+  const fs::path p(ToUtf8(path));
+  fs::permissions(p, fs::perms::owner_all, fs::perm_options::replace, ec);
+  return !ec && (fs::status(p, ec).permissions() & fs::perms::all) == fs::perms::owner_all;
+}
 
 bool CreateFolders(const std::wstring& path) {
   std::error_code ec;
