@@ -3,6 +3,7 @@
 #include <new>
 
 #include "device_core/ostrel_usb_device.h"
+#include "devices/headset_device.h"
 #include "devices/keyboard_device.h"
 #include "devices/mouse_pad_device.h"
 #include "pages/audio_record_ui.h"
@@ -26,8 +27,7 @@
 #include "pages/wnd_ui.h"
 
 // Not yet in the lists (their classes are still to come): the profile bar "CDeviceProfileUI" /
-// "DeviceProfile", the headset "COstrelHS6533Device" / "OstrelHS6533Device" and the mouse
-// "OstrelMouseDevice".
+// "DeviceProfile" and the mouse "OstrelMouseDevice".
 const std::vector<RegisteredControlClass>& RegisteredControlClasses() {
   static const std::vector<RegisteredControlClass> classes = {
       {_T("CCircleProgressUI"), &CreateCircleProgressUI},
@@ -54,6 +54,7 @@ const std::vector<RegisteredControlClass>& RegisteredControlClasses() {
       {_T("CVoice6533ControlUI"), &CreateVoice6533ControlUI},
       {_T("COstrelUSBDevice"), &CreateOstrelUSBDevice},
       {_T("COstrelMousePadDevice"), &CreateOstrelMousePadDevice},
+      {_T("COstrelHS6533Device"), &CreateOstrelHS6533Device},
   };
   return classes;
 }
@@ -77,6 +78,7 @@ const std::vector<ElementControlClass>& ElementControlClasses() {
       {_T("ComboEditContainerElement"), &CreateComboEditContainerElementUI},
       {_T("OstrelKeyboardDevice"), &CreateOstrelKeyboardDevice},
       {_T("OstrelMousePadDevice"), &CreateOstrelMousePadDevice},
+      {_T("OstrelHS6533Device"), &CreateOstrelHS6533Device},
       {_T("LightControl"), &CreateLightControlUI},
       {_T("MagicControl"), &CreateMagicControlUI},
       {_T("Voice6533Control"), &CreateVoice6533ControlUI},

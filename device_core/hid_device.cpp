@@ -301,6 +301,14 @@ bool CHidDevice::WriteReport(const void* buffer, DWORD length, DWORD* bytesWritt
   return ok;
 }
 
+bool CHidDevice::SetOutputReport(void* buffer, DWORD length) {
+  HIDHANDLE handle = BeginTransfer(false);
+  if (!handle) return false;
+  const bool ok = HidD_SetOutputReport(handle, buffer, length) != FALSE;
+  EndTransfer(false);
+  return ok;
+}
+
 bool CHidDevice::FlushQueue() {
   // Like a transfer, so that a Close meanwhile waits for it; it never blocks.
   HIDHANDLE handle = BeginTransfer(true);

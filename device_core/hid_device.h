@@ -82,6 +82,10 @@ class CHidDevice {
   // failed transfer. One read and one write may run at the same time.
   bool ReadReport(void* buffer, DWORD length, DWORD* bytesRead, DWORD timeoutMs);
   bool WriteReport(const void* buffer, DWORD length, DWORD* bytesWritten, DWORD timeoutMs);
+  // Sends an output report through the control pipe (HidD_SetOutputReport): a synchronous
+  // transfer that a Close from another thread waits for. False on a closed object, an abort or a
+  // report the interface did not take.
+  bool SetOutputReport(void* buffer, DWORD length);
   // Discards the input reports queued on the open interface and not read yet, without waiting
   // (HidD_FlushQueue). False on a closed object or when the interface refuses.
   bool FlushQueue();

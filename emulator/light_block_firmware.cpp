@@ -29,7 +29,8 @@ LightBlockDescription StandardMousePad() {
   return d;
 }
 
-LightBlockFirmware::LightBlockFirmware(LightBlockDescription description) : m_description(std::move(description)) {
+LightBlockFirmware::LightBlockFirmware(LightBlockDescription description)
+    : CommandSetFirmware(description.commandInterface), m_description(std::move(description)) {
   const LightBlockDescription& d = m_description;
   Areas().Write(areas::kDeviceInfo, 0, d.info.data(), d.info.size());
   Areas().Write(areas::kStatus, 0, d.status.data(), d.status.size());

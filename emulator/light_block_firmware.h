@@ -38,6 +38,7 @@ struct LightBlockDescription {
   std::array<std::uint8_t, 6> status{};  // the status block (command 0x1A)
   std::uint8_t profileIndex = 0;         // the settings memory's byte 0
   std::vector<LightBlock> blocks;        // block of profile p at p x 64 (block 0's byte 0 is overlaid by profileIndex)
+  int commandInterface = 1;              // the interface whose command reports the firmware answers
 };
 
 // The brand's mouse pad: three on-device profiles, each static (device mode code 3) in a colour

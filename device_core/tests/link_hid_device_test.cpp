@@ -41,13 +41,21 @@ const std::vector<std::uint8_t> kDescriptor = {
 class ProbeDevice : public emu::Device {
  public:
   emu::Take OnOutputReport(const emu::Target&, const std::vector<std::uint8_t>& report, DWORD timeoutMs,
-                           bool) override {
+                           bool controlPipe) override {
     writeTimeout = timeoutMs;
     lastWrite = report;
+    lastControlPipe = controlPipe;
+    if (gateClosed) {
+      // The device takes its time: the transfer stays pending until the test opens the gate.
+      inGate = true;
+      while (gateClosed) std::this_thread::yield();
+    }
     return holdWrites ? emu::Take::Held : emu::Take::Taken;
   }
   void OnReadStarted(const emu::Target&, DWORD timeoutMs) override { readTimeout = timeoutMs; }
   std::atomic<bool> holdWrites{false};
+  std::atomic<bool> lastControlPipe{false};
+  std::atomic<bool> gateClosed{false}, inGate{false};
   std::atomic<DWORD> writeTimeout{0}, readTimeout{0};
   std::vector<std::uint8_t> lastWrite;
 };
@@ -411,6 +419,43 @@ TEST_F(HidDeviceTest, UnplugFailsTransfersAtOnce) {
   EXPECT_FALSE(device.ReadReport(buffer, sizeof buffer, nullptr, INFINITE));
   const BYTE out[] = {0x04, 1, 2};
   EXPECT_FALSE(device.WriteReport(out, sizeof out, nullptr, INFINITE));
+}
+
+TEST_F(HidDeviceTest, SetOutputReportGoesThroughTheControlPipeAndCloseWaitsForIt) {
+  CHidDevice device;
+  BYTE out[] = {0x04, 1, 2};
+  EXPECT_FALSE(device.SetOutputReport(out, sizeof out)) << "closed";
+  ASSERT_TRUE(device.Open(VendorPath().c_str(), TRUE, TRUE, TRUE, FALSE));
+  EXPECT_TRUE(device.SetOutputReport(out, sizeof out));
+  EXPECT_TRUE(m_probe->lastControlPipe.load());
+  EXPECT_EQ(m_probe->lastWrite, (std::vector<std::uint8_t>{0x04, 1, 2}));
+  BYTE notOutput[] = {0x03, 0, 0};
+  EXPECT_FALSE(device.SetOutputReport(notOutput, sizeof notOutput));
+  // A device that holds the report fails the control transfer at once.
+  m_probe->holdWrites = true;
+  EXPECT_FALSE(device.SetOutputReport(out, sizeof out));
+  m_probe->holdWrites = false;
+
+  // A Close from another thread waits for the transfer in progress, which ends as the device
+  // answers it.
+  m_probe->gateClosed = true;
+  std::atomic<int> result{-1};
+  std::thread sender([&] { result = device.SetOutputReport(out, sizeof out) ? 1 : 0; });
+  while (!m_probe->inGate || !device.IsWritePending()) std::this_thread::yield();
+  std::atomic<bool> closed{false};
+  std::thread closer([&] {
+    device.Close();
+    closed = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(closed.load()) << "Close returned while the transfer was pending";
+  m_probe->gateClosed = false;
+  sender.join();
+  closer.join();
+  EXPECT_TRUE(closed.load());
+  EXPECT_EQ(result.load(), 1);
+  EXPECT_FALSE(device.IsWritePending());
+  EXPECT_FALSE(device.SetOutputReport(out, sizeof out));
 }
 
 }  // namespace

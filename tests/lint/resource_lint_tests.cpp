@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "device_core/json_file.h"
+#include "devices/headset_device.h"
 #include "devices/keyboard_device.h"
 #include "devices/mouse_device.h"
 #include "devices/mouse_pad_device.h"
@@ -20,6 +21,7 @@
 #include "pages/light_control_ui.h"
 #include "pages/list_row_elements_ui.h"
 #include "pages/macro_control_ui.h"
+#include "pages/magic_control_ui.h"
 #include "pages/own_widgets.h"
 #include "pages/select_panel_ui.h"
 #include "pages/shoot_control_ui.h"
@@ -98,6 +100,8 @@ void RegisterProgramControls() {
   RegisterProfileBar();
   RegisterListRowElements();
   factory->RegistControl(L"OstrelMousePadDevice", &CreateOstrelMousePadDevice);
+  factory->RegistControl(L"CMagicControlUI", &CreateMagicControlUI);
+  factory->RegistControl(L"OstrelHS6533Device", &CreateOstrelHS6533Device);
 }
 
 }  // namespace
@@ -115,6 +119,7 @@ TEST(ShippedResources, SkinsBuildWithoutTraceAndNameOnlyPicturesOfTheirFolder) {
     EXPECT_THAT(Names(report.layouts), ::testing::Contains("keyboarddevice.xml")) << folder;
     EXPECT_THAT(Names(report.layouts), ::testing::Contains("mousedevice.xml")) << folder;
     EXPECT_THAT(Names(report.layouts), ::testing::Contains("mousepaddevice.xml")) << folder;
+    EXPECT_THAT(Names(report.layouts), ::testing::Contains("hs6533device.xml")) << folder;
     EXPECT_TRUE(report.findings.empty()) << folder << Joined(report.findings);
   }
 }
@@ -139,6 +144,7 @@ TEST(ShippedResources, LanguageFilesAreWellFormedAndResolveEveryKeyOfTheSkins) {
   const auto defaults = pellix::lint::LintDefaultDataFolder(kResources / "DefaultData");
   EXPECT_TRUE(defaults.textKeys.count(L"keyboard_light_static"));
   EXPECT_TRUE(defaults.textKeys.count(L"mousepad_light_running"));
+  EXPECT_TRUE(defaults.textKeys.count(L"headset_light_running"));
   skinKeys.insert(defaults.textKeys.begin(), defaults.textKeys.end());
 
   for (const fs::path& file : languages) {
