@@ -257,6 +257,7 @@ LRESULT CMainWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL&) {
 }
 
 LRESULT CMainWnd::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled) {
+  RemoveObserver();  // no skin change reaches a window that is gone
   m_trayIcon.DeleteTrayIcon();
   ::PostQuitMessage(0);
   bHandled = FALSE;

@@ -7,7 +7,9 @@ target_sources(app_main_window PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/small_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/color_select_wnd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/music_wnd.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/set_wnd.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/set_wnd.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skin_frame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/about_wnd.cpp)
 
 pellix_test(app_small_windows_tests
   SOURCES
@@ -16,4 +18,10 @@ pellix_test(app_small_windows_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/color_select_wnd_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/music_wnd_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/set_wnd_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/skin_frame_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/about_wnd_test.cpp
+  LIBS app_main_window test_support_dui)
+
+pellix_benchmark(bench_small_windows
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bench_small_windows.cpp
   LIBS app_main_window test_support_dui)

@@ -210,12 +210,7 @@ TEST_F(SettingsWindow, TheSystemCloseEndsTheWindowAlone) {
   for (const bool system : {true, false}) {
     CSetWnd w;
     ASSERT_TRUE(OpenWindow(w, 630, 500));
-    EXPECT_EQ(RunModal(w,
-                       [system](HWND h) {
-                         if (system) ::PostMessageW(h, WM_SYSCOMMAND, SC_CLOSE, 0);
-                         else PostClick(h, L"laterbtn");
-                       }),
-              0u);
+    EXPECT_EQ(RunModal(w, [system](HWND h) { PostClose(h, system, L"laterbtn"); }), 0u);
     EXPECT_TRUE(NoQuitPending());
   }
 }

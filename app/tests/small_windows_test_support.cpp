@@ -41,6 +41,14 @@ UINT RunModal(CWindowWnd& window, std::function<void(HWND)> inside) {
   return window.ShowModal();
 }
 
+void PostClose(HWND window, bool systemClose, const wchar_t* button) {
+  if (systemClose) {
+    ::PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  } else {
+    PostClick(window, button);
+  }
+}
+
 bool NoQuitPending() {
   MSG msg;
   while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {

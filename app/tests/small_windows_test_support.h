@@ -28,6 +28,8 @@ bool ClickOn(HWND window, const wchar_t* name);
 bool EditAndLeave(HWND window, const wchar_t* edit, const wchar_t* text, const wchar_t* elsewhere);
 // Runs ShowModal with the clicks posted inside its loop; the modal result.
 UINT RunModal(DuiLib::CWindowWnd& window, std::function<void(HWND)> inside);
+// Ends a window from inside its modal loop: by the system close, or by a click on button.
+void PostClose(HWND window, bool systemClose, const wchar_t* button);
 // True when the message queue holds no WM_QUIT (the program's loop would run on).
 bool NoQuitPending();
 
