@@ -2,15 +2,12 @@
 
 #include <new>
 
-#include "device_core/json_file.h"
-#include "devices/light_lists.h"
 #include "devices/profile_bar_setup.h"
 #include "pages/control_lookup.h"
 #include "pages/device_key_button_ui.h"
 #include "pages/light_control_ui.h"
 #include "pages/magic_control_ui.h"
 #include "pages/voice6533_control_ui.h"
-#include "platform/win/winmsg.h"
 
 using namespace DuiLib;
 
@@ -86,12 +83,7 @@ void COstrelHS6533Device::BuildPage() {
 // --- Lists.
 
 void COstrelHS6533Device::LoadLists() {
-  LightModeLists modes;
-  if (!ReadLightModeLists(ReadJsonFile((GetDefaultDataFolder() + L"default_light.json").str()), m_deviceIndex, modes))
-    return;
-  m_lightModeNames.assign(modes.names.begin(), modes.names.end());
-  m_lightModeVisible = std::move(modes.visible);
-  m_lightModeCodes = std::move(modes.codes);
+  LoadLightModeLists(GetDefaultDataFolder(), m_deviceIndex, m_lightModeNames, m_lightModeVisible, m_lightModeCodes);
 }
 
 // --- Connect and settings block.
@@ -107,18 +99,10 @@ void COstrelHS6533Device::OnConnected() {
 }
 
 int COstrelHS6533Device::ReadSettings(int* profileIndex) {
-  m_commandLink.SetSyncFlag(FALSE);
-  BYTE profile = 0;
-  if (m_lightSide.ReadBlock(m_lightModeCodes, &profile) != 1) return 0;
-  if (profileIndex != nullptr) *profileIndex = profile;
-  return 1;
+  return m_lightSide.ReadSettings(m_lightModeCodes, profileIndex);
 }
 
-void COstrelHS6533Device::SyncFromDevice() {
-  int profile = 0;
-  if (ReadSettings(&profile) != 1) return;
-  if (m_ownerWindow != nullptr) SendMessageW(m_ownerWindow, UWM_DEVICE_PROFILE_READ, static_cast<WPARAM>(profile), 0);
-}
+void COstrelHS6533Device::SyncFromDevice() { m_lightSide.SyncFromDevice(m_lightModeCodes, m_ownerWindow); }
 
 int COstrelHS6533Device::WriteSettings(int profile, int, int, int, int) {
   return m_lightSide.WriteBlock(m_lightModeCodes, profile);

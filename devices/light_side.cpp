@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "device_core/json_file.h"
 #include "device_core/light_effects.h"
 #include "device_core/light_helpers.h"
 #include "device_core/light_sequence.h"
 #include "device_core/ostrel_usb_device.h"
 #include "device_core/trace_log.h"
+#include "devices/light_lists.h"
 #include "pages/mp_device_power_ui.h"
 #include "platform/win/winclock.h"
 #include "platform/win/winmsg.h"
@@ -55,6 +57,20 @@ void CLightSide::SetMirror(const light_block::LightSettingsBlock& mirror) {
   m_mirror = mirror;
   m_mode.store(mirror[light_block::kMode], std::memory_order_relaxed);
   m_speed.store(mirror[light_block::kSpeed], std::memory_order_relaxed);
+}
+
+int CLightSide::ReadSettings(const std::vector<int>& codes, int* profileIndex) {
+  m_link.SetSyncFlag(FALSE);
+  BYTE profile = 0;
+  if (ReadBlock(codes, &profile) != 1) return 0;
+  if (profileIndex != nullptr) *profileIndex = profile;
+  return 1;
+}
+
+void CLightSide::SyncFromDevice(const std::vector<int>& codes, HWND owner) {
+  int profile = 0;
+  if (ReadSettings(codes, &profile) != 1) return;
+  if (owner != nullptr) SendMessageW(owner, UWM_DEVICE_PROFILE_READ, static_cast<WPARAM>(profile), 0);
 }
 
 int CLightSide::ReadBlock(const std::vector<int>& codes, BYTE* profile) {
@@ -277,4 +293,15 @@ int ReadLightDeviceStatus(COstrelUSBDevice& device) {
   if (CMpDevicePowerUI* power = device.GetPowerControl()) power->ShowPowerStatus(block, kStatusBytes);
   if (HWND owner = device.GetOwnerWindow()) SendMessageW(owner, UWM_DEVICE_STATUS_BYTE, block[kStatusReportedByte], 0);
   return 1;
+}
+
+bool LoadLightModeLists(const DuiLib::CDuiString& defaultDataFolder, int deviceIndex,
+                        std::vector<DuiLib::CDuiString>& names, std::vector<int>& visible, std::vector<int>& codes) {
+  LightModeLists modes;
+  if (!ReadLightModeLists(ReadJsonFile((defaultDataFolder + L"default_light.json").str()), deviceIndex, modes))
+    return false;
+  names.assign(modes.names.begin(), modes.names.end());
+  visible = std::move(modes.visible);
+  codes = std::move(modes.codes);
+  return true;
 }

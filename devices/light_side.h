@@ -26,6 +26,7 @@
 #include "devices/device_messages.h"
 #include "devices/device_worker.h"
 #include "devices/light_block.h"
+#include "platform/dui/duistring.h"
 
 class COstrelUSBDevice;
 
@@ -105,6 +106,13 @@ class CLightSide {
   // read fails nothing is sent. 1 when the device took begin, block and end; 0 when the link is
   // closed, the read failed, or one of the three failed.
   int WriteBlock(const std::vector<int>& codes, int profile);
+  // The device's read-back: clears the link's hold flag, then ReadBlock. 1 with the on-device
+  // profile in profileIndex (may be null); 0 when the link is closed or a read failed: the mirror
+  // and profileIndex stay as they were.
+  int ReadSettings(const std::vector<int>& codes, int* profileIndex);
+  // ReadSettings; after a good read UWM_DEVICE_PROFILE_READ with the on-device profile goes to
+  // owner (when there is one). A failed read sends nothing.
+  void SyncFromDevice(const std::vector<int>& codes, HWND owner);
   // The mirror holds the device's own bytes of this connection. Forgotten when the link is
   // found closed; a connect forgets it before it reads.
   bool HasDeviceBytes() const { return m_deviceBytesRead; }
@@ -177,3 +185,8 @@ class CLightSide {
 // window (when it has one). 1 then; 0 when the link is closed or the read failed (nothing shown
 // or sent).
 int ReadLightDeviceStatus(COstrelUSBDevice& device);
+
+// The light-mode names, visible flags and codes of "default_light.json" in a default data folder
+// at a device index; false (the lists untouched) when the file or its entry is missing or damaged.
+bool LoadLightModeLists(const DuiLib::CDuiString& defaultDataFolder, int deviceIndex,
+                        std::vector<DuiLib::CDuiString>& names, std::vector<int>& visible, std::vector<int>& codes);
