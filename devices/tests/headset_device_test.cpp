@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "devices/tests/headset_test_support.h"
 #include "pages/device_key_button_ui.h"
 #include "pages/light_control_ui.h"
+#include "platform/win/winshell.h"
 
 namespace {
 
@@ -350,6 +353,46 @@ TEST(HeadsetPage, WithoutThePictureContainerNoBuffersAreCreated) {
   ASSERT_TRUE(rig.Ready());
   EXPECT_EQ(rig.hs->GetPropertyBuffers(), nullptr);
   EXPECT_EQ(rig.hs->GetMagicControl(), nullptr);
+}
+
+// The shipped page (without the profile bar it includes), as the program folder holds it.
+std::wstring ShippedPageSkin() {
+  std::ifstream in(platform::ToUtf8(platform::ProgramFolder()) + "skin/XML/DeviceXml/hs6533device.xml", std::ios::binary);
+  std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (page.empty()) return L"";
+  page.erase(0, page.find("?>") + 2);
+  if (const auto include = page.find("<Include "); include != std::string::npos)
+    page.erase(include, page.find("/>", include) + 2 - include);
+  if (const auto name = page.find("name=\"hs6533_device_page\""); name != std::string::npos)
+    page.replace(name, 25, "name=\"hs\"");
+  return L"<Window size=\"800,600\"><VerticalLayout>" + platform::FromUtf8(page) + L"</VerticalLayout></Window>";
+}
+
+TEST(HeadsetPage, TheShippedPageHoldsEveryControlTheHeadsetFillsAndShowsTheDefaultProfile) {
+  const std::wstring skin = ShippedPageSkin();
+  ASSERT_FALSE(skin.empty());
+  HeadsetRig rig(emulator::StandardHeadset(), skin.c_str());
+  ASSERT_TRUE(rig.Ready());
+  ASSERT_EQ(rig.hs->GetLedButtons().size(), 13u);
+  for (CDeviceKeyButtonUI* b : rig.hs->GetLedButtons()) EXPECT_NE(b, nullptr);
+  ASSERT_NE(rig.hs->GetVoiceControl(), nullptr);
+  ASSERT_NE(rig.hs->GetMagicControl(), nullptr);
+  ASSERT_NE(rig.hs->GetLightControlPage(), nullptr);
+  EXPECT_NE(rig.hs->GetPropertyBuffers(), nullptr);
+  {
+    ClockReleaser releaser;
+    rig.hs->OnConnected();
+  }
+  // "HD.Json": built-in preset 1, microphone 100, monitor 50, voice 1 off.
+  CVoice6533ControlUI* voice = rig.hs->GetVoiceControl();
+  EXPECT_EQ(voice->GetEqType(), 1);
+  const auto& preset1 = BuiltInEqPresets[1];
+  for (int b = 0; b < 10; ++b) EXPECT_EQ(voice->GetEqBandValue(b), preset1[b]) << b;
+  EXPECT_EQ(voice->GetMicInValue(), 100);
+  EXPECT_EQ(voice->GetMicMonitorValue(), 50);
+  EXPECT_FALSE(rig.hs->GetMagicControl()->IsMagicEnabled());
+  EXPECT_EQ(rig.hs->GetMagicControl()->GetMagicType(), 1);
+  EXPECT_EQ(rig.Host().FindAs<DuiLib::CComboUI>(L"light_combo_modeSelect")->GetCount(), 9);
 }
 
 TEST(HeadsetClass, NameKindAndFactory) {
