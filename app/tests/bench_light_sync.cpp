@@ -1,11 +1,13 @@
 // The light-sync thread's cost: CPU over 5 s with four synced devices of 170 LEDs (goal: under
-// 0.5 % of a core), and its wake-ups per second with nothing synced (goal: 1).
+// 0.5 % of a core), and its wake-ups per second with nothing synced (goal: 1); beside them a thread
+// that only waits 1 ms at a time, the floor of the synced figure on this machine.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include <pthread.h>
@@ -54,7 +56,40 @@ double ThreadCpuSeconds(clockid_t clock) {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-// Runs the sync thread for `seconds` over four devices; reports its CPU share and its passes.
+struct ThreadCost {
+  double cpuPercent = 0;
+  double wakeUpsPerSecond = 0;
+};
+
+// Runs body(stop event) on a thread of its own for `seconds`; the thread's CPU share of one core
+// and its wake-ups per second.
+ThreadCost MeasureThread(const std::function<unsigned(HANDLE)>& body, double seconds) {
+  HANDLE stop = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  clockid_t clock{};
+  pid_t tid = 0;
+  std::atomic<bool> haveClock{false};
+  HANDLE thread = StartThread([&] {
+    pthread_getcpuclockid(pthread_self(), &clock);
+    tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    haveClock = true;
+    return body(stop);
+  });
+  while (!haveClock.load()) std::this_thread::yield();
+  const double cpu0 = ThreadCpuSeconds(clock);
+  const long switches0 = VoluntarySwitches(tid);
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  const double cpu = ThreadCpuSeconds(clock) - cpu0;
+  const long switches = VoluntarySwitches(tid) - switches0;
+  ::SetEvent(stop);
+  JoinThread(thread);
+  ::CloseHandle(thread);
+  ::CloseHandle(stop);
+  return {100.0 * cpu / seconds, static_cast<double>(switches) / seconds};
+}
+
+constexpr double kSeconds = 5.0;
+
+// Runs the sync thread for 5 s over four devices; reports its CPU share and its passes.
 void RunSyncThread(benchmark::State& state, bool synced) {
   LightSyncSettings s;
   s.mode = 0;  // breathing: a step every 14 ms at speed 4
@@ -70,32 +105,17 @@ void RunSyncThread(benchmark::State& state, bool synced) {
       devices.push_back(std::make_unique<BenchDevice>(synced));
       window.AddToDeviceList(*list, devices.back().get());
     }
-    ThreadParam param{&window, ::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-    clockid_t clock{};
-    pid_t tid = 0;
-    std::atomic<bool> haveClock{false};
-    HANDLE thread = StartThread([&] {
-      pthread_getcpuclockid(pthread_self(), &clock);
-      tid = static_cast<pid_t>(::syscall(SYS_gettid));
-      haveClock = true;
-      return CMainWnd::LightSyncThreadProc(&param);
-    });
-    while (!haveClock.load()) std::this_thread::yield();
-    const double seconds = 5.0;
-    const double cpu0 = ThreadCpuSeconds(clock);
-    const long switches0 = VoluntarySwitches(tid);
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    const double cpu = ThreadCpuSeconds(clock) - cpu0;
-    const long switches = VoluntarySwitches(tid) - switches0;
-    ::SetEvent(param.stopEvent);
-    JoinThread(thread);
-    ::CloseHandle(thread);
-    ::CloseHandle(param.stopEvent);
+    const ThreadCost cost = MeasureThread(
+        [&](HANDLE stop) {
+          ThreadParam param{&window, stop};
+          return CMainWnd::LightSyncThreadProc(&param);
+        },
+        kSeconds);
     long writes = 0;
     for (auto& d : devices) writes += d->writes;
-    state.counters["cpu_percent_of_core"] = 100.0 * cpu / seconds;
-    state.counters["led_writes_per_s"] = static_cast<double>(writes) / seconds;
-    state.counters["wake_ups_per_s"] = static_cast<double>(switches) / seconds;
+    state.counters["cpu_percent_of_core"] = cost.cpuPercent;
+    state.counters["led_writes_per_s"] = static_cast<double>(writes) / kSeconds;
+    state.counters["wake_ups_per_s"] = cost.wakeUpsPerSecond;
   }
   StoreLightSyncSettings(LightSyncSettings{});
 }
@@ -103,7 +123,24 @@ void RunSyncThread(benchmark::State& state, bool synced) {
 void BM_LightSyncFourSyncedDevices(benchmark::State& state) { RunSyncThread(state, true); }
 void BM_LightSyncNothingSynced(benchmark::State& state) { RunSyncThread(state, false); }
 
+// The floor under the synced figure: a thread that does nothing but the sync thread's 1 ms wait
+// for its stop event. What it costs is the machine's price of a wake-up, not the sync work.
+void BM_OneMillisecondWaitAlone(benchmark::State& state) {
+  for (auto _ : state) {
+    const ThreadCost cost = MeasureThread(
+        [](HANDLE stop) {
+          while (::WaitForSingleObject(stop, kLightSyncWaitMs) == WAIT_TIMEOUT) {
+          }
+          return 0u;
+        },
+        kSeconds);
+    state.counters["cpu_percent_of_core"] = cost.cpuPercent;
+    state.counters["wake_ups_per_s"] = cost.wakeUpsPerSecond;
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_LightSyncFourSyncedDevices)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_LightSyncNothingSynced)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_OneMillisecondWaitAlone)->Iterations(1)->Unit(benchmark::kSecond);
