@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/light_sync.h"
@@ -191,15 +192,46 @@ TEST_F(LightSyncDevicesTest, ColourGoesToEveryLedOfSyncedDevicesOnlyOpenOrNot) {
   EXPECT_TRUE(AllLeds(keyboard, {1, 2, 3, 4}));
 }
 
+// A device with a lighting page of its own (as the device classes find "LightControlItem").
+class PagedDevice : public FakeDevice {
+ public:
+  using FakeDevice::FakeDevice;
+  ~PagedDevice() override { m_lightControlPage = nullptr; }  // the page goes first
+  CLightControlUI page;
+  void AttachPage() { m_lightControlPage = &page; }
+};
+
 TEST_F(LightSyncDevicesTest, LightSyncOffClearsEveryFlagAndWithdrawsTheSameModeOption) {
   std::vector<FakeDevice*> all = {Add(m_window.KeyboardDevices(), kDeviceKindKeyboard, true, true),
                                   Add(m_window.MouseDevices(), kDeviceKindMouse, false, true),
                                   Add(m_window.PadDevices(), kDeviceKindMousePad, true, true),
                                   Add(m_window.HeadsetDevices(), kDeviceKindHeadset, true, true)};
+  // One device of each list with a lighting page, the headset's included.
+  std::vector<PagedDevice*> paged;
+  for (auto [list, kind] : {std::pair{&m_window.KeyboardDevices(), kDeviceKindKeyboard},
+                            {&m_window.MouseDevices(), kDeviceKindMouse},
+                            {&m_window.PadDevices(), kDeviceKindMousePad},
+                            {&m_window.HeadsetDevices(), kDeviceKindHeadset}}) {
+    auto device = std::make_unique<PagedDevice>(kind, std::vector<int>{0});
+    device->AttachPage();
+    device->GetCommandLink().SetSyncFlag(TRUE);
+    paged.push_back(device.get());
+    m_window.AddToDeviceList(*list, device.get());
+    m_devices.push_back(std::move(device));
+  }
   m_window.EnableLightSyncAll(true);
   for (FakeDevice* d : all) EXPECT_TRUE(d->GetCommandLink().GetSyncFlag());
+  for (PagedDevice* d : paged) {
+    EXPECT_EQ(d->page.IsSameModeAllowed(), 1);
+    EXPECT_TRUE(d->GetCommandLink().GetSyncFlag());
+  }
+  // Fewer than two tabs shown: the option goes from every page and no device stays synced.
   m_window.EnableLightSyncAll(false);
   for (FakeDevice* d : all) EXPECT_FALSE(d->GetCommandLink().GetSyncFlag());
+  for (PagedDevice* d : paged) {
+    EXPECT_EQ(d->page.IsSameModeAllowed(), 0);
+    EXPECT_FALSE(d->GetCommandLink().GetSyncFlag());
+  }
 }
 
 TEST_F(LightSyncDevicesTest, LightControlAndWindowFlagLeaveTheHeadsetsAlone) {
