@@ -55,9 +55,12 @@ function(pellix_test name)
   if(A_FOREIGN_LEAKS)
     list(APPEND props ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
   endif()
+  # Listing a program's tests loads all its libraries; on a loaded machine that takes longer
+  # than the default 5 s, and a timed-out listing stops the whole ctest run.
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PELLIX_BIN_DIR}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     PROPERTIES ${props})
 endfunction()
 
