@@ -133,20 +133,21 @@ FakeDevice* MainWindowHost::AddCurrentDevice(int kind, std::vector<int> modeCode
   pages->Add(device);
   tab->AttachDevice(device);
   tab->SelectDevice(true);
+  // Through the lock the light-sync thread copies the lists under, as tab creation adds.
   switch (kind) {
     case kDeviceKindKeyboard:
     case kDeviceKindKeyboardReceiver:
-      CMainWndTestAccess::Keyboards(*m_window).push_back(device);
+      m_window->AddToDeviceList(CMainWndTestAccess::Keyboards(*m_window), device);
       break;
     case kDeviceKindMouse:
     case kDeviceKindMouseReceiver:
-      CMainWndTestAccess::Mice(*m_window).push_back(device);
+      m_window->AddToDeviceList(CMainWndTestAccess::Mice(*m_window), device);
       break;
     case kDeviceKindMousePad:
-      CMainWndTestAccess::Pads(*m_window).push_back(device);
+      m_window->AddToDeviceList(CMainWndTestAccess::Pads(*m_window), device);
       break;
     default:
-      CMainWndTestAccess::Headsets(*m_window).push_back(device);
+      m_window->AddToDeviceList(CMainWndTestAccess::Headsets(*m_window), device);
       break;
   }
   return device;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 
@@ -365,14 +366,26 @@ TEST(KeyboardInputThreads, SyncRequestsArmTheTabsReadBackTimerAt50Ms) {
   tab.device = rig.keyboard;
   tab.SetManager(&rig.Host().Manager(), nullptr, false);
   rig.keyboard->SetOptionTab(&tab);
-  // Hands the thread 1 ms clock steps while it waits between its reads, until cond holds.
+  // Hands the thread 1 ms clock steps while it waits between its reads, until cond holds. After
+  // each step the waiters get real time to wake before the next one, so a slow (loaded) machine
+  // does not run the clock on while the thread is still on its way back to its read.
   auto waitFor = [](auto cond) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!cond() && std::chrono::steady_clock::now() < until) {
-      if (platform::Clock::TimedWaiters() > 0) platform::Clock::Advance(1);
+      if (platform::Clock::TimedWaiters() > 0) {
+        platform::Clock::Advance(1);
+        const auto woken = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (platform::Clock::TimedWaiters() > 0 && !cond() && std::chrono::steady_clock::now() < woken)
+          std::this_thread::yield();
+      }
       std::this_thread::yield();
     }
     return cond();
+  };
+  // Steps the clock on to the tick count target; nothing when the clock is there already.
+  auto stepTo = [](DWORD target) {
+    const auto ahead = static_cast<std::int32_t>(target - GetTickCount());
+    if (ahead > 0) device_test::Step(static_cast<std::uint32_t>(ahead));
   };
   int reads = BlockedReads(*rig.device);
   ASSERT_TRUE(rig.keyboard->OpenInputInterface(rig.device->ConsumerPath().c_str(), kDeviceKindKeyboard));
@@ -387,9 +400,10 @@ TEST(KeyboardInputThreads, SyncRequestsArmTheTabsReadBackTimerAt50Ms) {
     ASSERT_TRUE(rig.device->SendInputReport(1, {kConsumerReportId, kind, 0xA4}));
     ASSERT_TRUE(waitFor([&] { return BlockedReads(*rig.device) > reads; })) << "handled, reading again";
     const DWORD handled = GetTickCount();
-    device_test::Step(sent + 49 - GetTickCount());
+    ASSERT_LT(handled - sent, 40u) << "the clock ran on while the report was handled";
+    stepTo(sent + 49);
     EXPECT_EQ(tab.syncs, 0) << "not before 50 ms";
-    device_test::Step(handled + 51 - GetTickCount());
+    stepTo(handled + 51);
     EXPECT_EQ(tab.syncs, 1);
     // Kind 1 leaves the flag alone; kind 2 sets it before the timer is armed.
     EXPECT_EQ(tab.autoAddedWhenFired, kind == 2 ? 1 : 0);
