@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,7 +31,9 @@ using ::testing::IsEmpty;
 
 // The rig's page without the band and level sliders.
 std::wstring SkinWithoutSliders() {
-  return std::regex_replace(std::wstring(headset_test::kSmallHeadsetSkin), std::wregex(LR"(<Slider [^>]*/>)"), L"");
+  std::wstring skin = headset_test::kSmallHeadsetSkin;
+  for (std::size_t at; (at = skin.find(L"<Slider ")) != std::wstring::npos;) skin.erase(at, skin.find(L"/>", at) + 2 - at);
+  return skin;
 }
 
 std::string ReadFile(const std::wstring& path) {
@@ -212,26 +213,33 @@ TEST_F(HeadsetAudio, EveryLevelSentIsReadBackAsTheSameLevel) {
   Open();
   struct Level {
     const char* property;
-    void (COstrelHS6533Device::*set)();
-    void (CVoice6533ControlUI::*move)(int);
-    INT HeadsetSystemSetStages::*stage;
+    void (*send)(COstrelHS6533Device&, CVoice6533ControlUI&, int);  // the slider moved and sent
+    INT& (*stage)(HeadsetSystemSetStages&);
   } levels[] = {
-      {"VolumeScalarControl", &COstrelHS6533Device::SetMicVolume, &CVoice6533ControlUI::SetMicInValue,
-       &HeadsetSystemSetStages::MicInValue},
-      {"AAVolumeScalarControl", &COstrelHS6533Device::SetMonitorVolume, &CVoice6533ControlUI::SetMicMonitorValue,
-       &HeadsetSystemSetStages::MicMoniterValue},
+      {"VolumeScalarControl",
+       [](COstrelHS6533Device& d, CVoice6533ControlUI& v, int value) {
+         v.SetMicInValue(value);
+         d.SetMicVolume();
+       },
+       [](HeadsetSystemSetStages& s) -> INT& { return s.MicInValue; }},
+      {"AAVolumeScalarControl",
+       [](COstrelHS6533Device& d, CVoice6533ControlUI& v, int value) {
+         v.SetMicMonitorValue(value);
+         d.SetMonitorVolume();
+       },
+       [](HeadsetSystemSetStages& s) -> INT& { return s.MicMoniterValue; }},
   };
   for (const Level& l : levels) {
     SCOPED_TRACE(l.property);
     std::vector<int> mismatches;
     for (int v = 0; v <= 100; ++v) {
-      (voice->*l.move)(v);
-      (hs->*l.set)();
+      l.send(*hs, *voice, v);
       HeadsetSystemSetStages s = hs->GetSystemSetStages();
-      s.*l.stage = -1;
+      l.stage(s) = -1;
       hs->SetSystemSetStages(s);
       hs->ReadAudioState();
-      if (hs->GetSystemSetStages().*l.stage != v) mismatches.push_back(v);
+      s = hs->GetSystemSetStages();
+      if (l.stage(s) != v) mismatches.push_back(v);
     }
     EXPECT_THAT(mismatches, IsEmpty());
     EXPECT_EQ(lib.Value(2, l.property), "1");
@@ -385,39 +393,38 @@ TEST_F(HeadsetAudio, AMuteTheHeadsetRefusesIsPutBackAndNotSaved) {
   Open();
   struct Mute {
     const char* property;
-    void (COstrelHS6533Device::*toggle)();
-    int (COstrelHS6533Device::*raw)() const;
+    bool mic;
     const wchar_t* option;
-    INT HeadsetSystemSetStages::*stage;
   } mutes[] = {
-      {"MuteControl", &COstrelHS6533Device::ToggleMicMute, &COstrelHS6533Device::GetMicMuteRaw, L"6533_MicIn_option",
-       &HeadsetSystemSetStages::MicInSelect},
-      {"AAMuteControl", &COstrelHS6533Device::ToggleMonitorMute, &COstrelHS6533Device::GetMonitorMuteRaw,
-       L"6533_MicMoniter_option", &HeadsetSystemSetStages::MicMoniterSelect},
+      {"MuteControl", true, L"6533_MicIn_option"},
+      {"AAMuteControl", false, L"6533_MicMoniter_option"},
   };
   for (const Mute& m : mutes) {
     SCOPED_TRACE(m.property);
+    const auto toggle = [&] { m.mic ? hs->ToggleMicMute() : hs->ToggleMonitorMute(); };
+    const auto raw = [&] { return m.mic ? hs->GetMicMuteRaw() : hs->GetMonitorMuteRaw(); };
+    const auto stage = [&](const HeadsetSystemSetStages& s) { return m.mic ? s.MicInSelect : s.MicMoniterSelect; };
     auto* option = Host().FindAs<COptionUI>(m.option);
-    ASSERT_EQ((hs->*m.raw)(), 0);
+    ASSERT_EQ(raw(), 0);
     // Accepted: muted, switch off, saved.
-    (hs->*m.toggle)();
+    toggle();
     EXPECT_EQ(lib.Value(2, m.property), "1");
-    EXPECT_EQ((hs->*m.raw)(), 1);
+    EXPECT_EQ(raw(), 1);
     EXPECT_FALSE(option->IsSelected());
-    EXPECT_EQ(Saved().ReadSystemSetStages().*m.stage, 0);
+    EXPECT_EQ(stage(Saved().ReadSystemSetStages()), 0);
 
     // Refused: everything as it was.
     lib.FailProperty(m.property, false, true);
     const std::string fileBefore = ReadFile(ProfilePath());
-    (hs->*m.toggle)();
-    EXPECT_EQ((hs->*m.raw)(), 1);
+    toggle();
+    EXPECT_EQ(raw(), 1);
     EXPECT_FALSE(option->IsSelected());
-    EXPECT_EQ(hs->GetSystemSetStages().*m.stage, 0);
+    EXPECT_EQ(stage(hs->GetSystemSetStages()), 0);
     EXPECT_EQ(ReadFile(ProfilePath()), fileBefore);
     lib.FailProperty(m.property, false, false);
-    (hs->*m.toggle)();
+    toggle();
     EXPECT_TRUE(option->IsSelected());
-    EXPECT_EQ(Saved().ReadSystemSetStages().*m.stage, 1);
+    EXPECT_EQ(stage(Saved().ReadSystemSetStages()), 1);
   }
 }
 
