@@ -820,6 +820,9 @@ void CPaintManagerUI::PaintWindow() {
     return;
   }
   UpdateLayout();
+  // What "windowinit" added or changed is laid out before this paint (its invalidation is
+  // validated with the rest below).
+  if (m_bUpdateNeeded) UpdateLayout();
   if (!IsWindow(m_hWndPaint)) return;
   if (!::GetUpdateRect(m_hWndPaint, &rcPaint, FALSE)) return;
   ::ValidateRect(m_hWndPaint, nullptr);

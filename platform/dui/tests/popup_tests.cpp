@@ -99,3 +99,19 @@ TEST(Popups, ANoActivatePopupIsToldWhenItsOwnerDeactivates) {
   EXPECT_EQ(owned.killFocus, 1);
   EXPECT_EQ(free.killFocus, 2);
 }
+
+TEST(FirstPaint, ControlsAddedAtWindowInitAreLaidOutBeforeIt) {
+  DuiEnvironment env;
+  DuiHost host(LR"(<Window size="200,200"><VerticalLayout name="rows"/></Window>)");
+  CButtonUI* added = nullptr;
+  host.onNotify = [&](TNotifyUI& msg) {
+    if (msg.sType != L"windowinit") return;
+    added = new CButtonUI;
+    added->SetFixedHeight(30);
+    static_cast<CContainerUI*>(host.Find(L"rows"))->Add(added);
+  };
+  ASSERT_TRUE(host.Open(200, 200));
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->GetPos().bottom - added->GetPos().top, 30);
+  EXPECT_EQ(GetHeadlessBackend().PaintCount(host.Handle()), 1);  // in the first paint, no second one needed
+}
