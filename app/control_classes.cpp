@@ -5,6 +5,7 @@
 #include "device_core/ostrel_usb_device.h"
 #include "devices/headset_device.h"
 #include "devices/keyboard_device.h"
+#include "devices/mouse_device.h"
 #include "devices/mouse_pad_device.h"
 #include "pages/audio_record_ui.h"
 #include "pages/chart_view_ui.h"
@@ -27,7 +28,13 @@
 #include "pages/wnd_ui.h"
 
 // Not yet in the lists (their classes are still to come): the profile bar "CDeviceProfileUI" /
-// "DeviceProfile" and the mouse "OstrelMouseDevice".
+// "DeviceProfile".
+
+namespace {
+// The mouse page's element: the mouse keeps the base's class name, so it is made by element only.
+DuiLib::CControlUI* CreateOstrelMouseDevice() { return new (std::nothrow) COstrelMouseDevice; }
+}  // namespace
+
 const std::vector<RegisteredControlClass>& RegisteredControlClasses() {
   static const std::vector<RegisteredControlClass> classes = {
       {_T("CCircleProgressUI"), &CreateCircleProgressUI},
@@ -79,6 +86,7 @@ const std::vector<ElementControlClass>& ElementControlClasses() {
       {_T("OstrelKeyboardDevice"), &CreateOstrelKeyboardDevice},
       {_T("OstrelMousePadDevice"), &CreateOstrelMousePadDevice},
       {_T("OstrelHS6533Device"), &CreateOstrelHS6533Device},
+      {_T("OstrelMouseDevice"), &CreateOstrelMouseDevice},
       {_T("LightControl"), &CreateLightControlUI},
       {_T("MagicControl"), &CreateMagicControlUI},
       {_T("Voice6533Control"), &CreateVoice6533ControlUI},

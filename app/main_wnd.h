@@ -177,16 +177,59 @@ class CMainWnd : public DuiLib::WindowImplBase, public SkinChangedReceiver {
   void SetLightControlAll(int flag);
   void SetLightFlagAll(int flag);
 
-  // --- Devices and tabs (main_wnd_devices.cpp).
+  // --- Devices and tabs (main_wnd_devices.cpp; the tables and the scan in hotplug.h).
   // Copies the supported-interface table into the found-device list.
   void InitFoundDevices();
+  // The mouse and keyboard tabs, made at start (rows 4 and 0).
   void CreateDefaultDeviceTabs();
-  // The device of the device tab that is shown and selected; null otherwise.
+  // The device of the first device tab that is shown and selected; null otherwise.
   COstrelUSBDevice* GetCurrentDevice();
+  // The number of shown tabs.
   int CountShownDeviceTabs();
+  // first: the index of the first shown tab (-1 when none), count: the shown tabs; whether any is.
+  bool CountShownDeviceTabs(int& first, int& count);
+  // UWM_DEVICE_ARRIVED and UWM_DEVICE_REMOVED (wParam: the found-device index): the device's tab
+  // made when its type has none yet, the device attached or detached.
   LRESULT OnDeviceArrived(WPARAM wParam, LPARAM lParam);
   LRESULT OnDeviceRemoved(WPARAM wParam, LPARAM lParam);
+  // UWM_DEVICE_ACCESS_DENIED: one message box naming the udev rule.
+  void OnDeviceAccessDenied();
+  // Slot 0: the hot-plug scan (CDeviceCapture) until the slot's stop event is set.
   static unsigned DeviceCaptureThreadProc(void* param);
+  // The found-device list's rules (hotplug.h) under the list's lock.
+  bool AllEntriesClaimed() const;
+  bool MatchFoundDevice(const HidInterfaceRecord& record) const;
+  bool ClaimFoundDevice(HidInterfaceRecord& record, int& index);
+  static int FindHidInterfaceRow(int vendorId, int productId, int kind, int linkRole);
+  static int FindDeviceTabTemplate(int vendorId, int productId, int kind, int subKind);
+  // A device tab already holds the device object of entry i.
+  bool IsDeviceAttached(int index);
+  bool IsPartnerConnected(int index) const;
+  // Tab, page and battery control of a device type from its templates: 1, or 0 when no template
+  // matches or a layout cannot be built. The tab stays hidden until a device attaches.
+  int CreateMouseTab(int row, int subKind);
+  int CreateKeyboardTab(int row, int subKind);
+  int CreateMousePadTab(int row, int subKind);
+  int CreateHeadsetTab(int row, int subKind);
+  void AttachMouse(int index);
+  void AttachKeyboard(int index);
+  void AttachMousePad(int index);
+  void AttachHeadset(int index);
+  void DetachMouse(int index);
+  void DetachKeyboard(int index);
+  void DetachMousePad(int index);
+  void DetachHeadset(int index);
+  // A mouse or keyboard moves between its cable and its receiver (index: the wired entry).
+  void SwitchLinkInterface(int index);
+  void AttachSecondaryInterface(int index, int kind);
+  void DetachSecondaryInterface(int index, int kind);
+  // Every device's links closed and its threads stopped (the window is going).
+  void DetachAllDevices();
+  void ShowDeviceTab(int tab, bool show, bool select);
+  void HideDeviceTab(int tab);
+  void SelectPreviousDeviceTab();
+  void SelectNextDeviceTab();
+  void OnDeviceTabSelected();
   std::vector<COstrelUSBDevice*>& KeyboardDevices() { return m_keyboardDevices; }
   std::vector<COstrelUSBDevice*>& MouseDevices() { return m_mouseDevices; }
   std::vector<COstrelUSBDevice*>& PadDevices() { return m_padDevices; }
@@ -334,6 +377,13 @@ class CMainWnd : public DuiLib::WindowImplBase, public SkinChangedReceiver {
   int m_currentMouse = 0;
   std::vector<HidInterfaceRecord> m_foundDevices;
   mutable std::mutex m_foundDevicesMutex;
+  // The device types, by tab template row (main_wnd_devices.cpp).
+  enum class DeviceType { Mouse, Keyboard, MousePad, Headset };
+  std::vector<COstrelUSBDevice*>& DeviceListOf(DeviceType type);
+  static DeviceType DeviceTypeOfKind(int kind);
+  int CreateDeviceTab(DeviceType type, int row, int subKind);
+  void AttachDeviceOfType(DeviceType type, int index);
+  void DetachDeviceOfType(DeviceType type, int index);
   DuiLib::CDuiString m_profileId;
   HWND m_hSetWnd = nullptr;
   HWND m_hAboutWnd = nullptr;

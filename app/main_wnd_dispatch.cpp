@@ -4,6 +4,8 @@
 
 #include "app/data_folders.h"
 #include "app/main_wnd.h"
+
+#include "app/hotplug.h"
 #include "device_core/trace_log.h"
 #include "pages/light_control_ui.h"
 #include "platform/win/winclock.h"
@@ -76,6 +78,8 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
     DebugTrace(L"CMainWnd: WM_DESTROY\n");
     m_destroying = true;
     StopThreads();
+    // No device thread or transfer outlives the control tree that holds the devices.
+    DetachAllDevices();
     if (g_hMainWnd == m_hWnd) g_hMainWnd = nullptr;
     bHandled = TRUE;
     return 0;
@@ -98,6 +102,11 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
   if (uMsg == UWM_DEVICE_REMOVED) {
     bHandled = TRUE;
     return OnDeviceRemoved(wParam, lParam);
+  }
+  if (uMsg == UWM_DEVICE_ACCESS_DENIED) {
+    bHandled = TRUE;
+    OnDeviceAccessDenied();
+    return 0;
   }
   if (g_bPowerActive == 0) return 0;
 

@@ -49,6 +49,27 @@ std::uint32_t ReadHex(const wchar_t* text) {
   return negative ? static_cast<std::uint32_t>(0u - result) : result;
 }
 
+// The low 16 bits of the hexadecimal number read as ReadHex reads it, however many digits it
+// has: a wide number is not cut to 0xFFFF.
+WORD ReadHexLow16(const wchar_t* text) {
+  while (*text && std::iswspace(static_cast<wint_t>(*text))) ++text;
+  bool negative = false;
+  if (*text == L'+' || *text == L'-') {
+    negative = *text == L'-';
+    ++text;
+  }
+  if (text[0] == L'0' && (text[1] == L'x' || text[1] == L'X') && HexDigit(text[2]) >= 0) text += 2;
+  unsigned value = 0;
+  for (int digit; (digit = HexDigit(*text)) >= 0; ++text) value = (value * 16 + static_cast<unsigned>(digit)) & 0xFFFFu;
+  return static_cast<WORD>(negative ? (0u - value) & 0xFFFFu : value);
+}
+
+WORD ParseDevicePathWord(const wchar_t* path, const wchar_t* marker) {
+  if (!path) return 0;
+  const wchar_t* found = FindIgnoringCase(path, marker);
+  return found ? ReadHexLow16(found + std::char_traits<wchar_t>::length(marker)) : 0;
+}
+
 }  // namespace
 
 bool HidInterfaceRecord::IsSame(const HidInterfaceRecord& other) const {
@@ -65,11 +86,7 @@ std::uint32_t ParseDevicePathNumber(const wchar_t* path, const wchar_t* marker) 
   return ReadHex(found + std::char_traits<wchar_t>::length(marker));
 }
 
-WORD ParseDevicePathVid(const wchar_t* path) { return static_cast<WORD>(ParseDevicePathNumber(path, L"vid_")); }
-WORD ParseDevicePathPid(const wchar_t* path) { return static_cast<WORD>(ParseDevicePathNumber(path, L"pid_")); }
-WORD ParseDevicePathInterface(const wchar_t* path) {
-  return static_cast<WORD>(ParseDevicePathNumber(path, L"&mi_"));
-}
-WORD ParseDevicePathCollection(const wchar_t* path) {
-  return static_cast<WORD>(ParseDevicePathNumber(path, L"&col"));
-}
+WORD ParseDevicePathVid(const wchar_t* path) { return ParseDevicePathWord(path, L"vid_"); }
+WORD ParseDevicePathPid(const wchar_t* path) { return ParseDevicePathWord(path, L"pid_"); }
+WORD ParseDevicePathInterface(const wchar_t* path) { return ParseDevicePathWord(path, L"&mi_"); }
+WORD ParseDevicePathCollection(const wchar_t* path) { return ParseDevicePathWord(path, L"&col"); }

@@ -38,8 +38,8 @@ struct HidInterfaceRecord {
 // 0xFFFFFFFF. 0 when the path is null or has no marker.
 std::uint32_t ParseDevicePathNumber(const wchar_t* path, const wchar_t* marker);
 
-// The low 16 bits of the number after "vid_", "pid_", "&mi_" and "&col" respectively; 0 when the
-// marker is absent.
+// The low 16 bits of the number after "vid_", "pid_", "&mi_" and "&col" respectively, however
+// many digits it has (a number past 32 bits is not cut to 0xFFFF); 0 when the marker is absent.
 WORD ParseDevicePathVid(const wchar_t* path);
 WORD ParseDevicePathPid(const wchar_t* path);
 WORD ParseDevicePathInterface(const wchar_t* path);

@@ -62,6 +62,15 @@ void VirtualDevice::Unplug() {
   emu::Unplug(id);
 }
 
+void VirtualDevice::SetAccessDenied(bool denied) {
+  std::uint64_t id;
+  {
+    std::lock_guard lock(m_mutex);
+    id = m_plugId;
+  }
+  emu::SetAccessDenied(id, denied);
+}
+
 bool VirtualDevice::IsPlugged() const {
   std::lock_guard lock(m_mutex);
   return m_plugId != 0;

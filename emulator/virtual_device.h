@@ -63,6 +63,9 @@ class VirtualDevice : public platform::hid::emulated::Device, public std::enable
   void SetWirelessDeviceAbsent(bool absent);  // a receiver: every command answered with 0xAA
   void HoldWrites(bool hold);  // the device takes no report; writes wait out their time-out
   void UnplugOnNextWrite();    // the device goes away while it takes the next report
+  // While plugged: opening it for reading or writing fails with ERROR_ACCESS_DENIED, as a device
+  // node the user may not open (a probe with access 0 still finds it).
+  void SetAccessDenied(bool denied);
 
   // What happened.
   struct WriteRecord {

@@ -23,6 +23,18 @@ class CMainWndTestAccess {
   static int& CurrentKeyboard(CMainWnd& w) { return w.m_currentKeyboard; }
   static const std::array<int, 25>& Bands(CMainWnd& w) { return w.m_keyboardBands; }
   static DuiLib::CDuiString& AudioFilePath(CMainWnd& w) { return w.m_audioFilePath; }
+  static std::mutex& FoundMutex(CMainWnd& w) { return w.m_foundDevicesMutex; }
+  static int& MacroRecording(CMainWnd& w) { return w.m_macroRecording; }
+  static int SelectedTab(CMainWnd& w) { return w.m_selectedTab; }
+  // Ends the window's hot-plug thread (a test then runs the scan itself).
+  static void StopHotPlug(CMainWnd& w) {
+    HANDLE thread = w.m_threads[kHotPlugSlot];
+    if (!thread) return;
+    ::SetEvent(w.m_stopEvents[kHotPlugSlot]);
+    JoinThread(thread);
+    ::CloseHandle(thread);
+    w.m_threads[kHotPlugSlot] = nullptr;
+  }
 };
 
 namespace pellix::test {

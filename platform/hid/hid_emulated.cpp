@@ -40,6 +40,7 @@ struct PluggedDevice {
   std::vector<InterfaceEntry> entries;          // one per collection of every interface
   std::vector<std::pair<int, std::size_t>> entryTargets;  // interface number, collection
   std::vector<std::weak_ptr<EmulatedConnection>> connections;
+  bool accessDenied = false;  // opening with an access fails as a node the user may not open
 };
 
 // State is guarded by the platform core's hub mutex, and waits go through the core's
@@ -173,6 +174,8 @@ struct Bus {
   std::mutex mutex;
   std::uint64_t nextId = 1;
   std::map<std::uint64_t, std::shared_ptr<PluggedDevice>> devices;
+  int failListings = 0;        // the next listings fail
+  std::uint64_t listings = 0;  // listings asked for
 };
 Bus& TheBus() {
   static Bus* b = new Bus;
@@ -190,9 +193,15 @@ std::wstring InstanceOf(std::uint64_t plug, std::size_t interfaceIndex) {
 
 class EmulatedBackendImpl : public BackendBase {
  public:
-  bool Enumerate(std::vector<InterfaceEntry>* entries, std::string*) override {
+  bool Enumerate(std::vector<InterfaceEntry>* entries, std::string* detail) override {
     auto& bus = TheBus();
     std::lock_guard lock(bus.mutex);
+    ++bus.listings;
+    if (bus.failListings > 0) {
+      --bus.failListings;
+      *detail = "listing failure injected";
+      return false;
+    }
     for (const auto& [id, dev] : bus.devices) entries->insert(entries->end(), dev->entries.begin(), dev->entries.end());
     return true;
   }
@@ -206,6 +215,11 @@ class EmulatedBackendImpl : public BackendBase {
       for (std::size_t i = 0; i < dev->entries.size(); ++i) {
         if (Lower(dev->entries[i].path) != wanted) continue;
         r.entry = dev->entries[i];
+        if (access && dev->accessDenied) {
+          r.error = ERROR_ACCESS_DENIED;
+          r.detail = "access denied (injected)";
+          return r;
+        }
         if (access) {
           const auto [number, collection] = dev->entryTargets[i];
           auto conn = std::make_shared<EmulatedConnection>(dev->device, Target{number, collection});
@@ -302,6 +316,24 @@ std::size_t PluggedCount() {
   auto& bus = TheBus();
   std::lock_guard lock(bus.mutex);
   return bus.devices.size();
+}
+
+void FailNextListings(int count) {
+  auto& bus = TheBus();
+  std::lock_guard lock(bus.mutex);
+  bus.failListings = count > 0 ? count : 0;
+}
+
+std::uint64_t ListingCount() {
+  auto& bus = TheBus();
+  std::lock_guard lock(bus.mutex);
+  return bus.listings;
+}
+
+void SetAccessDenied(std::uint64_t plugId, bool denied) {
+  auto& bus = TheBus();
+  std::lock_guard lock(bus.mutex);
+  if (auto it = bus.devices.find(plugId); it != bus.devices.end()) it->second->accessDenied = denied;
 }
 
 }  // namespace emulated

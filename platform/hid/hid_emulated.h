@@ -62,5 +62,12 @@ bool SendInputReport(std::uint64_t plugId, int interfaceNumber, std::vector<std:
 std::wstring PathOf(std::uint64_t plugId, int interfaceNumber, std::size_t collection);
 // Number of plugged devices (tests check that a fixture left none behind).
 std::size_t PluggedCount();
+// The next count listings fail (HidEnumerateInterfacePaths gives FALSE); 0 ends the injection.
+void FailNextListings(int count);
+// Listings asked of the bus since the process started (failed ones included).
+std::uint64_t ListingCount();
+// While denied, opening an interface of the device for reading or writing fails with
+// ERROR_ACCESS_DENIED, as a device node the user may not open; access 0 still succeeds.
+void SetAccessDenied(std::uint64_t plugId, bool denied);
 
 }  // namespace platform::hid::emulated

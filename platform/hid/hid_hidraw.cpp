@@ -15,7 +15,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <cwctype>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -214,9 +216,158 @@ class HidrawConnection : public Connection {
   std::atomic<bool> m_gone{false};
 };
 
+// News of hidraw nodes coming and going, from a udev monitor on the "hidraw" subsystem. It is
+// made before the first listing it guards, so no change between the two is lost.
+class UdevMonitor {
+ public:
+  UdevMonitor() {
+    m_udev = udev_new();
+    if (!m_udev) return;
+    m_monitor = udev_monitor_new_from_netlink(m_udev, "udev");
+    if (!m_monitor || udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "hidraw", nullptr) < 0 ||
+        udev_monitor_enable_receiving(m_monitor) < 0) {
+      Release();
+      return;
+    }
+    m_fd = udev_monitor_get_fd(m_monitor);
+    // The socket must not block a listing: a receive with nothing queued returns at once.
+    const int flags = fcntl(m_fd, F_GETFL);
+    if (m_fd < 0 || flags < 0 || fcntl(m_fd, F_SETFL, flags | O_NONBLOCK) < 0) Release();
+  }
+  ~UdevMonitor() { Release(); }
+  UdevMonitor(const UdevMonitor&) = delete;
+  UdevMonitor& operator=(const UdevMonitor&) = delete;
+  bool Ok() const { return m_monitor != nullptr; }
+
+  // Drains the events queued since the last call: true when any came, or when some may have been
+  // lost (an overrun of the socket, any other receive failure).
+  bool Changed() {
+    bool changed = false;
+    for (;;) {
+      pollfd fd{m_fd, POLLIN, 0};
+      const int r = poll(&fd, 1, 0);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0 || (fd.revents & (POLLERR | POLLHUP | POLLNVAL))) return true;
+      if (r == 0) return changed;
+      errno = 0;
+      if (udev_device* d = udev_monitor_receive_device(m_monitor)) {
+        udev_device_unref(d);
+        changed = true;
+        continue;
+      }
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return changed;
+      // A message that was not a hidraw device's leaves errno 0; anything else (ENOBUFS when
+      // the socket overran) may have lost news.
+      if (errno != 0) return true;
+      changed = true;
+    }
+  }
+
+ private:
+  void Release() {
+    if (m_monitor) udev_monitor_unref(m_monitor);
+    if (m_udev) udev_unref(m_udev);
+    m_monitor = nullptr;
+    m_udev = nullptr;
+    m_fd = -1;
+  }
+  udev* m_udev = nullptr;
+  udev_monitor* m_monitor = nullptr;
+  int m_fd = -1;
+};
+
+// The last listing, kept while no news says the nodes changed. Only with a source of news: the
+// udev monitor for the real sysfs, or a test's; a fake tree without one is read on every call.
+struct ListingCache {
+  std::mutex mutex;
+  std::function<bool()> testSource;  // set by tests; wins over the monitor
+  std::unique_ptr<UdevMonitor> monitor;
+  bool monitorTried = false;
+  bool valid = false;
+  std::string sysRoot;  // the tree the entries were read from
+  std::vector<InterfaceEntry> entries;
+};
+ListingCache& TheCache() {
+  static ListingCache* c = new ListingCache;
+  return *c;
+}
+
+std::atomic<std::uint64_t> g_sysfsListings{0};
+
+std::wstring LowerPath(std::wstring s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+  return s;
+}
+
 class HidrawBackendImpl : public BackendBase {
  public:
   bool Enumerate(std::vector<InterfaceEntry>* entries, std::string* detail) override {
+    ListingCache& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    const Freshness f = Fresh(cache, detail);
+    if (f == Freshness::NoSource) return ReadListing(entries, detail);
+    if (f == Freshness::Failed) return false;
+    entries->insert(entries->end(), cache.entries.begin(), cache.entries.end());
+    return true;
+  }
+
+  OpenResult Open(const std::wstring& path, DWORD access) override {
+    if (access == 0) {
+      // A probe: answered from the listing while no node has come or gone since it was read.
+      ListingCache& cache = TheCache();
+      std::lock_guard lock(cache.mutex);
+      std::string detail;
+      if (Fresh(cache, &detail) == Freshness::Ok) {
+        OpenResult r;
+        const std::wstring wanted = LowerPath(path);
+        for (const InterfaceEntry& e : cache.entries) {
+          if (LowerPath(e.path) != wanted) continue;
+          r.entry = e;
+          return r;
+        }
+        r.error = ERROR_FILE_NOT_FOUND;
+        return r;
+      }
+    }
+    return OpenNode(path, access);
+  }
+
+ private:
+  enum class Freshness { NoSource, Ok, Failed };
+  // With a source of news: the cache brought up to date (read again when news came, the tree
+  // changed or it was never read); Ok when the caller may answer from it, Failed when reading
+  // it again failed. NoSource: no news to trust, the caller reads sysfs itself.
+  static Freshness Fresh(ListingCache& cache, std::string* detail) {
+    const auto [sys, dev] = CurrentRoots();
+    bool changed = false;
+    if (cache.testSource) {
+      changed = cache.testSource();
+    } else if (sys == "/sys") {
+      if (!cache.monitorTried) {
+        cache.monitorTried = true;
+        auto monitor = std::make_unique<UdevMonitor>();
+        if (monitor->Ok()) cache.monitor = std::move(monitor);
+      }
+      if (!cache.monitor) return Freshness::NoSource;
+      changed = cache.monitor->Changed();
+    } else {
+      cache.valid = false;
+      return Freshness::NoSource;
+    }
+    if (cache.valid && !changed && cache.sysRoot == sys) return Freshness::Ok;
+    std::vector<InterfaceEntry> entries;
+    if (!ReadListing(&entries, detail)) {
+      cache.valid = false;
+      return Freshness::Failed;
+    }
+    cache.entries = std::move(entries);
+    cache.sysRoot = sys;
+    cache.valid = true;
+    return Freshness::Ok;
+  }
+
+  static bool ReadListing(std::vector<InterfaceEntry>* entries, std::string* detail) {
+    ++g_sysfsListings;
     const auto [sys, dev] = CurrentRoots();
     std::vector<std::string> nodes;
     if (!ListNodes(sys, &nodes, detail)) return false;
@@ -234,7 +385,7 @@ class HidrawBackendImpl : public BackendBase {
     return true;
   }
 
-  OpenResult Open(const std::wstring& path, DWORD access) override {
+  static OpenResult OpenNode(const std::wstring& path, DWORD access) {
     OpenResult r;
     std::wstring instance;
     std::size_t collection = 0;
@@ -391,6 +542,21 @@ void SetRootsForTesting(const std::string& sysRoot, const std::string& devRoot) 
   std::lock_guard lock(r.mutex);
   r.sys = sysRoot.empty() ? "/sys" : sysRoot;
   r.dev = devRoot.empty() ? "/dev" : devRoot;
+}
+
+void SetChangeSourceForTesting(std::function<bool()> changed) {
+  ListingCache& cache = TheCache();
+  std::lock_guard lock(cache.mutex);
+  cache.testSource = std::move(changed);
+  cache.valid = false;
+}
+
+std::uint64_t SysfsListings() { return g_sysfsListings.load(); }
+
+bool ListingMonitored() {
+  ListingCache& cache = TheCache();
+  std::lock_guard lock(cache.mutex);
+  return cache.testSource || cache.monitor;
 }
 
 std::shared_ptr<Connection> MakeConnection(int fd, bool usesReportIds) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,17 @@ bool NodeOfInstance(const std::wstring& instance, std::string* node, std::string
 // The sysfs and device-node folders the backend reads ("/sys", "/dev"). With a sysfs root other
 // than "/sys" the nodes are listed from <sysRoot>/class/hidraw instead of through udev.
 void SetRootsForTesting(const std::string& sysRoot, const std::string& devRoot);
+
+// The listing cache: with a source of news about hidraw nodes (a udev monitor on the real
+// sysfs; changed() in tests), a listing or a probe (an open with access 0) with no news since
+// the last listing answers from that listing and reads no sysfs. changed() is asked on every
+// listing and probe and says whether anything changed since it was last asked; an empty
+// function puts the monitor back (none for a fake tree: every call reads it).
+void SetChangeSourceForTesting(std::function<bool()> changed);
+// Listings read from sysfs since the process started.
+std::uint64_t SysfsListings();
+// A source of news guards the listing (the monitor is made at the first listing of /sys).
+bool ListingMonitored();
 
 // A connection over an open device node (or anything that behaves like one, such as one end of
 // a SOCK_SEQPACKET socket pair). Takes ownership of fd. Null (fd closed) when the eventfd that

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include "platform/hid/hid.h"
 #include "platform/hid/tests/test_descriptors.h"
@@ -328,6 +329,82 @@ TEST(HidrawIoUnnumbered, PrependsTheZeroReportId) {
   ASSERT_EQ(conn->Read(&report, kNoDeadline, &detail), IoStatus::Ok);
   EXPECT_EQ(report, (std::vector<std::uint8_t>{0x00, 0x11, 0x22}));
   close(fds[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// With news of the nodes (here a test's), a listing or a probe with no news since the last
+// listing reads no sysfs: a node added or removed behind its back is seen only after news.
+TEST(HidrawListingCache, ListingsAndProbesReadSysfsOnlyAfterNews) {
+  FakeSysfs sys;
+  sys.AddNode("hidraw2", "1-2", 1, "0200", 0, "0003:1234:5678.0002", HidId("0003:00001234:00005678"), kSingle);
+  hr::SetRootsForTesting(sys.Root(), sys.Root() + "/dev");
+  platform::hid::SelectBackend(platform::hid::Backend::Hidraw);
+  bool news = false;
+  hr::SetChangeSourceForTesting([&] { return std::exchange(news, false); });
+  EXPECT_TRUE(hr::ListingMonitored());
+
+  std::vector<std::wstring> paths;
+  const std::uint64_t reads = hr::SysfsListings();
+  ASSERT_TRUE(HidEnumerateInterfacePaths(&paths));
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(hr::SysfsListings(), reads + 1);
+
+  sys.AddNode("hidraw10", "1-1", 2, "0105", 1, "0003:7A3C:22AB.0007", HidId("0003:00007A3C:000022AB"), kTwoCollections);
+  sys.Remove("hidraw2");
+  ASSERT_TRUE(HidEnumerateInterfacePaths(&paths));
+  EXPECT_EQ(paths.size(), 1u);  // no news: the last listing
+  HIDHANDLE probe = HidOpenInterface(paths[0].c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_NE(probe, nullptr);  // no news, so still there
+  HIDD_ATTRIBUTES a;
+  ASSERT_TRUE(HidD_GetAttributes(probe, &a));
+  EXPECT_EQ(a.ProductID, 0x5678);
+  HidCloseInterface(probe);
+  EXPECT_EQ(hr::SysfsListings(), reads + 1);
+
+  news = true;
+  const std::wstring gone = paths[0];
+  EXPECT_EQ(HidOpenInterface(gone.c_str(), 0, 0), nullptr);  // the probe brought the news in
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  ASSERT_TRUE(HidEnumerateInterfacePaths(&paths));
+  EXPECT_EQ(paths.size(), 2u);
+  EXPECT_EQ(hr::SysfsListings(), reads + 2);
+  // A probe of a present path with no news: found, nothing read.
+  probe = HidOpenInterface(paths[1].c_str(), 0, 0);
+  EXPECT_NE(probe, nullptr);
+  HidCloseInterface(probe);
+  EXPECT_EQ(hr::SysfsListings(), reads + 2);
+
+  // Without a source of news a fake tree is read on every call, as before.
+  hr::SetChangeSourceForTesting({});
+  EXPECT_FALSE(hr::ListingMonitored());
+  sys.Remove("hidraw10");
+  ASSERT_TRUE(HidEnumerateInterfacePaths(&paths));
+  EXPECT_TRUE(paths.empty());
+  ASSERT_TRUE(HidEnumerateInterfacePaths(&paths));
+  EXPECT_EQ(hr::SysfsListings(), reads + 4);
+  platform::hid::SelectBackend(platform::hid::Backend::Emulated);
+}
+
+// On this machine's sysfs the udev monitor guards the listing where udev runs; two listings in a
+// row with no node coming or going read sysfs once.
+TEST(HidrawListingCache, TheRealTreeIsListedOnceWhileNoNodeComesOrGoes) {
+  hr::SetRootsForTesting("", "");
+  platform::hid::SelectBackend(platform::hid::Backend::Hidraw);
+  std::vector<std::wstring> paths;
+  const std::uint64_t reads = hr::SysfsListings();
+  ASSERT_TRUE(HidEnumerateInterfacePaths(&paths));
+  if (!hr::ListingMonitored()) {
+    platform::hid::SelectBackend(platform::hid::Backend::Emulated);
+    GTEST_SKIP() << "no udev monitor here: every listing reads sysfs";
+  }
+  ASSERT_TRUE(HidEnumerateInterfacePaths(&paths));
+  ASSERT_TRUE(HidEnumerateInterfacePaths(&paths));
+  // Another process may plug something meanwhile; without that, one read.
+  EXPECT_LE(hr::SysfsListings(), reads + 2);
+  platform::hid::SelectBackend(platform::hid::Backend::Emulated);
 }
 
 }  // namespace

@@ -1,0 +1,320 @@
+// Device tabs, attach and detach: a real CMainWnd on the headless backend with small skins, the
+// emulated bus and the stepping clock. The test runs the hot-plug scan itself, on the window's
+// thread (its SendMessageW then calls the window's handlers directly), after the window's own
+// scan thread has been stopped.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "app/control_classes.h"
+#include "app/hotplug.h"
+#include "app/tests/main_window_test_support.h"
+#include "device_core/tests/device_test_host.h"
+#include "devices/keyboard_device.h"
+#include "devices/mouse_device.h"
+#include "devices/mouse_pad_device.h"
+#include "emulator/keyboard_firmware.h"
+#include "emulator/light_block_firmware.h"
+#include "emulator/mouse_firmware.h"
+#include "pages/device_option_ui.h"
+#include "platform/win/winclock.h"
+#include "tests/support/hid_support.h"
+
+using namespace DuiLib;
+using pellix::test::DuiHost;
+
+namespace {
+
+constexpr char kMainSkin[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="1000,640">
+  <VerticalLayout name="root">
+    <HorizontalLayout height="40">
+      <Button name="setbtn" virtualwnd="mainpage"/>
+      <Button name="minbtn" virtualwnd="mainpage"/>
+      <Button name="closebtn" virtualwnd="mainpage"/>
+      <Label name="control_light_status"/>
+    </HorizontalLayout>
+    <HorizontalLayout name="device_select_layout" height="60"/>
+    <TabLayout name="device_power_switch" height="40"/>
+    <TabLayout name="device_switch" visible="false"/>
+    <VerticalLayout name="No_device_Link"/>
+  </VerticalLayout>
+</Window>
+)";
+
+constexpr char kOptionSkin[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<DeviceOption width="90" height="50">
+  <Option name="device_select" width="60"/>
+  <Option name="synchro_device_select" width="20" visible="false"/>
+  <Label name="device_select_name" resourcetext="false"/>
+</DeviceOption>
+)";
+
+constexpr char kPowerSkin[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<MpDevicePower height="40"><HorizontalLayout name="device_power_Layout"/></MpDevicePower>
+)";
+
+std::string PageSkin(const char* element) {
+  return std::string(R"(<?xml version="1.0" encoding="utf-8"?><)") + element +
+         R"(><SelectPanel name="picture"/><Label name="text_test" visible="false"/></)" + element + ">";
+}
+
+class DeviceTabs : public ::testing::Test {
+ protected:
+  DeviceTabs() {
+    auto& folder = env.Folder();
+    folder.Write(L"skin/main.xml", kMainSkin);
+    folder.Write(L"skin/XML/CustomControlXML/DeviceOption.xml", kOptionSkin);
+    folder.Write(L"skin/XML/CustomControlXML/MpDevicePower.xml", kPowerSkin);
+    folder.Write(L"skin/XML/DeviceXml/mousedevice.xml", PageSkin("OstrelMouseDevice"));
+    folder.Write(L"skin/XML/DeviceXml/keyboarddevice.xml", PageSkin("OstrelKeyboardDevice"));
+    folder.Write(L"skin/XML/DeviceXml/mousepaddevice.xml", PageSkin("OstrelMousePadDevice"));
+    RegisterControlClasses();
+    host = std::make_unique<pellix::test::MainWindowHost>();
+    CMainWndTestAccess::StopHotPlug(W());
+    scan = std::make_unique<CDeviceCapture>(CMainWndTestAccess::Found(W()), CMainWndTestAccess::FoundMutex(W()),
+                                            [this] { return host->Handle(); },
+                                            CDeviceCapture::Messages{UWM_DEVICE_ARRIVED, UWM_DEVICE_REMOVED, WM_NULL});
+  }
+  ~DeviceTabs() override {
+    scan.reset();
+    host.reset();
+  }
+
+  CMainWnd& W() { return host->Window(); }
+  // One pass of the scan: arrivals and removals handled by the window before it returns.
+  void Pass() {
+    scan->RunPass();
+    DuiHost::Pump();
+  }
+  CDeviceOptionUI* Tab(int i) {
+    auto* layout = static_cast<CContainerUI*>(W().GetPaintManager()->FindControl(_T("device_select_layout")));
+    return i < layout->GetCount() ? dynamic_cast<CDeviceOptionUI*>(layout->GetItemAt(i)) : nullptr;
+  }
+  int TabCount() {
+    return static_cast<CContainerUI*>(W().GetPaintManager()->FindControl(_T("device_select_layout")))->GetCount();
+  }
+  CDeviceOptionUI* TabOf(COstrelUSBDevice* d) {
+    for (int i = 0; i < TabCount(); ++i)
+      if (Tab(i)->GetDevice() == d) return Tab(i);
+    return nullptr;
+  }
+  bool NoDeviceShown() { return W().GetPaintManager()->FindControl(_T("No_device_Link"))->IsVisible(); }
+  int SelectedPage(LPCTSTR layout) {
+    return static_cast<CTabLayoutUI*>(W().GetPaintManager()->FindControl(layout))->GetCurSel();
+  }
+  COstrelUSBDevice* Mouse() { return CMainWndTestAccess::Mice(W()).at(0); }
+  COstrelUSBDevice* Keyboard() { return CMainWndTestAccess::Keyboards(W()).at(0); }
+
+  pellix::test::MainWindowEnvironment env;
+  test_support::ScopedEmulatedBus bus;
+  std::unique_ptr<pellix::test::MainWindowHost> host;
+  std::unique_ptr<CDeviceCapture> scan;
+};
+
+TEST_F(DeviceTabs, MouseAndKeyboardTabsExistHiddenFromTheStartAndNothingIsCurrent) {
+  ASSERT_EQ(TabCount(), 2);
+  EXPECT_EQ(CMainWndTestAccess::Mice(W()).size(), 1u);
+  EXPECT_EQ(CMainWndTestAccess::Keyboards(W()).size(), 1u);
+  EXPECT_FALSE(Tab(0)->IsShown());
+  EXPECT_FALSE(Tab(1)->IsShown());
+  EXPECT_EQ(Tab(0)->GetDevice(), Mouse());
+  EXPECT_EQ(Tab(1)->GetBindTabIndex(), 1);
+  EXPECT_TRUE(Mouse()->GetInterfaceRecord().IsSame(HidInterfaceTable[4]));
+  EXPECT_EQ(Mouse()->GetTemplateIndex(), 0);
+  EXPECT_EQ(Keyboard()->GetTemplateIndex(), 1);
+  EXPECT_EQ(W().GetCurrentDevice(), nullptr);
+  // A selected but hidden tab is not current either.
+  Tab(0)->SelectDevice(true);
+  EXPECT_EQ(W().GetCurrentDevice(), nullptr);
+  EXPECT_TRUE(NoDeviceShown());
+}
+
+TEST_F(DeviceTabs, ThePadTabIsMadeAtItsFirstArrivalAndReusedAfterAReplug) {
+  auto pad = bus.Plug(emulator::models::MakeLightBlockDevice());
+  Pass();
+  ASSERT_EQ(CMainWndTestAccess::Pads(W()).size(), 1u);
+  COstrelUSBDevice* device = CMainWndTestAccess::Pads(W())[0];
+  ASSERT_EQ(TabCount(), 3);
+  CDeviceOptionUI* tab = TabOf(device);
+  ASSERT_NE(tab, nullptr);
+  EXPECT_TRUE(tab->IsShown());
+  EXPECT_EQ(W().GetCurrentDevice(), device);  // the first attached tab is selected
+  EXPECT_TRUE(device->GetCommandLink().IsOpen());
+  EXPECT_TRUE(device->GetInputLink().IsOpen());  // its second interface, on the pad itself
+  EXPECT_FALSE(NoDeviceShown());
+  EXPECT_EQ(SelectedPage(_T("device_switch")), 2);
+
+  pad->Unplug();
+  Pass();
+  EXPECT_FALSE(tab->IsShown());
+  EXPECT_FALSE(device->GetCommandLink().IsOpen());
+  EXPECT_FALSE(device->GetInputLink().IsOpen());
+  EXPECT_EQ(W().GetCurrentDevice(), nullptr);
+
+  bus.Plug(pad);
+  Pass();
+  EXPECT_EQ(CMainWndTestAccess::Pads(W()).size(), 1u);
+  EXPECT_EQ(TabCount(), 3);
+  EXPECT_TRUE(tab->IsShown());
+  EXPECT_TRUE(device->GetCommandLink().IsOpen());
+  EXPECT_EQ(W().GetCurrentDevice(), device);
+}
+
+TEST_F(DeviceTabs, TheFirstAttachedTabIsSelectedAndLaterOnesAreOnlyShown) {
+  bus.Plug(emulator::models::MakeLightBlockDevice());
+  Pass();
+  COstrelUSBDevice* pad = CMainWndTestAccess::Pads(W()).at(0);
+  bus.Plug(emulator::models::MakeMouse());
+  bus.Plug(emulator::models::MakeKeyboard());
+  Pass();
+  EXPECT_TRUE(TabOf(Mouse())->IsShown());
+  EXPECT_TRUE(TabOf(Keyboard())->IsShown());
+  EXPECT_FALSE(TabOf(Mouse())->IsDeviceSelected());
+  EXPECT_FALSE(TabOf(Keyboard())->IsDeviceSelected());
+  EXPECT_EQ(W().GetCurrentDevice(), pad);
+  // Wired links, their second interfaces open on the right objects.
+  EXPECT_EQ(Mouse()->GetCommandLink().GetChunkSize(), kChunkSizeWired);
+  EXPECT_TRUE(static_cast<COstrelMouseDevice*>(Mouse())->IsInputOpen(kDeviceKindMouse));
+  EXPECT_TRUE(Keyboard()->GetInputLink().GetWiredInterface().IsOpen());
+  EXPECT_FALSE(Keyboard()->GetInputLink().GetReceiverInterface().IsOpen());
+}
+
+TEST_F(DeviceTabs, HidingTheCurrentTabSelectsTheFirstOtherShownOne) {
+  bus.Plug(emulator::models::MakeKeyboard());
+  Pass();
+  EXPECT_EQ(W().GetCurrentDevice(), Keyboard());
+  auto pad = bus.Plug(emulator::models::MakeLightBlockDevice());
+  bus.Plug(emulator::models::MakeMouse());
+  Pass();
+  ASSERT_EQ(W().GetCurrentDevice(), Keyboard());
+  // A hidden tab that is not current changes nothing else.
+  pad->Unplug();
+  Pass();
+  EXPECT_EQ(W().GetCurrentDevice(), Keyboard());
+  // The keyboard (tab 1) goes: the mouse (tab 0) is the first other shown tab.
+  W().HideDeviceTab(1);
+  EXPECT_EQ(W().GetCurrentDevice(), Mouse());
+  EXPECT_EQ(SelectedPage(_T("device_switch")), 0);
+  // Out of range: nothing.
+  W().HideDeviceTab(-1);
+  W().HideDeviceTab(7);
+  EXPECT_EQ(W().GetCurrentDevice(), Mouse());
+}
+
+TEST_F(DeviceTabs, HidingTheLastShownTabShowsNoDeviceClosesSubWindowsAndStopsARecording) {
+  bus.Plug(emulator::models::MakeLightBlockDevice());
+  Pass();
+  auto keyboard = bus.Plug(emulator::models::MakeKeyboard());
+  Pass();
+  ASSERT_EQ(SelectedPage(_T("device_switch")), 2);
+  int closes = 0;
+  HWND settings = platform::CreateWindowHandle([&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+    closes += msg == WM_CLOSE ? 1 : 0;
+    return 0;
+  });
+  CMainWndTestAccess::SetSetWnd(W(), settings);
+  CMainWndTestAccess::MacroRecording(W()) = 1;
+
+  W().HideDeviceTab(2);  // the current pad: the keyboard remains
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(W().GetCurrentDevice(), Keyboard());
+  EXPECT_FALSE(NoDeviceShown());
+  keyboard->Unplug();
+  Pass();
+  EXPECT_TRUE(NoDeviceShown());
+  EXPECT_FALSE(W().GetPaintManager()->FindControl(_T("device_switch"))->IsVisible());
+  EXPECT_EQ(SelectedPage(_T("device_switch")), 0);
+  EXPECT_EQ(SelectedPage(_T("device_power_switch")), 0);
+  EXPECT_EQ(W().GetCurrentDevice(), nullptr);
+  EXPECT_GE(closes, 2);
+  CMainWndTestAccess::SetSetWnd(W(), nullptr);
+  ::DestroyWindow(settings);
+}
+
+TEST_F(DeviceTabs, AReceiverDeviceIsShownOnlyWhenItsLinkCheckReportsItOnline) {
+  bus.Plug(emulator::models::MakeMouse(emulator::StandardMouse(), true));
+  Pass();
+  CDeviceLink& link = Mouse()->GetCommandLink();
+  EXPECT_TRUE(link.IsOpen());
+  EXPECT_TRUE(link.IsWireless());
+  EXPECT_EQ(link.GetChunkSize(), kChunkSizeReceiver);
+  EXPECT_TRUE(Mouse()->GetInterfaceRecord().IsSame(HidInterfaceTable[4]));  // the wired record
+  EXPECT_TRUE(static_cast<COstrelMouseDevice*>(Mouse())->IsInputOpen(kDeviceKindMouseReceiver));
+  EXPECT_FALSE(TabOf(Mouse())->IsShown());
+  EXPECT_EQ(W().GetCurrentDevice(), nullptr);
+  // What the tab's link check sends when the mouse answers through its receiver.
+  host->Send(UWM_WIRELESS_MODE_RESULT, static_cast<WPARAM>(Mouse()->GetTemplateIndex()), 1);
+  EXPECT_TRUE(TabOf(Mouse())->IsShown());
+  EXPECT_EQ(W().GetCurrentDevice(), Mouse());
+  host->Send(UWM_WIRELESS_MODE_RESULT, static_cast<WPARAM>(Mouse()->GetTemplateIndex()), 0);
+  EXPECT_FALSE(TabOf(Mouse())->IsShown());
+  EXPECT_TRUE(NoDeviceShown());
+}
+
+TEST_F(DeviceTabs, AReceiverArrivingWhileTheCableIsInChangesNothing) {
+  bus.Plug(emulator::models::MakeMouse());
+  Pass();
+  bus.Plug(emulator::models::MakeMouse(emulator::StandardMouse(), true));
+  Pass();
+  CDeviceLink& link = Mouse()->GetCommandLink();
+  EXPECT_TRUE(link.IsOpen());
+  EXPECT_FALSE(link.IsWireless());
+  EXPECT_FALSE(link.GetReceiverInterface().IsOpen());
+  EXPECT_EQ(CMainWndTestAccess::Mice(W()).size(), 1u);
+  EXPECT_EQ(TabCount(), 2);
+}
+
+TEST_F(DeviceTabs, TheMouseMovesToItsCableAndBackToItsReceiver) {
+  device_test::SleepReleaser releaser;  // the connect sequences' pauses on this thread
+  bus.Plug(emulator::models::MakeMouse(emulator::StandardMouse(), true));
+  Pass();
+  auto cable = bus.Plug(emulator::models::MakeMouse());
+  Pass();
+  CDeviceLink& link = Mouse()->GetCommandLink();
+  EXPECT_EQ(CMainWndTestAccess::Mice(W()).size(), 1u);
+  EXPECT_TRUE(link.IsOpen());
+  EXPECT_FALSE(link.IsWireless());
+  EXPECT_EQ(link.GetChunkSize(), kChunkSizeWired);
+  EXPECT_TRUE(TabOf(Mouse())->IsShown());  // the cable's wireless-mode result showed it
+
+  cable->Unplug();
+  Pass();
+  EXPECT_TRUE(link.IsOpen());
+  EXPECT_TRUE(link.IsWireless());
+  EXPECT_EQ(link.GetChunkSize(), kChunkSizeReceiver);
+  EXPECT_EQ(CMainWndTestAccess::Mice(W()).size(), 1u);
+}
+
+TEST_F(DeviceTabs, AKeyboardThroughItsReceiverIsTheAttachedKeyboard) {
+  bus.Plug(emulator::models::MakeKeyboard(emulator::StandardKeyboard(), true));
+  Pass();
+  EXPECT_TRUE(W().IsDeviceAttached(2));
+  EXPECT_TRUE(W().IsDeviceAttached(3));
+  EXPECT_FALSE(W().IsDeviceAttached(8));  // no pad tab yet
+  EXPECT_TRUE(Keyboard()->GetCommandLink().IsWireless());
+  EXPECT_TRUE(Keyboard()->GetInputLink().GetReceiverInterface().IsOpen());
+  EXPECT_FALSE(Keyboard()->GetInputLink().GetWiredInterface().IsOpen());
+  EXPECT_EQ(TabCount(), 2);
+}
+
+TEST_F(DeviceTabs, TheKeyboardIndexFollowsTheSelectedTabOnlyForKeyboards) {
+  bus.Plug(emulator::models::MakeMouse());
+  bus.Plug(emulator::models::MakeKeyboard());
+  Pass();
+  Tab(1)->SelectDevice(true);
+  W().OnDeviceTabSelected();
+  EXPECT_EQ(CMainWndTestAccess::CurrentKeyboard(W()), 0);
+  Tab(0)->SelectDevice(true);
+  W().OnDeviceTabSelected();
+  EXPECT_EQ(CMainWndTestAccess::SelectedTab(W()), 0);
+  EXPECT_EQ(CMainWndTestAccess::CurrentKeyboard(W()), -1);
+  W().SelectNextDeviceTab();
+  EXPECT_EQ(W().GetCurrentDevice(), Keyboard());
+  W().SelectPreviousDeviceTab();
+  EXPECT_EQ(W().GetCurrentDevice(), Mouse());
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+#include "emulator/emulated_set.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "emulator/keyboard_firmware.h"
+#include "emulator/light_block_firmware.h"
+#include "emulator/mouse_firmware.h"
+
+namespace emulator {
+
+std::vector<std::shared_ptr<VirtualDevice>> MakeEmulatedSet() {
+  // The headset joins the set with its firmware model.
+  return {models::MakeKeyboard(), models::MakeMouse(StandardMouse(), true), models::MakeLightBlockDevice()};
+}
+
+std::vector<std::shared_ptr<VirtualDevice>> PlugEmulatedSet() {
+  std::vector<std::shared_ptr<VirtualDevice>> plugged;
+  const char* mode = std::getenv("PELLIX_HID");
+  if (!mode || std::strcmp(mode, "emulated") != 0) return plugged;
+  for (auto& device : MakeEmulatedSet())
+    if (device->Plug()) plugged.push_back(device);
+  return plugged;
+}
+
+}  // namespace emulator
