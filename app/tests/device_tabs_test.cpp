@@ -11,6 +11,8 @@
 #include "app/control_classes.h"
 #include "app/hotplug.h"
 #include "app/tests/main_window_test_support.h"
+#include "device_core/json_access.h"
+#include "device_core/json_file.h"
 #include "device_core/tests/device_test_host.h"
 #include "devices/keyboard_device.h"
 #include "devices/mouse_device.h"
@@ -315,6 +317,100 @@ TEST_F(DeviceTabs, TheKeyboardIndexFollowsTheSelectedTabOnlyForKeyboards) {
   EXPECT_EQ(W().GetCurrentDevice(), Keyboard());
   W().SelectPreviousDeviceTab();
   EXPECT_EQ(W().GetCurrentDevice(), Mouse());
+}
+
+
+// The request reached the device: a write of this command byte was recorded.
+bool Reached(emulator::VirtualDevice& device, BYTE command) {
+  for (const auto& w : device.Writes())
+    if (w.report.size() > 3 && w.report[3] == command) return true;
+  return false;
+}
+
+template <class Cond>
+bool WaitReal(Cond cond) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!cond() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return cond();
+}
+
+TEST_F(DeviceTabs, DetachEndsAnExchangeInProgressBeforeItReturns) {
+  auto device = bus.Plug(emulator::models::MakeKeyboard());
+  Pass();
+  CDeviceLink& link = Keyboard()->GetCommandLink();
+  ASSERT_TRUE(link.IsOpen());
+  device->DelayReplies(60000);  // no reply while the clock stands
+  device->ClearRecords();
+  auto read = std::async(std::launch::async, [&link] {
+    BYTE info[kDeviceInfoSize] = {};
+    return link.ReadDeviceInfo(info);
+  });
+  ASSERT_TRUE(WaitReal([&] { return Reached(*device, 0x03) && platform::Clock::TimedWaiters() >= 1; }));
+  // The device is still there; its entry goes as after an unplug.
+  host->Send(UWM_DEVICE_REMOVED, 0);
+  EXPECT_FALSE(link.IsOpen());
+  // Ended without its 5000 ms read time-out: the clock never moved.
+  ASSERT_EQ(read.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_NE(read.get(), kLinkSuccess);
+  EXPECT_FALSE(link.IsBusy());
+  EXPECT_FALSE(TabOf(Keyboard())->IsShown());
+}
+
+TEST_F(DeviceTabs, AnUnplugDuringASettingsWriteFailsItAtOnceAndTheKeyboardComesBack) {
+  auto device = bus.Plug(emulator::models::MakeKeyboard());
+  Pass();
+  auto* keyboard = static_cast<COstrelKeyboardDevice*>(Keyboard());
+  CDeviceLink& link = keyboard->GetCommandLink();
+  ASSERT_TRUE(link.IsOpen());
+  // The user's change: stored in the profile file before it is sent.
+  keyboard->SetProfileId(L"p1");
+  keyboard->SetProfilePaths();
+  LightInfo light = keyboard->GetLightInfo();
+  light.Light = 3;
+  light.Red = 0x42;
+  keyboard->SetLightInfo(light);
+  keyboard->SaveProfile();
+
+  device->DelayReplies(60000);
+  device->ClearRecords();
+  auto write = std::async(std::launch::async, [keyboard] { return keyboard->WriteSettings(0, 0, 1, 1920, 1080); });
+  ASSERT_TRUE(WaitReal([&] { return !device->Writes().empty() && platform::Clock::TimedWaiters() >= 1; }));
+  device->Unplug();
+  // Only the end command's own 10 ms pause is left to wait out; a read still waiting for its
+  // reply would need 5000 ms.
+  std::uint32_t stepped = 0;
+  while (write.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready && stepped < 100) {
+    if (platform::Clock::TimedWaiters() > 0) {
+      platform::Clock::Advance(10);
+      stepped += 10;
+    }
+  }
+  ASSERT_EQ(write.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(write.get(), 0);
+  EXPECT_LT(stepped, 100u);
+
+  Pass();  // the probe finds the keyboard gone
+  EXPECT_FALSE(link.IsOpen());
+  EXPECT_FALSE(link.IsBusy());
+  EXPECT_FALSE(TabOf(keyboard)->IsShown());
+  const Json::Value file = ReadJsonFile(keyboard->GetProfilePath().str());
+  const Json::Value& stored = JsonMember(JsonItem(JsonMember(file, "Device"), Json::ArrayIndex{0}), "LightInfo");
+  EXPECT_EQ(JsonInt(JsonMember(stored, "Light")), 3);
+  EXPECT_EQ(JsonInt(JsonMember(stored, "Red")), 0x42);
+
+  // Plugged in again: the same tab, the keyboard connected again by its link check.
+  device->DelayReplies(0);
+  bus.Plug(device);
+  Pass();
+  EXPECT_TRUE(link.IsOpen());
+  EXPECT_EQ(W().GetCurrentDevice(), keyboard);
+  EXPECT_EQ(CMainWndTestAccess::Keyboards(W()).size(), 1u);
+  device->ClearRecords();
+  {
+    device_test::SleepReleaser releaser;
+    env.Advance(kLinkCheckStartMs);
+    ASSERT_TRUE(WaitReal([&] { return Reached(*device, 0x03); }));
+  }
 }
 
 }  // namespace

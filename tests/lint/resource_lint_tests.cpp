@@ -16,12 +16,14 @@
 #include "devices/mouse_device.h"
 #include "devices/mouse_pad_device.h"
 #include "pages/device_key_button_ui.h"
+#include "pages/device_option_ui.h"
 #include "pages/device_profile_ui.h"
 #include "pages/key_set_control_ui.h"
 #include "pages/light_control_ui.h"
 #include "pages/list_row_elements_ui.h"
 #include "pages/macro_control_ui.h"
 #include "pages/magic_control_ui.h"
+#include "pages/mp_device_power_ui.h"
 #include "pages/own_widgets.h"
 #include "pages/select_panel_ui.h"
 #include "pages/shoot_control_ui.h"
@@ -102,6 +104,8 @@ void RegisterProgramControls() {
   factory->RegistControl(L"OstrelMousePadDevice", &CreateOstrelMousePadDevice);
   factory->RegistControl(L"CMagicControlUI", &CreateMagicControlUI);
   factory->RegistControl(L"OstrelHS6533Device", &CreateOstrelHS6533Device);
+  factory->RegistControl(L"CDeviceOptionUI", &CreateDeviceOptionUI);
+  factory->RegistControl(L"CMpDevicePowerUI", &CreateMpDevicePowerUI);
 }
 
 }  // namespace
