@@ -10,6 +10,7 @@
 #include "app/main_wnd.h"
 #include "device_core/text_helpers.h"
 #include "device_core/trace_log.h"
+#include "devices/headset_device.h"
 #include "devices/keyboard_device.h"
 #include "devices/mouse_device.h"
 #include "devices/mouse_pad_device.h"
@@ -65,14 +66,16 @@ void OpenInput(COstrelUSBDevice* device, const std::wstring& path, int kind, boo
     else mouse->OpenInputInterface(CDuiString(path.c_str()), kind);
   } else if (auto* pad = dynamic_cast<COstrelMousePadDevice*>(device)) {
     pad->OpenInputInterface(path.c_str());
+  } else if (auto* headset = dynamic_cast<COstrelHS6533Device*>(device)) {
+    headset->OpenSyncChannel(path.c_str());
   }
-  // The headset's sync channel: the headset's device class is not in the build yet.
 }
 
 void CloseInput(COstrelUSBDevice* device, int kind) {
   if (auto* keyboard = dynamic_cast<COstrelKeyboardDevice*>(device)) keyboard->CloseInputInterface(kind);
   else if (auto* mouse = dynamic_cast<COstrelMouseDevice*>(device)) mouse->CloseInputInterface(kind);
   else if (auto* pad = dynamic_cast<COstrelMousePadDevice*>(device)) pad->CloseInputInterface();
+  else if (auto* headset = dynamic_cast<COstrelHS6533Device*>(device)) headset->CloseSyncChannel();
 }
 
 // The device's command link closed: nothing is sent any more, every pending transfer ended, and
@@ -190,10 +193,7 @@ LRESULT CMainWnd::OnDeviceArrived(WPARAM wParam, LPARAM) {
     default:
       return 0;
   }
-  if (!attached) {
-    if (type == DeviceType::Headset) CreateHeadsetTab(row, 0);
-    else CreateDeviceTab(type, row, 0);
-  }
+  if (!attached) CreateDeviceTab(type, row, 0);
   AttachDeviceOfType(type, index);
   BringToFront();
   return 0;
@@ -247,12 +247,7 @@ std::vector<COstrelUSBDevice*>& CMainWnd::DeviceListOf(DeviceType type) {
 int CMainWnd::CreateMouseTab(int row, int subKind) { return CreateDeviceTab(DeviceType::Mouse, row, subKind); }
 int CMainWnd::CreateKeyboardTab(int row, int subKind) { return CreateDeviceTab(DeviceType::Keyboard, row, subKind); }
 int CMainWnd::CreateMousePadTab(int row, int subKind) { return CreateDeviceTab(DeviceType::MousePad, row, subKind); }
-// Stand-in until the headset's device class is in the build: no headset tab is made, so a
-// headset that arrives finds no object and is not attached.
-int CMainWnd::CreateHeadsetTab(int, int) {
-  DebugTrace(L"headset arrived: the headset's page is not in this build\n");
-  return 0;
-}
+int CMainWnd::CreateHeadsetTab(int row, int subKind) { return CreateDeviceTab(DeviceType::Headset, row, subKind); }
 
 int CMainWnd::CreateDeviceTab(DeviceType type, int row, int subKind) {
   if (row < 0 || row >= kHidInterfaceRowCount) return 0;
@@ -587,8 +582,13 @@ void CMainWnd::DetachAllDevices() {
     }
     if (d) CloseCommandLink(d, false);
   }
-  for (COstrelUSBDevice* d : m_headsetDevices)
+  for (COstrelUSBDevice* d : m_headsetDevices) {
+    if (auto* headset = dynamic_cast<COstrelHS6533Device*>(d)) {
+      headset->CloseSyncChannel();
+      headset->StopLightThread();
+    }
     if (d) CloseCommandLink(d, false);
+  }
 }
 
 // --- Tabs ----------------------------------------------------------------------------------------

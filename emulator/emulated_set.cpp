@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "emulator/headset_firmware.h"
 #include "emulator/keyboard_firmware.h"
 #include "emulator/light_block_firmware.h"
 #include "emulator/mouse_firmware.h"
@@ -10,8 +11,8 @@
 namespace emulator {
 
 std::vector<std::shared_ptr<VirtualDevice>> MakeEmulatedSet() {
-  // The headset joins the set with its firmware model.
-  return {models::MakeKeyboard(), models::MakeMouse(StandardMouse(), true), models::MakeLightBlockDevice()};
+  return {models::MakeKeyboard(), models::MakeMouse(StandardMouse(), true), models::MakeLightBlockDevice(),
+          models::MakeHeadset()};
 }
 
 std::vector<std::shared_ptr<VirtualDevice>> PlugEmulatedSet() {

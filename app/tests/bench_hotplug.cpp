@@ -14,7 +14,6 @@
 #include "app/tests/main_window_test_support.h"
 #include "emulator/emulated_set.h"
 #include "emulator/keyboard_firmware.h"
-#include "emulator/report_descriptors.h"
 #include "pages/device_option_ui.h"
 #include "platform/hid/hid_hidraw.h"
 #include "platform/win/winclock.h"
@@ -23,12 +22,9 @@
 
 namespace {
 
-// The emulated set and the headset the table knows (no vendor or product, interface 3).
+// The emulated set: keyboard, mouse through its receiver, pad and headset.
 void PlugFourDevices(test_support::ScopedEmulatedBus& bus) {
   for (auto& d : emulator::MakeEmulatedSet()) bus.Plug(d);
-  emulator::DeviceIdentity id;
-  bus.Plug(emulator::VirtualDevice::Create(id, {{3, emulator::descriptors::ConsumerCollection()}},
-                                           std::make_unique<emulator::GenericFirmware>(3)));
 }
 
 // Passes of a scan that reports to no window (the reports are dropped).

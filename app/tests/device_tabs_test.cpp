@@ -17,6 +17,7 @@
 #include "devices/keyboard_device.h"
 #include "devices/mouse_device.h"
 #include "devices/mouse_pad_device.h"
+#include "emulator/headset_firmware.h"
 #include "emulator/keyboard_firmware.h"
 #include "emulator/light_block_firmware.h"
 #include "emulator/mouse_firmware.h"
@@ -73,6 +74,7 @@ class DeviceTabs : public ::testing::Test {
     folder.Write(L"skin/XML/DeviceXml/mousedevice.xml", PageSkin("OstrelMouseDevice"));
     folder.Write(L"skin/XML/DeviceXml/keyboarddevice.xml", PageSkin("OstrelKeyboardDevice"));
     folder.Write(L"skin/XML/DeviceXml/mousepaddevice.xml", PageSkin("OstrelMousePadDevice"));
+    folder.Write(L"skin/XML/DeviceXml/hs6533device.xml", PageSkin("OstrelHS6533Device"));
     RegisterControlClasses();
     host = std::make_unique<pellix::test::MainWindowHost>();
     CMainWndTestAccess::StopHotPlug(W());
@@ -134,35 +136,61 @@ TEST_F(DeviceTabs, MouseAndKeyboardTabsExistHiddenFromTheStartAndNothingIsCurren
   EXPECT_TRUE(NoDeviceShown());
 }
 
-TEST_F(DeviceTabs, ThePadTabIsMadeAtItsFirstArrivalAndReusedAfterAReplug) {
+TEST_F(DeviceTabs, PadAndHeadsetTabsAreMadeAtTheirFirstArrivalAndReusedAfterAReplug) {
+  struct Case {
+    const char* what;
+    std::shared_ptr<emulator::VirtualDevice> device;
+    std::vector<COstrelUSBDevice*>& (*list)(CMainWnd&);
+    int tabs;  // after its arrival
+  };
+  const Case cases[] = {
+      {"pad", emulator::models::MakeLightBlockDevice(), &CMainWndTestAccess::Pads, 3},
+      {"headset", emulator::models::MakeHeadset(), &CMainWndTestAccess::Headsets, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bus.Plug(c.device);
+    Pass();
+    ASSERT_EQ(c.list(W()).size(), 1u);
+    COstrelUSBDevice* device = c.list(W())[0];
+    ASSERT_EQ(TabCount(), c.tabs);
+    CDeviceOptionUI* tab = TabOf(device);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->GetBindTabIndex(), c.tabs - 1);  // its page's place in "device_switch"
+    EXPECT_TRUE(tab->IsShown());
+    EXPECT_EQ(W().GetCurrentDevice(), device);  // the first attached tab is selected
+    EXPECT_TRUE(device->GetCommandLink().IsOpen());
+    EXPECT_FALSE(NoDeviceShown());
+    EXPECT_EQ(SelectedPage(_T("device_switch")), c.tabs - 1);
+
+    c.device->Unplug();
+    Pass();
+    EXPECT_FALSE(tab->IsShown());
+    EXPECT_FALSE(device->GetCommandLink().IsOpen());
+    EXPECT_EQ(W().GetCurrentDevice(), nullptr);
+    EXPECT_TRUE(NoDeviceShown());
+
+    bus.Plug(c.device);
+    Pass();
+    EXPECT_EQ(c.list(W()).size(), 1u);
+    EXPECT_EQ(TabCount(), c.tabs);
+    EXPECT_TRUE(tab->IsShown());
+    EXPECT_TRUE(device->GetCommandLink().IsOpen());
+    EXPECT_EQ(W().GetCurrentDevice(), device);
+    c.device->Unplug();
+    Pass();
+  }
+}
+
+TEST_F(DeviceTabs, ThePadsSecondInterfaceOpensAndClosesWithIt) {
   auto pad = bus.Plug(emulator::models::MakeLightBlockDevice());
   Pass();
-  ASSERT_EQ(CMainWndTestAccess::Pads(W()).size(), 1u);
-  COstrelUSBDevice* device = CMainWndTestAccess::Pads(W())[0];
-  ASSERT_EQ(TabCount(), 3);
-  CDeviceOptionUI* tab = TabOf(device);
-  ASSERT_NE(tab, nullptr);
-  EXPECT_TRUE(tab->IsShown());
-  EXPECT_EQ(W().GetCurrentDevice(), device);  // the first attached tab is selected
-  EXPECT_TRUE(device->GetCommandLink().IsOpen());
-  EXPECT_TRUE(device->GetInputLink().IsOpen());  // its second interface, on the pad itself
-  EXPECT_FALSE(NoDeviceShown());
-  EXPECT_EQ(SelectedPage(_T("device_switch")), 2);
-
+  COstrelUSBDevice* device = CMainWndTestAccess::Pads(W()).at(0);
+  EXPECT_TRUE(device->GetInputLink().IsOpen());
+  EXPECT_FALSE(Mouse()->GetInputLink().IsOpen());
   pad->Unplug();
   Pass();
-  EXPECT_FALSE(tab->IsShown());
-  EXPECT_FALSE(device->GetCommandLink().IsOpen());
   EXPECT_FALSE(device->GetInputLink().IsOpen());
-  EXPECT_EQ(W().GetCurrentDevice(), nullptr);
-
-  bus.Plug(pad);
-  Pass();
-  EXPECT_EQ(CMainWndTestAccess::Pads(W()).size(), 1u);
-  EXPECT_EQ(TabCount(), 3);
-  EXPECT_TRUE(tab->IsShown());
-  EXPECT_TRUE(device->GetCommandLink().IsOpen());
-  EXPECT_EQ(W().GetCurrentDevice(), device);
 }
 
 TEST_F(DeviceTabs, TheFirstAttachedTabIsSelectedAndLaterOnesAreOnlyShown) {

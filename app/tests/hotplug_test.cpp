@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "device_core/ostrel_usb_device.h"
+#include "emulator/headset_firmware.h"
 #include "emulator/keyboard_firmware.h"
 #include "emulator/mouse_firmware.h"
 #include "emulator/light_block_firmware.h"
@@ -27,16 +28,6 @@ namespace {
 constexpr UINT kArrived = 3090;
 constexpr UINT kRemoved = 3091;
 constexpr UINT kShow = 0xC123;
-
-// A headset as its table row knows it: no vendor or product, interface 3 with one consumer
-// collection.
-std::shared_ptr<emulator::VirtualDevice> MakeTableHeadset() {
-  emulator::DeviceIdentity id;
-  id.vendorId = 0;
-  id.productId = 0;
-  return emulator::VirtualDevice::Create(id, {{3, emulator::descriptors::ConsumerCollection()}},
-                                         std::make_unique<emulator::GenericFirmware>(3));
-}
 
 // A keyboard whose command collection has another usage page than the table's.
 std::shared_ptr<emulator::VirtualDevice> MakeKeyboardWithWrongUsagePage() {
@@ -217,7 +208,7 @@ TEST_F(HotPlugScan, WithEveryEntryClaimedTheScanOnlyProbesUntilOneIsFreed) {
   bus.Plug(emulator::models::MakeMouse());
   auto receiver = bus.Plug(emulator::models::MakeMouse(emulator::StandardMouse(), true));
   bus.Plug(emulator::models::MakeLightBlockDevice());
-  bus.Plug(MakeTableHeadset());
+  bus.Plug(emulator::models::MakeHeadset());
   Start();
   ASSERT_EQ(Count(kArrived), kHidInterfaceRowCount);
   for (std::size_t i = 0; i < kHidInterfaceRowCount; ++i) EXPECT_TRUE(Claimed(i)) << i;
