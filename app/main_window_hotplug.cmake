@@ -20,3 +20,10 @@ pellix_benchmark(bench_hotplug
     ${CMAKE_CURRENT_LIST_DIR}/tests/main_window_test_support.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/bench_hotplug.cpp
   LIBS app_main_window test_support_dui test_support_hid)
+
+# End to end in a real window (Xvfb when no display is set).
+if(TARGET platform_dui_sdl_testing)
+  pellix_test(app_hotplug_x11_tests FOREIGN_LEAKS
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/hotplug_x11_test.cpp
+    LIBS app_main_window platform_dui_sdl platform_dui_sdl_testing test_support_dui test_support_hid)
+endif()
