@@ -15,6 +15,9 @@ pellix_library(app_main_window
     ${CMAKE_CURRENT_LIST_DIR}/main_wnd_dispatch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/main_wnd_devices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/main_wnd_handlers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/main_wnd_commands_keys.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/main_wnd_commands_profiles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/main_wnd_commands_dialogs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
   PUBLIC_LIBS app_parts pages devices device_core_device ostrel_CrashDump platform_dui platform_input platform_win PkgConfig::JSONCPP)
 
@@ -30,3 +33,12 @@ pellix_test(app_main_window_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/stop_threads_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/tray_test.cpp
   LIBS app_main_window test_support_dui)
+
+# The profile, dialog, key and macro commands on the real window with recording devices.
+pellix_test(app_commands_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/main_window_test_support.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/commands_test_support.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/commands_keys_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/commands_profiles_test.cpp
+  LIBS app_main_window test_support_dui test_support_input)

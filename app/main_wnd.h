@@ -17,6 +17,10 @@
 //   main_wnd_cooperation.cpp  the audio recorder, copy data from the capture and from other
 //                           programs, the device-table export, music-light styles
 //   light_sync.cpp          light synchronisation across devices, the device lists' lock
+//   main_wnd_commands_profiles.cpp  the profile commands and the key page's small commands
+//   main_wnd_commands_dialogs.cpp   the modal windows, the update records, the file dialogs
+//   main_wnd_commands_keys.cpp      key assignment, the device-switching lock, macro recording,
+//                           the macro list and the gun page
 #pragma once
 
 #include <array>
@@ -32,6 +36,7 @@
 #include "app/main_wnd_messages.h"
 #include "app/registered_messages.h"
 #include "app/skin_observer.h"
+#include "app/update_record.h"
 #include "device_core/interface_record.h"
 #include "device_core/ostrel_usb_device.h"
 #include "pages/screen_types.h"  // g_hMainWnd, the screen editor's messages
@@ -290,7 +295,8 @@ class CMainWnd : public DuiLib::WindowImplBase, public SkinChangedReceiver {
   void RequestFirmwareUpdate(WPARAM productId, LPARAM version);
   void KeepAliveCurrentKeyboard();
   void ApplySelectedProfile();
-  void StartMacroRecording(int recordMode, int hookMode);
+  // True when the page records with the hooks installed (the macro-recording flag is then set).
+  bool StartMacroRecording(int recordMode, int hookMode);
   void StopMacroRecording();
   void SaveMacro();
   void InsertLeftButtonDown();
@@ -314,6 +320,96 @@ class CMainWnd : public DuiLib::WindowImplBase, public SkinChangedReceiver {
   bool IsMacroFixedTimeChecked(COstrelUSBDevice* device);
   // The language's key captions of every keyboard and mouse (after a language change).
   void ApplyLanguageToDevices(int index, bool writeSettings);
+
+  // --- Profile commands, dialogs, key and macro commands (main_wnd_commands_*.cpp). Each takes
+  // the current device and does nothing without one (or for a kind the command is not for),
+  // except where a comment says otherwise.
+  // Profiles (main_wnd_commands_profiles.cpp).
+  void NewProfile();
+  void DeleteProfile();
+  void CopyProfile();
+  void ImportProfile();
+  void ExportProfile();
+  void RenameProfile();
+  // A confirmed reset always ends with EnableDeviceSwitching(0, 1), also without a device.
+  void ResetProfile();
+  void RestoreDefaults();
+  void ShowFunctionPage(int page);
+  // The key button "key_" + n: on the key page the key is selected (a mouse refuses to move the
+  // only left-button key away), on the lighting page a keyboard toggles its custom colour. An n
+  // past the device's key list does nothing.
+  void ValidateKeyAssignment(int n);
+  // The macro upload of apply and reset: WriteMacro of the device's macro list, a box for -1
+  // and for a count; the upload's result.
+  int UploadMacros(COstrelUSBDevice* device);
+  // A language text with its first "%d" replaced by value (never used as a format).
+  DuiLib::CDuiString FormatLanguageText(LPCTSTR languageKey, int value);
+  // The modal message box over this window: a language key, buttons 1 confirm and cancel, 0
+  // confirm only; non-zero when confirmed.
+  UINT ShowBox(LPCTSTR languageKey, int buttonType);
+  UINT ShowPlainTextBox(LPCTSTR text, int buttonType);
+  // Dialogs (main_wnd_commands_dialogs.cpp). Each window opens at most once at a time.
+  void ShowMusicWnd();
+  // "DPI_color_option_" + n: the mouse's stage colour through the colour picker (mouse, 0..4).
+  void ShowDpiColorPicker(int n);
+  void BuildUpdateRecords();
+  const std::vector<UpdateRecord>& GetUpdateRecords() const { return m_updateRecords; }
+  // The open and save dialogs: true with the chosen path, false when cancelled. The open dialog
+  // remembers the chosen file's base name (GetLastFileBaseName).
+  bool OpenFileDialog(LPCTSTR filter, HWND owner, DuiLib::CDuiString& path);
+  bool SaveFileDialog(LPCTSTR filter, HWND owner, DuiLib::CDuiString& path);
+  const DuiLib::CDuiString& GetLastFileBaseName() const { return m_lastFileBaseName; }
+  // Key page (main_wnd_commands_keys.cpp).
+  void OnKeyFunctionSelected();
+  void OnMacroRunModeSelected();
+  void OnModifierOptionSelected(int i);
+  // These two end with EnableDeviceSwitching(0, 0) also without a device.
+  void ApplyKeyFunction();
+  void ShowDefaultKeyFunction();
+  void CancelKeyFunction();
+  // Key assignments and macros to the device; ends with EnableDeviceSwitching(0, 1) unless the
+  // macros did not fit.
+  void WriteKeysAndMacros();
+  // lockControls non-zero: the device selector and the current profile bar follow enabled; the
+  // key page's write, save and cancel buttons are usable exactly while enabled is 0.
+  void EnableDeviceSwitching(int lockControls, int enabled);
+  BYTE IsDeviceSwitchingEnabled() const { return m_deviceSwitching; }
+  // Macro page.
+  void CancelMacroEdit();
+  void ShowSelectedMacro();
+  // The moves and deletions save afterwards; the inserted moves leave that to the caller.
+  void MoveMacroEventUp();
+  void MoveMacroEventDown();
+  void MoveMacroEventToTop();
+  void MoveMacroEventToBottom();
+  void DeleteMacroEvent();
+  void DeleteAllMacroEvents();
+  void InsertMacroHorizontalMove(int left);
+  void InsertMacroVerticalMove(int up);
+  void OnMacroFixedTimeChanged();
+  void OnMacroFollowMouseChanged();
+  // "macro_btn_starredio": a recording in the page's mode; true (and the macro-recording flag
+  // set) only when one started.
+  bool OnMacroRecordStart();
+  // The hooks of a recording: installed (on non-zero; false when that failed) or removed; the
+  // device selector and the profile bar are locked while they are installed.
+  bool SetHookInstalled(int hookMode, int on, int keyboard, int mouse);
+  void AddMacro();
+  void DeleteMacro();
+  void RenameMacro();
+  void ImportMacro();
+  void ExportMacro();
+  // Gun page (current device a mouse).
+  void OnGunSelected(int i);
+  void OnBulletSelected(int i);
+  void SelectAdjacentBullet(int next);
+  void SaveSelectedBullet();
+  void UpdateBulletXText();
+  void UpdateBulletYText();
+  void WriteShootData();
+  void ResetSelectedGun();
+  void ImportShootData();
+  void ExportShootData();
 
   // --- The audio capture, other programs and the music-light styles (main_wnd_cooperation.cpp).
   // The spectrum goes to this window and the capture starts; the capture stops.
@@ -411,4 +507,9 @@ class CMainWnd : public DuiLib::WindowImplBase, public SkinChangedReceiver {
   bool m_destroying = false;
   // The low-level hooks of key capture and macro recording; removed when the window object ends.
   CDeviceHook m_hook;
+  // 1 while no key edit and no macro recording is open (the device-switching flag).
+  BYTE m_deviceSwitching = 1;
+  std::vector<UpdateRecord> m_updateRecords;
+  // The base name of the file last chosen in an open dialog.
+  DuiLib::CDuiString m_lastFileBaseName;
 };

@@ -35,17 +35,7 @@ void CMainWnd::OnControlKillFocus(TNotifyUI&) {}
 void CMainWnd::OnItemActivate(TNotifyUI&) {}
 void CMainWnd::OnControlSetFocus(TNotifyUI&) {}
 void CMainWnd::OnKeyboardLightSelectionEnd(TNotifyUI&) {}
-void CMainWnd::OnMouseLightSelectionEnd(TNotifyUI&) {}
 
-void CMainWnd::OnHookSingleKey(WPARAM, LPARAM) {}
-void CMainWnd::OnHookKbMacro(WPARAM, LPARAM) {}
-void CMainWnd::OnHookKbMacroLater(WPARAM, LPARAM) {}
-void CMainWnd::OnHookKbMacroPrevious(WPARAM, LPARAM) {}
-void CMainWnd::OnHookKbMacroSingle(WPARAM, LPARAM) {}
-void CMainWnd::OnHookMsMacro(WPARAM, LPARAM) {}
-void CMainWnd::OnHookMsMacroLater(WPARAM, LPARAM) {}
-void CMainWnd::OnHookMsMacroPrevious(WPARAM, LPARAM) {}
-void CMainWnd::OnHookMsMacroSingle(WPARAM, LPARAM) {}
 // The key edit's capture hooks: 1 installs both in key-capture mode with this window as target,
 // 0 removes them.
 void CMainWnd::OnHookSwitch(WPARAM wParam) {
@@ -66,22 +56,6 @@ void CMainWnd::PlaceScreenEditors() {}
 void CMainWnd::DestroyScreenEditors() { m_screenEditors.clear(); }
 void CMainWnd::RequestFirmwareUpdate(WPARAM, LPARAM) {}
 void CMainWnd::KeepAliveCurrentKeyboard() {}
-
-void CMainWnd::ApplySelectedProfile() {}
-void CMainWnd::StartMacroRecording(int, int) {}
-void CMainWnd::StopMacroRecording() {}
-void CMainWnd::SaveMacro() {}
-bool CMainWnd::IsMacroFixedTimeChecked(COstrelUSBDevice*) { return false; }
-void CMainWnd::InsertLeftButtonDown() {}
-void CMainWnd::InsertLeftButtonUp() {}
-void CMainWnd::InsertMiddleButtonDown() {}
-void CMainWnd::InsertMiddleButtonUp() {}
-void CMainWnd::InsertRightButtonDown() {}
-void CMainWnd::InsertRightButtonUp() {}
-void CMainWnd::InsertForwardButtonDown() {}
-void CMainWnd::InsertForwardButtonUp() {}
-void CMainWnd::InsertBackButtonDown() {}
-void CMainWnd::InsertBackButtonUp() {}
 
 void CMainWnd::ShowAboutWnd() {}
 void CMainWnd::ShowSetWnd(int) {}

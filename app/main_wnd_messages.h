@@ -4,6 +4,7 @@
 
 #include "devices/keyboard_device.h"  // UWM_FIRMWARE_UPDATE_REQUEST (3333), sent by the wired keyboard
 #include "pages/device_option_ui.h"    // UWM_WIRELESS_MODE_RESULT (3331), sent by the device tabs
+#include "pages/macro_control_ui.h"    // TIMER_MACRO_REFRESH (1056), armed by the macro page
 #include "pages/screen_types.h"        // UWM_SCREEN_UNDO_ENABLE (1012), UWM_SCREEN_VIEW_UPDATE (1013)
 #include "platform/win/winmsg.h"
 
@@ -31,7 +32,6 @@ inline constexpr UINT_PTR TIMER_AFTER_INIT = 1011;
 inline constexpr UINT_PTR TIMER_KEEPALIVE = 1031;
 inline constexpr UINT_PTR TIMER_TRAY_MENU = 1032;
 inline constexpr UINT_PTR TIMER_APPLY_PROFILE = 1055;
-inline constexpr UINT_PTR TIMER_MACRO_REFRESH = 1056;
 inline constexpr UINT_PTR TIMER_GAME_LIGHT = 1066;
 
 inline constexpr UINT kAfterInitMs = 100;

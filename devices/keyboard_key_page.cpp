@@ -110,26 +110,6 @@ bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
          std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) { return std::towlower(x) == std::towlower(y); });
 }
 
-// The key page's 12-byte record and a key-assignment entry are the same bytes: each half is the
-// 16-bit position (the record's key code), type, byte 1, byte 2 and a spare byte.
-KeyFunctionPair ToKeyFunctions(const KeyListEntry& e) {
-  return {{e.keyIndex, static_cast<KeyFunctionType>(e.type), e.code1, e.code2, 0},
-          {e.defaultKeyIndex, static_cast<KeyFunctionType>(e.defaultType), e.defaultCode1, e.defaultCode2, 0}};
-}
-
-KeyListEntry ToKeyListEntry(const KeyFunctionPair& r) {
-  KeyListEntry e;
-  e.keyIndex = r.current.keyCode;
-  e.type = static_cast<BYTE>(r.current.type);
-  e.code1 = r.current.p1;
-  e.code2 = r.current.p2;
-  e.defaultKeyIndex = r.defaults.keyCode;
-  e.defaultType = static_cast<BYTE>(r.defaults.type);
-  e.defaultCode1 = r.defaults.p1;
-  e.defaultCode2 = r.defaults.p2;
-  return e;
-}
-
 int IndexOrZero(int n) { return n >= 0 && n < kOptionCount ? n : 0; }
 
 // Option n of a row of options selected alone (no notification).

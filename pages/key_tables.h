@@ -8,6 +8,7 @@
 #include <array>
 #include <span>
 
+#include "device_core/key_list_entry.h"
 #include "platform/win/wintypes.h"
 
 // What a key does: the type byte of a KeyFunction and of a stored KeyAssignment. Stored in
@@ -68,6 +69,25 @@ struct KeyFunctionPair {
   KeyFunction defaults;
 };
 static_assert(sizeof(KeyFunctionPair) == 12, "a key's pair of records is 12 bytes");
+
+// The key page's 12-byte record and a key-assignment entry are the same bytes: each half is the
+// 16-bit position (the record's key code), type, byte 1, byte 2 and a spare byte.
+constexpr KeyFunctionPair ToKeyFunctions(const KeyListEntry& e) {
+  return {{e.keyIndex, static_cast<KeyFunctionType>(e.type), e.code1, e.code2, 0},
+          {e.defaultKeyIndex, static_cast<KeyFunctionType>(e.defaultType), e.defaultCode1, e.defaultCode2, 0}};
+}
+constexpr KeyListEntry ToKeyListEntry(const KeyFunctionPair& r) {
+  KeyListEntry e;
+  e.keyIndex = r.current.keyCode;
+  e.type = static_cast<BYTE>(r.current.type);
+  e.code1 = r.current.p1;
+  e.code2 = r.current.p2;
+  e.defaultKeyIndex = r.defaults.keyCode;
+  e.defaultType = static_cast<BYTE>(r.defaults.type);
+  e.defaultCode1 = r.defaults.p1;
+  e.defaultCode2 = r.defaults.p2;
+  return e;
+}
 
 // One row of ScanCodeTable: a key as the low-level keyboard hook reports it.
 struct ScanCodeEntry {

@@ -219,20 +219,20 @@ int CMacroControlUI::DeleteSelectedMacro() {
   const int sel = GetSelectedMacroIndex();
   if (list == nullptr || sel < 0) return -1;
   Json::Value config;
-  const bool writable = ReadConfigForRows(config);  // before the row goes: the entries follow the rows
+  // Before the row goes: the entries follow the rows. The list is written first: when it cannot
+  // be, nothing is deleted and the result is -1, so the caller renumbers no key (the macro
+  // numbers of the keys are the list's positions).
+  if (!ReadConfigForRows(config)) return -1;
+  Json::Value& entries = config["MacroInfo"];
+  Json::Value removed;
+  entries.removeIndex(static_cast<Json::ArrayIndex>(sel), &removed);
+  if (WriteJsonFile(macro_file::MacroConfigPath(m_sMacroFolder.str()), config) != 0) return -1;
 
   const std::wstring file = macro_file::MacroFilePath(m_sMacroFolder.str(), Utf8(NameRow(list, sel)->GetUserData()));
   if (!file.empty()) ::DeleteFileW(file.c_str());  // a missing file is no error
   list->RemoveAt(sel);
   if (CListUI* actions = ActionList()) actions->RemoveAll();
   list->SelectItem(0, false);
-
-  if (writable) {
-    Json::Value& entries = config["MacroInfo"];
-    Json::Value removed;
-    entries.removeIndex(static_cast<Json::ArrayIndex>(sel), &removed);
-    WriteConfig(config);
-  }
   const Json::Value& first = JsonMember(JsonItem(JsonMember(config, "MacroInfo"), Json::ArrayIndex{0}), "MacroName");
   const CDuiString name = first.isString() ? Wide(JsonText(first)) : CDuiString();
   if (CControlUI* edit = Find(kNameEdit)) {

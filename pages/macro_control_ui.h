@@ -55,7 +55,8 @@ class CMacroControlUI : public DuiLib::CHorizontalLayoutUI {
   // The same with a name made from the file name of path ("abc" for ".../abc.mac", then "abc_2",
   // "abc_3" ...; the last row that begins with the name decides the number).
   DuiLib::CDuiString AddMacroNamed(const DuiLib::CDuiString& path);
-  // Deletes the selected macro with its file; returns its index, -1 when none is selected.
+  // Deletes the selected macro with its file; returns its index. -1 when none is selected or
+  // "macro.config" cannot be written (nothing is deleted then).
   int DeleteSelectedMacro();
   // Renames the selected macro to the text of "macro_edit_macroname". Result and index:
   // "" / -1 nothing selected; "message_text_5_2" / -2 a leading space; "IsEmpty" / -2 an empty

@@ -22,6 +22,7 @@ constexpr char kMainSkin[] = R"(<?xml version="1.0" encoding="utf-8"?>
       <Button name="minbtn" virtualwnd="mainpage"/>
       <Button name="closebtn" virtualwnd="mainpage"/>
       <Label name="control_light_status"/>
+      <Label name="str_test" visible="false"/>
     </HorizontalLayout>
     <HorizontalLayout name="device_select_layout" height="40"/>
     <VerticalLayout name="device_pages"/>
