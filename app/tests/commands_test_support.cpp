@@ -93,6 +93,7 @@ const wchar_t kPageLayout[] = LR"(<VerticalLayout>
       <Edit name="mouse_y_up_edit" height="20"/><Edit name="mouse_y_down_edit" height="20"/>
     </VerticalLayout>
   </MacroControl>
+  <ShootControl name="ShootControlItem" height="20"/>
   <TabLayout name="device_function_switch"><Control/><Control/><Control/><Control/><Control/><Control/><Control/><Control/><Control/><Control/></TabLayout>
   <TabLayout name="device_key_function_switch"><Control/><Control/><Control/></TabLayout>
 </VerticalLayout>)";
@@ -216,6 +217,10 @@ void CommandsTest::AddPage(COstrelUSBDevice* device, const std::wstring& name) {
   if (CMacroControlUI* macros = MacroPageOf(device)) {
     macros->SetMacroFolder(user.c_str());
     macros->LoadMacroConfig();
+  }
+  if (CShootControlUI* guns = ShootPageOf(device)) {
+    guns->SetShootFolder(user.c_str());
+    guns->SetDefaultShootFolder(device->GetDefaultDataFolder());
   }
   if (CDeviceProfileUI* bar = ProfileBarOf(device)) {
     bar->SetDeviceKind(kind);
