@@ -43,4 +43,5 @@ pellix_test(app_commands_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/commands_profiles_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/commands_files_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/commands_end_to_end_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/commands_dialogs_test.cpp
   LIBS app_main_window test_support_dui test_support_input test_support_hid)

@@ -57,8 +57,6 @@ void CMainWnd::DestroyScreenEditors() { m_screenEditors.clear(); }
 void CMainWnd::RequestFirmwareUpdate(WPARAM, LPARAM) {}
 void CMainWnd::KeepAliveCurrentKeyboard() {}
 
-void CMainWnd::ShowAboutWnd() {}
-void CMainWnd::ShowSetWnd(int) {}
 HWND CMainWnd::ProgressWindowHandle() { return GetProgressWndHandle(); }
 void CMainWnd::CloseMessageBoxes() { CloseAllMessageBoxes(); }
 

@@ -94,6 +94,10 @@ const wchar_t kPageLayout[] = LR"(<VerticalLayout>
     </VerticalLayout>
   </MacroControl>
   <ShootControl name="ShootControlItem" height="20"/>
+  <HorizontalLayout height="10">
+    <Control name="DPI_color_option_0"/><Control name="DPI_color_option_1"/><Control name="DPI_color_option_2"/>
+    <Control name="DPI_color_option_3"/><Control name="DPI_color_option_4"/>
+  </HorizontalLayout>
   <TabLayout name="device_function_switch"><Control/><Control/><Control/><Control/><Control/><Control/><Control/><Control/><Control/><Control/></TabLayout>
   <TabLayout name="device_key_function_switch"><Control/><Control/><Control/></TabLayout>
 </VerticalLayout>)";

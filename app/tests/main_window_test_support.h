@@ -17,6 +17,10 @@ class CMainWndTestAccess {
   static std::vector<COstrelUSBDevice*>& Headsets(CMainWnd& w) { return w.m_headsetDevices; }
   static DuiLib::CTrayIcon& Tray(CMainWnd& w) { return w.m_trayIcon; }
   static void SetSetWnd(CMainWnd& w, HWND h) { w.m_hSetWnd = h; }
+  static HWND SetWnd(CMainWnd& w) { return w.m_hSetWnd; }
+  static HWND AboutWnd(CMainWnd& w) { return w.m_hAboutWnd; }
+  static HWND ColorWnd(CMainWnd& w) { return w.m_hColorWnd; }
+  static HWND MusicWnd(CMainWnd& w) { return w.m_hMusicWnd; }
   static DuiLib::CMenuWnd* TrayMenu(CMainWnd& w) { return w.m_trayMenu; }
   static bool HotPlugStarted(CMainWnd& w) { return w.m_threads[kHotPlugSlot] != nullptr; }
   static std::vector<HidInterfaceRecord>& Found(CMainWnd& w) { return w.m_foundDevices; }
