@@ -202,14 +202,15 @@ void CommandsTest::AddPage(COstrelUSBDevice* device, const std::wstring& name) {
   tab->AttachDevice(device);
   tab->SelectDevice(true);
   const int kind = device->GetKind();
+  // Through the lock the light-sync thread copies the lists under, as tab creation adds.
   if (IsKeyboardKind(kind)) {
-    CMainWndTestAccess::Keyboards(w).push_back(device);
+    w.AddToDeviceList(CMainWndTestAccess::Keyboards(w), device);
   } else if (IsMouseKind(kind)) {
-    CMainWndTestAccess::Mice(w).push_back(device);
+    w.AddToDeviceList(CMainWndTestAccess::Mice(w), device);
   } else if (kind == kDeviceKindMousePad) {
-    CMainWndTestAccess::Pads(w).push_back(device);
+    w.AddToDeviceList(CMainWndTestAccess::Pads(w), device);
   } else {
-    CMainWndTestAccess::Headsets(w).push_back(device);
+    w.AddToDeviceList(CMainWndTestAccess::Headsets(w), device);
   }
 
   const std::wstring user = device->GetUserDataFolder().str();
