@@ -22,7 +22,7 @@ pellix_library(app_main_window
   PUBLIC_LIBS app_parts pages devices device_core_device ostrel_CrashDump platform_dui platform_input platform_win PkgConfig::JSONCPP)
 
 add_executable(pellix ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-target_link_libraries(pellix PRIVATE app_main_window platform_dui_sdl emulator)
+target_link_libraries(pellix PRIVATE app_main_window platform_dui_sdl platform_dui_sni emulator)
 add_dependencies(pellix pellix_resources)
 
 pellix_test(app_main_window_tests
@@ -32,7 +32,8 @@ pellix_test(app_main_window_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/dispatch_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/stop_threads_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/tray_test.cpp
-  LIBS app_main_window test_support_dui)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/tray_bus_test.cpp
+  LIBS app_main_window test_support_dui test_support_dbus platform_dui_sni)
 
 # The profile, dialog, key and macro commands on the real window with recording devices.
 pellix_test(app_commands_tests

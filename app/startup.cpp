@@ -12,6 +12,7 @@
 #include "device_core/trace_log.h"
 #include "pages/msg_wnd.h"
 #include "platform/dui/dui.h"
+#include "platform/win/winpower.h"
 #include "platform/win/winsession.h"
 
 using namespace DuiLib;
@@ -193,9 +194,12 @@ void RealStartupSystem::StartSessionServices() {
       ::PostThreadMessageW(uiThread, WM_QUIT, 0, 0);
     }
   });
+  // Sleep and wake of the machine (none without a system bus).
+  platform::StartPowerNotices();
 }
 
 void RealStartupSystem::StopSessionServices() {
+  platform::StopPowerNotices();
   platform::StopWatchingTerminationSignals();
   platform::StopMessageChannel();
 }
