@@ -1,5 +1,6 @@
 #include "platform/dui/window.h"
 
+#include "platform/dui/frame_drag.h"
 #include "platform/dui/window_backend.h"
 #include "platform/win/wintrace.h"
 
@@ -366,6 +367,7 @@ LRESULT WindowImplBase::HandleCustomMessage(UINT, WPARAM, LPARAM, BOOL& bHandled
 }
 
 LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  if (FrameDragMessage(m_hWnd, m_pm.GetSizeBox(), uMsg, wParam, lParam)) return 0;
   LRESULT lRes = 0;
   BOOL bHandled = TRUE;
   switch (uMsg) {
