@@ -46,3 +46,19 @@ pellix_test(app_commands_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/commands_end_to_end_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/commands_dialogs_test.cpp
   LIBS app_main_window test_support_dui test_support_input test_support_hid)
+
+# The program itself in two processes on a real display, and its start-up time.
+if(TARGET platform_dui_sdl_testing)
+  pellix_test(app_two_process_tests FOREIGN_LEAKS TIMEOUT 300
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/two_process_test.cpp
+    LIBS test_support_program platform_dui_sdl_testing platform_win)
+  if(TARGET app_two_process_tests)
+    add_dependencies(app_two_process_tests pellix)
+  endif()
+  pellix_benchmark(bench_startup
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bench_startup.cpp
+    LIBS test_support_program platform_dui_sdl_testing)
+  if(TARGET bench_startup)
+    add_dependencies(bench_startup pellix)
+  endif()
+endif()

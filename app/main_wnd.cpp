@@ -129,6 +129,7 @@ void CMainWnd::OnWindowInit() {
   g_keyLightLayout = index;
   InitFoundDevices();
   CreateDefaultDeviceTabs();
+  DebugTrace(L"CMainWnd: default device tabs made\n");
   g_screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
   g_screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
   ShowWindow(false);

@@ -175,6 +175,7 @@ void CSdlWindowBackend::ShowNativeWindow(HWND hwnd, int showCmd) {
       SDL_ShowWindow(w->window);
       break;
   }
+  w->shownUnpresented = true;
   Present(*w);
 }
 
@@ -386,6 +387,13 @@ void CSdlWindowBackend::Present(Window& w) {
   SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
   SDL_RenderPresent(w.renderer);
   ++m_presents;
+  if (w.shownUnpresented) {
+    // Start-up measurements wait for this line.
+    w.shownUnpresented = false;
+    const std::string line = std::string("SDL backend: first frame after show presented: ") +
+                             SDL_GetWindowTitle(w.window) + "\n";
+    OutputDebugStringA(line.c_str());
+  }
 }
 
 std::vector<std::uint32_t> CSdlWindowBackend::ReadPresentedPixels(HWND hwnd, int* width, int* height) {
