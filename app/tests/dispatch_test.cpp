@@ -55,6 +55,26 @@ TEST_F(DispatchTest, FrameDragWithoutChangeKeepsTheSize) {
   EXPECT_EQ(env.RegistryValue(L"USERDEF_DPI"), -1);
 }
 
+TEST_F(DispatchTest, DraggingTheFrameThroughTheLayerRescalesTheWindow) {
+  MainWindowHost host;
+  ::SetWindowPos(host.Handle(), nullptr, 100, 50, 1000, 640, SWP_NOZORDER);
+  // The right edge, 100 pixels out: 1100 x 640 proposed, 108 DPI, 1125 x 720 applied.
+  ::SetCursorPos(1098, 300);
+  ::PostMessageW(host.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(998, 250));
+  DuiHost::Pump();
+  ::SetCursorPos(1198, 300);
+  ::PostMessageW(host.Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(1098, 250));
+  ::PostMessageW(host.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(1098, 250));
+  DuiHost::Pump();
+  RECT rc{};
+  ::GetWindowRect(host.Handle(), &rc);
+  EXPECT_EQ(rc.left, 100);
+  EXPECT_EQ(rc.top, 50);
+  EXPECT_EQ(rc.right - rc.left, 1125);
+  EXPECT_EQ(rc.bottom - rc.top, 720);
+  EXPECT_EQ(env.RegistryValue(L"USERDEF_DPI"), 108);
+}
+
 TEST_F(DispatchTest, LightControlRequestTable) {
   struct Case {
     WPARAM w;

@@ -15,7 +15,7 @@ namespace pellix::test {
 namespace {
 
 constexpr char kMainSkin[] = R"(<?xml version="1.0" encoding="utf-8"?>
-<Window size="1000,640">
+<Window size="1000,640" sizebox="4,4,4,4">
   <VerticalLayout name="root">
     <HorizontalLayout height="40">
       <Button name="setbtn" virtualwnd="mainpage"/>

@@ -106,7 +106,7 @@ bool MessageBusLoop::Connect(BusKind kind, const std::string& address) {
       return Connect(kind, session);
     }
   }
-  m_state->error = dbus_error_is_set(&err) ? err.message : (c ? "" : "no bus");
+  m_state->error = dbus_error_is_set(&err) ? err.message : (c ? "" : "no bus address");
   dbus_error_free(&err);
   if (!c) return false;
   dbus_connection_set_exit_on_disconnect(c, FALSE);
