@@ -21,6 +21,8 @@
 //   move                WM_MOVE           lParam MAKELPARAM(client left, top) on the screen
 //   close button        WM_SYSCOMMAND     wParam SC_CLOSE (the window decides; the default handling
 //                                         sends WM_CLOSE; nothing is destroyed by the backend)
+//   display change      WM_DISPLAYCHANGE  posted to every window: wParam bits per pixel, lParam
+//                                         MAKELPARAM(width, height) of the first display
 //   exposed             InvalidateRect-style: the backend calls WindowBackendInvalidated(hwnd, rc)
 //
 // Input messages are posted (PostMessageW) in arrival order; WM_SIZE and WM_SYSCOMMAND are sent. All

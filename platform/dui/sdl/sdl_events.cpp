@@ -268,6 +268,15 @@ void TranslateSdlEvent(CSdlWindowBackend& backend, const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       WindowEvent(backend, event.window);
       return;
+    case SDL_DISPLAYEVENT: {
+      // A display came, went or turned: every window hears of it as a display change, with the
+      // first display's colour depth and size as Windows gives them.
+      SDL_DisplayMode mode{};
+      if (SDL_GetDesktopDisplayMode(0, &mode) != 0) mode = SDL_DisplayMode{};
+      const WPARAM bits = mode.format ? SDL_BITSPERPIXEL(mode.format) : 32;
+      PostMessageW(HWND_BROADCAST, WM_DISPLAYCHANGE, bits, Point(mode.w, mode.h));
+      return;
+    }
     default:
       return;
   }

@@ -171,6 +171,8 @@ TEST_F(OffscreenWindow, NativeEventsBecomeWindowMessages) {
     e.window.event = what;
     return e;
   };
+  auto display = Event(SDL_DISPLAYEVENT);
+  display.display.event = SDL_DISPLAYEVENT_CONNECTED;
   struct Case {
     const char* name;
     SDL_Event event;
@@ -211,10 +213,14 @@ TEST_F(OffscreenWindow, NativeEventsBecomeWindowMessages) {
        [](auto& m) { EXPECT_EQ(LOWORD(m[0].w), 0u); }},
       {"close button: the system menu's close", window(SDL_WINDOWEVENT_CLOSE), {WM_SYSCOMMAND},
        [](auto& m) { EXPECT_EQ(m[0].w, SC_CLOSE); }},
+      {"a display came", display, {WM_DISPLAYCHANGE}, [](auto& m) {
+         EXPECT_GT(m[0].w, 0u);
+         EXPECT_GT(LOWORD(m[0].l), 0u) << "the display's width";
+       }},
   };
   const std::vector<UINT> watched = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_RBUTTONUP, WM_MOUSEWHEEL,
                                      WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_MOUSELEAVE, WM_SETFOCUS, WM_CLOSE,
-                                     WM_ACTIVATE, WM_KILLFOCUS, WM_SYSCOMMAND};
+                                     WM_ACTIVATE, WM_KILLFOCUS, WM_SYSCOMMAND, WM_DISPLAYCHANGE};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     entries.clear();
