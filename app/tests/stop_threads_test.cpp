@@ -53,7 +53,9 @@ TEST(StopThreadsTest, AWorkerIgnoringItsEventCostsTheBoundedWaitThenIsJoined) {
   done = true;
   stepper.join();
   EXPECT_GE(spent, 1000u);
-  EXPECT_LE(spent, 1050u);
+  // Other threads of the window (the hot-plug scan) also wait on the clock, which the stepper moves
+  // on for them too: the bound tells a single bounded wait from a second one or an endless one.
+  EXPECT_LT(spent, 2000u);
   bool traced = false;
   for (const auto& line : trace.Lines()) traced = traced || line.find(L"thread 3 did not end") != std::wstring::npos;
   EXPECT_TRUE(traced);
