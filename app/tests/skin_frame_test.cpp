@@ -54,11 +54,16 @@ class SkinPopup : public ::testing::Test {
   }
   void TearDown() override {
     recorder.RemoveObserver();
+    // A popup still open ends with its window, before the main window goes.
+    for (HWND h : frames)
+      if (::IsWindow(h)) ::DestroyWindow(h);
+    DuiHost::Pump();
     main.reset();
   }
   CControlUI* Anchor() { return main->Window().GetPaintManager()->FindControl(L"setbtn"); }
   CSkinFrame* OpenFrame() {
     CSkinFrame* f = CSkinFrame::Open(main->Handle(), Anchor());
+    if (f != nullptr) frames.push_back(f->GetHWND());
     DuiHost::Pump();
     return f;
   }
@@ -68,6 +73,7 @@ class SkinPopup : public ::testing::Test {
   MainWindowEnvironment env;
   std::unique_ptr<MainWindowHost> main;
   Recorder recorder;
+  std::vector<HWND> frames;
 };
 
 }  // namespace
