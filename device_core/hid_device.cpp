@@ -82,6 +82,16 @@ bool UnpackReport(const BYTE* report, USHORT reportLength, HIDP_REPORT_TYPE repo
   return true;
 }
 
+ULONG FirstUsageOfReport(const BYTE* report, const HidDataItem* items, ULONG itemCount) {
+  if (report == nullptr || items == nullptr) return 0;
+  for (ULONG i = 0; i < itemCount; ++i) {
+    const HidDataItem& item = items[i];
+    if (item.reportId != report[0]) continue;
+    return item.isButton ? item.button.usages[0] : item.value.usage;
+  }
+  return 0;
+}
+
 CHidDevice::CHidDevice() = default;
 
 CHidDevice::~CHidDevice() {

@@ -46,6 +46,12 @@ struct HidDataItem {
 bool UnpackReport(const BYTE* report, USHORT reportLength, HIDP_REPORT_TYPE reportType, HidDataItem* items,
                   ULONG itemCount, PHIDP_PREPARSED_DATA preparsedData);
 
+// The event of an input report just unpacked: the first usage of the first item of that report
+// (its id is the report's first byte), a button item's first usage down or a value item's usage.
+// Items of other reports keep what their own last report said and are not looked at, so a reply
+// on a shared interface is not taken for the event before it. 0 when no item belongs to the report.
+ULONG FirstUsageOfReport(const BYTE* report, const HidDataItem* items, ULONG itemCount);
+
 class CHidDevice {
  public:
   CHidDevice();

@@ -472,9 +472,8 @@ void COstrelHS6533Device::SyncThreadProc(const CDeviceWorker::StopToken& stop) {
     // No time-out: a stop aborts the read.
     if (buffer == nullptr || !input.ReadReport(buffer, input.GetCaps().InputReportByteLength, &read, INFINITE)) continue;
     if (!input.UnpackReport(buffer, static_cast<USHORT>(read), HidP_Input)) continue;
-    const HidDataItem* items = input.GetInputItems();
-    if (items == nullptr || input.GetInputItemCount() == 0) continue;
-    const int request = items[0].isButton ? static_cast<int>(items[0].button.usages[0]) : static_cast<int>(items[0].value.usage);
+    // The interface also carries the command link's replies: only the report's own item counts.
+    const int request = static_cast<int>(FirstUsageOfReport(buffer, input.GetInputItems(), input.GetInputItemCount()));
     DebugTrace(L"headset sync report: " + std::to_wstring(request));
     if (request != kUsageReadMeBack) continue;
     DebugTrace(L"headset asks to be read back");

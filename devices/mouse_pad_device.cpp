@@ -190,9 +190,7 @@ void COstrelMousePadDevice::StopInputThread() { m_inputWorker.Stop(); }
 
 int COstrelMousePadDevice::DecodeRequest(CHidDevice& input, DWORD length) {
   if (!input.UnpackReport(input.GetInputReportBuffer(), static_cast<USHORT>(length), HidP_Input)) return 0;
-  const HidDataItem* items = input.GetInputItems();
-  if (items == nullptr || input.GetInputItemCount() == 0) return 0;
-  return items[0].isButton ? static_cast<int>(items[0].button.usages[0]) : static_cast<int>(items[0].value.usage);
+  return static_cast<int>(FirstUsageOfReport(input.GetInputReportBuffer(), input.GetInputItems(), input.GetInputItemCount()));
 }
 
 void COstrelMousePadDevice::InputThreadBody(const CDeviceWorker::StopToken& stop) {

@@ -270,10 +270,8 @@ void COstrelMouseDevice::InputThreadBody(int kind, const CDeviceWorker::StopToke
     DWORD read = 0;
     if (!hid.ReadReport(report.data(), length, &read, INFINITE)) continue;
     WORD usage = 0;
-    if (hid.UnpackReport(report.data(), static_cast<USHORT>(read), HidP_Input) && hid.GetInputItemCount() > 0) {
-      const HidDataItem& item = hid.GetInputItems()[0];
-      usage = item.isButton != 0 ? static_cast<WORD>(item.button.usages[0]) : item.value.usage;
-    }
+    if (hid.UnpackReport(report.data(), static_cast<USHORT>(read), HidP_Input))
+      usage = static_cast<WORD>(FirstUsageOfReport(report.data(), hid.GetInputItems(), hid.GetInputItemCount()));
     DebugTrace((wired ? L"mouse input: usage " : L"mouse receiver input: usage ") + std::to_wstring(usage));
     OnInputUsage(usage, kind);
   }

@@ -196,6 +196,10 @@ TEST_F(HidDeviceTest, UnpackReportDecodesButtonsWithinRangeAndValues) {
   EXPECT_TRUE(device.UnpackReport(report9, sizeof report9, HidP_Input));
   EXPECT_EQ(items[2].value.value, 10u);
   EXPECT_EQ(items[5].isSet, 0);
+  // The event of a report is its own first item's: report 9 has none, whatever report 1 left.
+  EXPECT_EQ(FirstUsageOfReport(report1, items, device.GetInputItemCount()), 2u);
+  EXPECT_EQ(FirstUsageOfReport(report9, items, device.GetInputItemCount()), 0u);
+  EXPECT_EQ(FirstUsageOfReport(nullptr, items, device.GetInputItemCount()), 0u);
 
   // The is-set flags stay once set; a new report replaces the usages.
   const BYTE report1b[] = {0x01, 0x01, 1, 2, 3};

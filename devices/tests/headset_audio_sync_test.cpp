@@ -72,14 +72,9 @@ TEST_F(HeadsetSync, AReadMeBackRequestRereadsTheHeadsetOnceAfterFiveHundredMilli
   EXPECT_EQ(ProfileReads(rig), 1);
   // The device tab's own connect reads the block too; only the read-back tells the owner.
   device_test::Step(1000);
-#if defined(__SANITIZE_THREAD__)
-  // Open fault: when the read-back's replies reach the sync channel late (the slow timing of a
-  // ThreadSanitizer build), the channel, which shares the command interface, takes a reply for a
-  // second request and the headset is read again. Checked in the other builds only until mended.
-  EXPECT_GE(ProfileReads(rig), 1);
-#else
+  // The read-back's own replies reach the sync channel too (it shares the command interface):
+  // they are no new request.
   EXPECT_EQ(ProfileReads(rig), 1) << "once";
-#endif
 
   rig.hs->CloseSyncChannel();
   EXPECT_FALSE(rig.hs->IsSyncThreadRunning());
