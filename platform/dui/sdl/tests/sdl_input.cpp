@@ -1,0 +1,53 @@
+#include "platform/dui/sdl/tests/sdl_input.h"
+
+#include <SDL.h>
+
+namespace platform::dui::testing {
+
+namespace {
+
+bool WindowId(CSdlWindowBackend& backend, HWND hwnd, Uint32* id) {
+  CSdlWindowBackend::Window* w = backend.Find(hwnd);
+  if (w == nullptr || w->window == nullptr) return false;
+  *id = SDL_GetWindowID(w->window);
+  return true;
+}
+
+void Button(CSdlWindowBackend& backend, Uint32 id, POINT pt, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.windowID = id;
+  e.button.which = 0;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = 1;
+  e.button.x = pt.x;
+  e.button.y = pt.y;
+  backend.InjectEvent(e);
+}
+
+}  // namespace
+
+bool InjectPointerMove(CSdlWindowBackend& backend, HWND hwnd, POINT pt) {
+  Uint32 id = 0;
+  if (!WindowId(backend, hwnd, &id)) return false;
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = id;
+  e.motion.which = 0;
+  e.motion.x = pt.x;
+  e.motion.y = pt.y;
+  backend.InjectEvent(e);
+  return true;
+}
+
+bool InjectLeftClick(CSdlWindowBackend& backend, HWND hwnd, POINT pt) {
+  Uint32 id = 0;
+  if (!WindowId(backend, hwnd, &id)) return false;
+  InjectPointerMove(backend, hwnd, pt);
+  Button(backend, id, pt, true);
+  Button(backend, id, pt, false);
+  return true;
+}
+
+}  // namespace platform::dui::testing
