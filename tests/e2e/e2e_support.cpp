@@ -33,7 +33,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // One backend for the process: SDL's video starts once (every scenario of a program shares it).
+// The windows' software frame buffers are not backed by GL: the GL driver's worker threads (which stay
+// for the life of the process) would hide the program's own in the thread counts.
 platform::dui::CSdlWindowBackend* SharedBackend() {
+  ::setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
   static auto* backend = new platform::dui::CSdlWindowBackend("x11");
   return backend;
 }
@@ -81,6 +84,20 @@ int ThreadCount() {
     ++n;
   }
   return n;
+}
+
+std::string ThreadNames() {
+  std::map<std::string, int> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream in(entry.path() / "comm");
+    std::string name;
+    std::getline(in, name);
+    ++names[name];
+  }
+  std::string text;
+  for (const auto& [name, n] : names) text += (text.empty() ? "" : ", ") + name + (n > 1 ? " x" + std::to_string(n) : "");
+  return text;
 }
 
 std::map<std::string, std::string> FilesBelow(const std::string& folder) {

@@ -63,6 +63,8 @@ bool PumpUntil(const std::function<bool()>& cond, int limitMs = kWaitMs);
 void PumpFor(int ms);
 // The threads of this process now (/proc/self/task).
 int ThreadCount();
+// Their names, with a count where several share one ("name x3"), for failure messages.
+std::string ThreadNames();
 // Every regular file below folder (relative path, bytes).
 std::map<std::string, std::string> FilesBelow(const std::string& folder);
 
