@@ -647,6 +647,8 @@ void CMainWnd::ShowDeviceTab(int index, bool show, bool select) {
     ++shown;
     if (tab->IsSynchroSelected()) ++synchro;
   }
+  // Whole-program measurements and the screenshot script wait for this line (PELLIX_TRACE=1).
+  DebugTrace(L"device tabs shown: " + std::to_wstring(shown) + L"\n");
   CControlUI* noDevice = m_pm.FindControl(_T("No_device_Link"));
   CControlUI* pages = m_pm.FindControl(_T("device_switch"));
   if (shown > 0) {

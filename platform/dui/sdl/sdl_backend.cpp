@@ -55,6 +55,10 @@ CSdlWindowBackend::CSdlWindowBackend(const char* driver) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The software renderer's window surface goes to the X server as it is: on X11, SDL would
+  // otherwise copy it through a hidden GL renderer, loading the GL driver (with Mesa's software
+  // driver: some 60 MB resident and a thread per core) for every window.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // An explicit driver wins over $SDL_VIDEODRIVER; without one the variable or SDL decides.
   if (driver) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
   else SDL_ResetHint(SDL_HINT_VIDEODRIVER);

@@ -1,0 +1,173 @@
+// The whole program as a user runs it: the real executable on a real display (Xvfb when none is
+// set), the four emulated devices (PELLIX_HID=emulated), fresh folders.
+// - Start: from the spawn to the main window's first presented frame (the manual time) and to
+//   the four device tabs shown (four_tabs_ms); a user's first start (fresh folders each time)
+//   and later starts (folders kept). Goals: 300 ms and 1 s.
+// - Idle: the CPU of the whole process (every thread) over 10 s with the devices running their
+//   default light effects, the window shown (cpu_percent, of one core; goal under 2), and hidden
+//   to the tray (no more than shown); resident memory when the four tabs are shown and after the
+//   10 s (rss_start_mb, rss_10s_mb; goal under 150). A private message bus with a stand-in tray
+//   host lets the tray's activation hide the window as a panel click does.
+// The trace (PELLIX_TRACE=1) gives the start's marks: the SDL backend's first-frame line and the
+// main window's "device tabs shown: 4".
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/tests/program_probe.h"
+#include "platform/dui/sdl/tests/xvfb_display.h"
+#include "tests/support/dbus_support.h"
+#include "tests/support/program_run.h"
+
+namespace {
+
+using test_support::ProgramFolders;
+using test_support::ProgramRun;
+
+constexpr int kTimeoutMs = 60000;
+constexpr int kSettleMs = 2000;
+constexpr int kIdleSeconds = 10;
+
+double Ms(ProgramRun::Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+bool Display(benchmark::State& state) {
+  std::string why;
+  if (platform::dui::testing::EnsureDisplay(&why)) return true;
+  state.SkipWithError(("no display: " + why).c_str());
+  return false;
+}
+
+// Starts the program and waits for its two start marks; false (the reason in the state) when one
+// did not come.
+bool StartToTabs(benchmark::State& state, ProgramRun& run, const ProgramFolders& folders,
+                 const std::string& bus, ProgramRun::Clock::duration* frame, ProgramRun::Clock::duration* tabs) {
+  if (!run.Start(test_support::ExecutableFolder() + "/pellix",
+                 test_support::EmulatedProgramEnvironment(folders, bus))) {
+    state.SkipWithError("the program could not be started");
+    return false;
+  }
+  *frame = run.WaitForLine(test_support::kFirstFrameLine, kTimeoutMs);
+  *tabs = run.WaitForLine(test_support::kFourTabsLine, kTimeoutMs);
+  if (frame->count() < 0 || tabs->count() < 0) {
+    state.SkipWithError("no first frame or not four device tabs shown");
+    return false;
+  }
+  return true;
+}
+
+bool EndsCleanly(benchmark::State& state, ProgramRun& run) {
+  run.Signal(SIGTERM);
+  if (run.WaitForExit(kTimeoutMs) == 0) return true;
+  state.SkipWithError("the program did not end with 0 on SIGTERM");
+  return false;
+}
+
+bool StartOnce(benchmark::State& state, const ProgramFolders& folders, bool measure) {
+  ProgramRun run;
+  ProgramRun::Clock::duration frame{}, tabs{};
+  if (!StartToTabs(state, run, folders, {}, &frame, &tabs) || !EndsCleanly(state, run)) return false;
+  if (measure) {
+    state.SetIterationTime(std::chrono::duration<double>(frame).count());
+    state.counters["four_tabs_ms"] = Ms(tabs);
+  }
+  return true;
+}
+
+void BM_ProgramFirstStart(benchmark::State& state) {
+  if (!Display(state)) return;
+  for (auto _ : state) {
+    ProgramFolders folders;
+    if (!StartOnce(state, folders, true)) break;
+  }
+}
+BENCHMARK(BM_ProgramFirstStart)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ProgramLaterStart(benchmark::State& state) {
+  if (!Display(state)) return;
+  static std::unique_ptr<ProgramFolders> folders;
+  if (!folders) {
+    folders = std::make_unique<ProgramFolders>();
+    if (!StartOnce(state, *folders, false)) return;  // the first start makes the folders
+  }
+  for (auto _ : state) {
+    if (!StartOnce(state, *folders, true)) break;
+  }
+}
+BENCHMARK(BM_ProgramLaterStart)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// Waits (wall time) until the main window's map state is the one wanted.
+bool WaitForViewable(bool viewable, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const auto w = test_support::FindWindow(test_support::kMainWindowTitle);
+    if (w.found && w.viewable == viewable) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// state.range(0): 0 the window shown, 1 hidden to the tray.
+void BM_ProgramIdle(benchmark::State& state) {
+  if (!Display(state)) return;
+  const bool hidden = state.range(0) != 0;
+  for (auto _ : state) {
+    test_support::PrivateBus bus;
+    test_support::FakeTrayWatcher watcher;
+    if (!bus.Ok() || !watcher.Start(bus.Address(), true)) {
+      state.SkipWithError("no private message bus with a tray host");
+      break;
+    }
+    ProgramFolders folders;
+    ProgramRun run;
+    ProgramRun::Clock::duration frame{}, tabs{};
+    if (!StartToTabs(state, run, folders, bus.Address(), &frame, &tabs)) break;
+    const double rssStart = test_support::ProcessResidentMb(run.Pid());
+    if (!watcher.WaitForItems(1, kTimeoutMs) || !WaitForViewable(true, kTimeoutMs)) {
+      state.SkipWithError("no tray item, or the main window is not shown");
+      break;
+    }
+    if (hidden) {
+      // The panel's click on the icon: the shown window goes to the tray.
+      if (!watcher.CallItem(watcher.Items().front().service, "Activate") || !WaitForViewable(false, kTimeoutMs)) {
+        state.SkipWithError("the tray's activation did not hide the window");
+        break;
+      }
+    }
+    // The start's exchanges with the devices end first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+    const double cpu0 = test_support::ProcessCpuSeconds(run.Pid());
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
+    const double cpu1 = test_support::ProcessCpuSeconds(run.Pid());
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double rss10 = test_support::ProcessResidentMb(run.Pid());
+    const bool stillAsWanted = test_support::FindWindow(test_support::kMainWindowTitle).viewable != hidden;
+    if (!EndsCleanly(state, run)) break;
+    if (cpu0 < 0 || cpu1 < 0 || rssStart < 0 || rss10 < 0 || !stillAsWanted) {
+      state.SkipWithError("the process could not be read, or the window changed its state");
+      break;
+    }
+    state.SetIterationTime(wall);
+    state.counters["cpu_percent"] = 100.0 * (cpu1 - cpu0) / wall;
+    state.counters["rss_start_mb"] = rssStart;
+    state.counters["rss_10s_mb"] = rss10;
+  }
+}
+BENCHMARK(BM_ProgramIdle)->ArgName("hidden")->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
