@@ -62,3 +62,12 @@ if(TARGET platform_dui_sdl_testing)
     add_dependencies(bench_startup pellix)
   endif()
 endif()
+
+# The profile commands' cost: apply on the emulated keyboard and mouse, a macro deletion across
+# 50 profiles.
+pellix_benchmark(bench_profile_commands
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/main_window_test_support.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/commands_test_support.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/bench_profile_commands.cpp
+  LIBS app_main_window test_support_dui test_support_input test_support_hid GTest::gtest)
