@@ -18,6 +18,8 @@ pellix_library(app_main_window
     ${CMAKE_CURRENT_LIST_DIR}/main_wnd_commands_keys.cpp
     ${CMAKE_CURRENT_LIST_DIR}/main_wnd_commands_profiles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/main_wnd_commands_dialogs.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/main_wnd_forwarders.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/main_wnd_headset.cpp
     ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
   PUBLIC_LIBS app_parts pages devices device_core_device ostrel_CrashDump platform_dui platform_input platform_win PkgConfig::JSONCPP)
 

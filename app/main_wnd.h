@@ -12,8 +12,11 @@
 //                           the registry values and the data folders
 //   main_wnd_devices.cpp    the found-device list, the hot-plug thread, device tabs, attach and
 //                           detach
-//   main_wnd_handlers.cpp   the page handlers and forwarders (clicks, selections, values,
-//                           focus, hooks, profiles, macros, screen)
+//   main_wnd_handlers.cpp   the page handlers (clicks, selections, values, focus, the screen
+//                           page's buttons, the firmware offer)
+//   main_wnd_forwarders.cpp the forwarders to the current device (light and music chains,
+//                           colour edits, light to all devices, screen editor, mouse tabs)
+//   main_wnd_headset.cpp    the headset's forwarders
 //   main_wnd_cooperation.cpp  the audio recorder, copy data from the capture and from other
 //                           programs, the device-table export, music-light styles
 //   light_sync.cpp          light synchronisation across devices, the device lists' lock
@@ -25,6 +28,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -44,6 +48,7 @@
 
 class CMainWnd;
 class CMpDevicePowerUI;
+class COstrelKeyboardDevice;
 
 // Copies of the four device lists, taken under the lists' lock, and the lists' generation then.
 struct DeviceListCopy {
@@ -99,6 +104,11 @@ int TrayMenuDpi(int monitorWidth, int monitorHeight);
 void GetTaskbarEdge(POINT& point, DWORD& alignment);
 // The DPI a frame drag asks for (edge: the WM_SIZING edge), 0 when the size did not change.
 int DpiForFrameDrag(int edge, int proposedWidth, int proposedHeight, int currentWidth, int currentHeight);
+
+// Tests answer the main window's message boxes with this (null: the real box). Arguments: title
+// (null for none), text, isResourceText, buttons; the result is the box's.
+using MainMessageBoxFn = std::function<UINT(LPCTSTR title, LPCTSTR text, int isResourceText, int buttons)>;
+void SetMainMessageBoxForTesting(MainMessageBoxFn fn);
 
 class CMainWnd : public DuiLib::WindowImplBase, public SkinChangedReceiver {
  public:
@@ -411,6 +421,81 @@ class CMainWnd : public DuiLib::WindowImplBase, public SkinChangedReceiver {
   void ImportShootData();
   void ExportShootData();
 
+  // --- Forwarders to the current device (main_wnd_forwarders.cpp). Each does nothing without a
+  // current device or with a device of another kind than it needs. The light chain: the light
+  // setting read, changed, stored (SetLightInfo), the profile saved and applied, the settings
+  // written with the standard values (WriteCurrentSettings).
+  void WriteCurrentSettings(COstrelUSBDevice* device);
+  void OnLightModeSelected();
+  void OnCustomLightSlotSelected();
+  void OnLightBrightnessChanged();
+  void OnLightSpeedChanged();
+  void OnSecondaryLightModeSelected();
+  void OnLightPalletColorChanged();
+  void OnLightRedEdited();
+  void OnLightGreenEdited();
+  void OnLightBlueEdited();
+  void OnSevenColorChanged();
+  void OnPresetColorClicked(int index);
+  void OnLightDirectionChanged(int direction);
+  void FillCustomLightColors(int on);
+  void ToggleKeyboardLight();
+  // The current device's lighting on every device with an open link, as the synchronised pattern.
+  void ApplyLightToAllDevices();
+  // The music lighting: the audio chain (read with the flag, changed, stored, saved, applied).
+  void OnAudioLightModeChanged();
+  void OnAudioColorTargetChanged();
+  void ClearAudioBackground();
+  void OnAudioPalletColorChanged();
+  void OnAudioPresetColorClicked(int index);
+  void OnAudioColorEdited(int component);
+  // Headset (kind 7).
+  void ToggleMagicVoice();
+  void SelectMagicVoice(int index);
+  void ToggleMicMute();
+  void SetMicVolume();
+  void ToggleMonitorMute();
+  void SetMonitorVolume();
+  void SetEqBand(int band);
+  void SelectEqPreset(int index);
+  void ApplySelectedEqPreset();
+  void SaveEqPreset();
+  void DeleteEqPreset();
+  // Keyboard screen editor.
+  void InitScreenEditorFrames();
+  void CloseScreenEditor();
+  void SelectScreenFunction(int page);
+  void ImportScreenImage();
+  void ImportScreenVideo();
+  void ExportScreenImage();
+  void ExportScreenVideo();
+  void ChoosePenColor();
+  void ChooseBackgroundColor();
+  // Other forwarders.
+  void ShowMouseSettingsTab(int tab);
+  void ToggleProfileMenu();
+  void OnKeyShakeChanged();
+
+  // --- Page handler helpers (main_wnd_handlers.cpp).
+  // The light, key, macro and system tabs leave the screen page only after the user confirmed
+  // dropping unsaved frames; page is 1..4.
+  void SwitchFunctionPageGuarded(int page);
+  // The keyboard's animation upload with its confirmations; the long-upload flag is 0 afterwards.
+  void UploadAnimation(COstrelKeyboardDevice* keyboard);
+  // Saves the current frame or all frames: "save_succeed" and the changed flag cleared only when
+  // every file was written; over the frame limit "message_erro_over_text", a failed write
+  // "save_erro_text".
+  void SaveScreenFrames(COstrelKeyboardDevice* keyboard, bool all);
+  // A message box over this window without a title: text a language key (isResourceText 1) or a
+  // plain text; buttons 0 confirm only, 1 confirm and cancel. Non-zero when confirmed.
+  UINT AskUser(LPCTSTR text, int isResourceText, int buttons, LPCTSTR title = nullptr);
+
+  // The skin popup below the skin button (main_wnd_handlers.cpp).
+  void ShowSkinFrame();
+  // The colour picker over this window with colour shown first; true and the chosen colour when
+  // the user confirmed (main_wnd_forwarders.cpp).
+  bool PickColor(DWORD& colour);
+
   // --- The audio capture, other programs and the music-light styles (main_wnd_cooperation.cpp).
   // The spectrum goes to this window and the capture starts; the capture stops.
   void StartAudioRecorder();
@@ -504,6 +589,8 @@ class CMainWnd : public DuiLib::WindowImplBase, public SkinChangedReceiver {
   bool m_gameEpisode = false;
   BYTE m_gameSavedMode = 0;
   bool m_exitPending = false;
+  // 1 while the firmware offer's box is shown: a repeated offer is ignored.
+  bool m_firmwareOfferShown = false;
   bool m_destroying = false;
   // The low-level hooks of key capture and macro recording; removed when the window object ends.
   CDeviceHook m_hook;

@@ -64,8 +64,9 @@ void ReloadRegistry();
 }  // namespace platform
 
 // Starts a program without a shell: file is executed with parameters split like a command line
-// ("..." groups words). Verbs other than "open"/null, and targets that are not executables, do
-// nothing and trace a line. Returns a value above 32 on success, as on Windows.
+// ("..." groups words). directory (null or empty: this process's) is the program's working folder
+// and the folder a relative file is found in. Verbs other than "open"/null, and targets that are
+// not executables, do nothing and trace a line. Returns a value above 32 on success, as on Windows.
 HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, int show);
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;

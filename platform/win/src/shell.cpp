@@ -259,12 +259,14 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LP
   std::wstring path(file);
   for (auto& c : path)
     if (c == L'\\') c = L'/';
-  if (directory && *directory && path.front() != L'/') {
+  std::string workingFolder;  // the child's, as on Windows; empty: this process's
+  if (directory && *directory) {
     std::wstring dir(directory);
     for (auto& c : dir)
       if (c == L'\\') c = L'/';
     if (dir.back() != L'/') dir += L'/';
-    path = dir + path;
+    if (path.front() != L'/') path = dir + path;
+    workingFolder = platform::ToUtf8(dir);
   }
   const std::string exe = platform::ToUtf8(path);
   struct stat st{};
@@ -277,9 +279,13 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LP
   argv.push_back(arg0.data());
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
   pid_t pid = 0;
-  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-    return fail(L"could not start: " + path, 31);
+  const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return fail(L"could not start: " + path, 31);
   // The child is not waited for; reap it when it ends so that no zombie stays behind.
   std::thread([pid] {
     int status = 0;

@@ -131,6 +131,19 @@ TEST(ShellExecute, StartsAProgramWithoutAShellAndRefusesTheRest) {
   fs::remove_all(dir);
 }
 
+TEST(ShellExecute, TheDirectoryIsTheProgramsWorkingFolder) {
+  char tmpl[] = "/tmp/pellix-exec-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  // A relative name: made in the working folder the call gives, not in this process's.
+  HINSTANCE r = ShellExecuteW(nullptr, L"open", L"/usr/bin/touch", L"made_here", platform::FromUtf8(dir).c_str(), SW_SHOW);
+  EXPECT_GT(reinterpret_cast<std::uintptr_t>(r), 32u);
+  for (int i = 0; i < 200 && !fs::exists(dir + "/made_here"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(fs::exists(dir + "/made_here"));
+  EXPECT_FALSE(fs::exists("made_here"));
+  fs::remove_all(dir);
+}
+
 TEST(Trace, CaptureSeesDebugOutput) {
   platform::TraceCapture capture;
   OutputDebugStringW(L"命令 04 00");

@@ -1,0 +1,294 @@
+// The keyboard-screen buttons of the main window over the emulated keyboard: the keyboard's page
+// inside a real CMainWnd (headless), its editor window, the animation upload with its questions
+// answered by the message-box double, frame saves and clearing all frames.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/tests/main_window_test_support.h"
+#include "device_core/device_link.h"
+#include "device_core/tests/device_test_host.h"
+#include "device_core/tests/device_test_link.h"
+#include "devices/keyboard_device.h"
+#include "devices/screen_codec.h"
+#include "emulator/keyboard_firmware.h"
+#include "pages/device_option_ui.h"
+#include "pages/screen_types.h"
+#include "pages/screen_wnd.h"
+#include "platform/dui/list.h"
+#include "tests/support/hid_support.h"
+
+using namespace DuiLib;
+using namespace pellix::test;
+
+namespace {
+
+constexpr char kScreenMainSkin[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="1000,640">
+  <VerticalLayout name="root">
+    <HorizontalLayout height="40">
+      <Button name="setbtn" virtualwnd="mainpage"/>
+      <Button name="closebtn" virtualwnd="mainpage"/>
+      <Label name="control_light_status"/>
+      <Label name="str_test" visible="false"/>
+    </HorizontalLayout>
+    <HorizontalLayout name="device_select_layout" height="40"/>
+    <VerticalLayout name="device_pages">
+      <OstrelKeyboardDevice name="keyboard">
+        <SelectPanel name="keyboard_device_key_light_0"/>
+        <TabLayout name="device_function_switch"><Control/><Control/><Control/><Control/><Control/></TabLayout>
+        <TabLayout name="device_key_function_switch"><Control/><Control/><Control/></TabLayout>
+        <Edit name="frame_interval_time_edit"/>
+        <HorizontalLayout name="screen_view_tab"/>
+        <Label name="frame_count_label" resourcetext="false"/>
+        <Button name="screen_undo_btn"/>
+        <Button name="Pen_Color_Opation"/>
+        <Button name="Bkground_Color_Opation"/>
+        <Combo name="screen_mode_combo_Select"><ListLabelElement text="p"/><ListLabelElement text="a"/></Combo>
+        <Combo name="Screen_tool_combo_Select"><ListLabelElement text="pen"/><ListLabelElement text="eraser"/></Combo>
+        <Combo name="Pixel_size_combo_Select"><ListLabelElement text="1"/><ListLabelElement text="2"/></Combo>
+      </OstrelKeyboardDevice>
+    </VerticalLayout>
+    <VerticalLayout name="No_device_Link"/>
+  </VerticalLayout>
+</Window>
+)";
+
+constexpr char kProgressLayout[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="300,120"><VerticalLayout><Label name="MessageTitle" />
+<Progress name="updating_status_progress" min="0" max="100" /><Label name="updating_status_value" />
+</VerticalLayout></Window>)";
+constexpr char kEditorLayout[] = R"(<?xml version="1.0" encoding="utf-8"?><Window><VerticalLayout /></Window>)";
+constexpr char kLanguage[] =
+    R"xml(<Language><Text id="upload_erro_over_text" value="At most %d frames (%s)"/></Language>)xml";
+
+// The default frame file: one black frame of the default picture.
+constexpr char kDefaultFrames[] = R"({"Frame": [{"SaveFameDir": "ScreenFamres\\0.bmp",
+  "PenColor": {"Red": 1, "Green": 2, "Blue": 3}, "BkGroundColor": {"Red": 0, "Green": 0, "Blue": 0}}]})";
+
+std::string BlackBmp(int w, int h) {
+  std::vector<BYTE> px(static_cast<std::size_t>(w) * h * 4, 0);
+  const std::vector<BYTE> file = screen::BmpFileBytes(px.data(), w, h, 32);
+  return std::string(file.begin(), file.end());
+}
+
+emulator::KeyboardDescription ScreenKeyboard(int capacity) {
+  emulator::KeyboardDescription d = emulator::StandardKeyboard();
+  d.screenWidth = 8;
+  d.screenHeight = 4;
+  d.screenCapacity = static_cast<std::uint8_t>(capacity);
+  return d;
+}
+
+class ScreenHandlerTest : public ::testing::Test {
+ public:
+  explicit ScreenHandlerTest(int capacity = 60) {
+    for (const wchar_t* folder : {L"", L"skin/"}) {
+      env.Folder().Write(std::wstring(folder) + L"MsgProgressWnd.xml", kProgressLayout);
+      env.Folder().Write(std::wstring(folder) + L"screen.xml", kEditorLayout);
+    }
+    env.Folder().Write(L"skin/main.xml", kScreenMainSkin);
+    env.Folder().Write(L"skin/lan_en.xml", kLanguage);
+    env.Folder().Write(L"DefaultData/ScreenFrame.json", kDefaultFrames);
+    env.Folder().Write(L"DefaultData/midefault.bmp", BlackBmp(8, 4));
+    device = bus.Plug(emulator::models::MakeKeyboard(ScreenKeyboard(capacity), false));
+    host = std::make_unique<MainWindowHost>();
+    SetMainMessageBoxForTesting([this](LPCTSTR, LPCTSTR text, int resource, int buttons) {
+      boxes.push_back({text ? text : L"", resource, buttons});
+      const UINT answer = answers.empty() ? 0 : answers.front();
+      if (!answers.empty()) answers.erase(answers.begin());
+      return answer;
+    });
+    kb = dynamic_cast<COstrelKeyboardDevice*>(Pm().FindControl(_T("keyboard")));
+    if (!kb || !device) return;
+    kb->SetPageXmlPath(L"XML/DeviceXml/keyboarddevice.xml");
+    kb->SetOwnerWindow(host->Handle());
+    kb->SetKeyCount(keyboard::kKeyPositions);
+    kb->SetLedCount(keyboard::kKeyPositions);
+    kb->SetProfileId(L"profile1");
+    kb->SetDeviceName(L"keyboard");
+    kb->SetDeviceIndex(0);
+    kb->SetLightConfigName(L"morvel_light");
+    kb->InitPage();
+    attached = device_test::AttachCommandLink(kb->GetCommandLink(), *device, false);
+    auto* tabs = static_cast<CContainerUI*>(Pm().FindControl(_T("device_select_layout")));
+    auto* tab = new CDeviceOptionUI;
+    auto* option = new COptionUI;
+    option->SetName(_T("device_select"));
+    tab->Add(option);
+    tabs->Add(tab);
+    tab->AttachDevice(kb);
+    tab->SelectDevice(true);
+    host->Window().AddToDeviceList(host->Window().KeyboardDevices(), kb);  // under the lists' lock
+    {
+      device_test::SleepReleaser release(10, 50);
+      kb->OnConnected();
+    }
+    g_screenFramesChanged = 0;
+    ScreenUndoIndex = 0;
+    Select(_T("screen_Op_tab"));  // the editor window beside the main window, frames loaded
+  }
+  ~ScreenHandlerTest() override {
+    SetMainMessageBoxForTesting(nullptr);
+    if (kb) kb->CloseScreenEditor();
+    host.reset();
+    LongUploadFlag = 0;
+    g_screenFramesChanged = 0;
+  }
+
+  CPaintManagerUI& Pm() { return *host->Window().GetPaintManager(); }
+  bool Ready() const { return kb && attached && kb->GetScreenState().canvas; }
+  void Notify(LPCTSTR type, LPCTSTR name) {
+    CControlUI control;
+    control.SetName(name);
+    TNotifyUI msg;
+    msg.sType = type;
+    msg.pSender = &control;
+    host->Window().Notify(msg);
+  }
+  void Click(LPCTSTR name) { Notify(DUI_MSGTYPE_CLICK, name); }
+  void Select(LPCTSTR name) { Notify(DUI_MSGTYPE_SELECTCHANGED, name); }
+  void AnimationMode() {
+    static_cast<CComboUI*>(Pm().FindControl(_T("screen_mode_combo_Select")))->SelectItem(1, false, false);
+    kb->OnScreenModeSelect();
+  }
+  void FramesUpTo(int n) {
+    while (kb->GetScreenState().frameCount < n) ASSERT_EQ(kb->AddScreenFrame(), 0);
+  }
+  std::size_t UploadedBlocks() {
+    auto lock = device->Lock();
+    return device->FirmwareAs<emulator::KeyboardFirmware>().ScreenMemory().size() / screen::kBlockUnit;
+  }
+  std::wstring FrameFolder() { return kb->GetUserDataFolder().str() + L"ScreenFamres"; }
+
+  struct Box {
+    std::wstring text;
+    int resource, buttons;
+  };
+  MainWindowEnvironment env;
+  test_support::ScopedEmulatedBus bus;
+  std::shared_ptr<emulator::VirtualDevice> device;
+  std::unique_ptr<MainWindowHost> host;
+  COstrelKeyboardDevice* kb = nullptr;
+  bool attached = false;
+  std::vector<Box> boxes;
+  std::vector<UINT> answers;
+};
+
+TEST_F(ScreenHandlerTest, LongAnimationsAskFirstAndTheLongUploadFlagEndsCleared) {
+  ASSERT_TRUE(Ready());
+  AnimationMode();
+  struct Case {
+    const char* what;
+    int frames;
+    std::vector<UINT> answers;
+    std::size_t asked;
+    std::size_t uploaded;  // blocks in the keyboard's screen memory afterwards
+  };
+  const Case cases[] = {
+      {"51 frames, cancelled", 51, {0}, 1, 0},
+      {"51 frames, confirmed", 51, {1}, 1, 51},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FramesUpTo(c.frames);
+    boxes.clear();
+    answers = c.answers;
+    {
+      device_test::SleepReleaser release(10, 50);
+      Click(_T("uploading_all_frame_btn"));
+    }
+    ASSERT_EQ(boxes.size(), c.asked);
+    EXPECT_EQ(boxes[0].text, L"message_wait_text");
+    EXPECT_EQ(boxes[0].buttons, 1);
+    EXPECT_EQ(UploadedBlocks(), c.uploaded);
+    EXPECT_EQ(LongUploadFlag.load(), 0);
+  }
+}
+
+TEST_F(ScreenHandlerTest, FiftyFramesUploadWithoutAsking) {
+  ASSERT_TRUE(Ready());
+  AnimationMode();
+  FramesUpTo(50);
+  {
+    device_test::SleepReleaser release(10, 50);
+    Click(_T("uploading_all_frame_btn"));
+  }
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(UploadedBlocks(), 50u);
+  EXPECT_EQ(LongUploadFlag.load(), 0);
+}
+
+TEST_F(ScreenHandlerTest, MoreFramesThanTheKeyboardHoldsNamesItsCapacity) {
+  ASSERT_TRUE(Ready());
+  AnimationMode();
+  FramesUpTo(61);
+  Click(_T("uploading_all_frame_btn"));
+  ASSERT_EQ(boxes.size(), 1u);
+  // The translation's first "%d" only: it is never used as a format.
+  EXPECT_EQ(boxes[0].text, L"At most 60 frames (%s)");
+  EXPECT_EQ(boxes[0].resource, 0);
+  EXPECT_EQ(boxes[0].buttons, 0);
+  EXPECT_EQ(UploadedBlocks(), 0u);
+  EXPECT_EQ(LongUploadFlag.load(), 0);
+}
+
+TEST_F(ScreenHandlerTest, FrameSavesClearTheChangedFlagOnlyWhenEverythingWasWritten) {
+  ASSERT_TRUE(Ready());
+  // Saved: the box and the flag cleared.
+  g_screenFramesChanged = 1;
+  answers = {1};
+  Click(_T("save_all_frame_btn"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, L"save_succeed");
+  EXPECT_EQ(g_screenFramesChanged, 0);
+
+  // A frame folder that cannot be written: "save_erro_text", the flag stays.
+  namespace fs = std::filesystem;
+  const fs::path folder(platform::ToUtf8(FrameFolder()));
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  g_screenFramesChanged = 1;
+  boxes.clear();
+  Click(_T("save_frame_btn"));
+  fs::permissions(folder, fs::perms::owner_all);
+  if (::geteuid() != 0) {  // root writes anyway
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, L"save_erro_text");
+    EXPECT_EQ(boxes[0].buttons, 0);
+    EXPECT_EQ(g_screenFramesChanged, 1);
+  }
+
+  // More frames than picture mode keeps (made in animation mode): "message_erro_over_text", the
+  // flag stays.
+  AnimationMode();
+  FramesUpTo(keyboard::kPictureFrameLimit + 1);
+  static_cast<CComboUI*>(Pm().FindControl(_T("screen_mode_combo_Select")))->SelectItem(0, false, false);
+  kb->OnScreenModeSelect();
+  g_screenFramesChanged = 1;
+  boxes.clear();
+  Click(_T("save_all_frame_btn"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, L"message_erro_over_text");
+  EXPECT_EQ(g_screenFramesChanged, 1);
+}
+
+TEST_F(ScreenHandlerTest, ClearingAllFramesReplacesTheEditorWindow) {
+  ASSERT_TRUE(Ready());
+  FramesUpTo(3);
+  const HWND before = kb->GetScreenState().canvas->GetHWND();
+  g_screenFramesChanged = 1;
+  Click(_T("clear_all_frame_btn"));
+  EXPECT_FALSE(::IsWindow(before));
+  ASSERT_NE(kb->GetScreenState().canvas, nullptr);
+  EXPECT_TRUE(::IsWindow(kb->GetScreenState().canvas->GetHWND()));
+  EXPECT_EQ(kb->GetScreenState().frameCount, 1);
+  EXPECT_EQ(g_screenFramesChanged, 0);
+  // Leaving the screen page closes the fresh editor too.
+  answers = {1};
+  Select(_T("deng_Op_tab"));
+  EXPECT_EQ(kb->GetScreenState().canvas, nullptr);
+}
+
+}  // namespace
