@@ -228,8 +228,10 @@ TEST_F(SkinPopup, APressOutsideClosesAndDeletesIt) {
   EXPECT_EQ(CSkinFrame::LiveCount(), 1);
   ASSERT_TRUE(ClickOn(h, L"skin_image"));  // a press inside keeps it
   EXPECT_EQ(CSkinFrame::LiveCount(), 1);
-  main->Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-  main->Send(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  // A press on the main window where no button is (the top-left corner holds the settings
+  // button, whose click opens the modal settings window).
+  main->Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(500, 300));
+  main->Send(WM_LBUTTONUP, 0, MAKELPARAM(500, 300));
   DuiHost::Pump();
   EXPECT_FALSE(IsWindow(h));
   EXPECT_EQ(CSkinFrame::LiveCount(), 0);
