@@ -12,6 +12,7 @@
 #include "pages/circle_progress_ui.h"
 #include "pages/device_key_button_ui.h"
 #include "pages/device_option_ui.h"
+#include "pages/device_profile_ui.h"
 #include "pages/group_widgets.h"
 #include "pages/hand_img_button_ui.h"
 #include "pages/key_set_control_ui.h"
@@ -26,9 +27,6 @@
 #include "pages/update_info_list_item_ui.h"
 #include "pages/voice6533_control_ui.h"
 #include "pages/wnd_ui.h"
-
-// Not yet in the lists (their classes are still to come): the profile bar "CDeviceProfileUI" /
-// "DeviceProfile".
 
 namespace {
 // The mouse page's element: the mouse keeps the base's class name, so it is made by element only.
@@ -58,6 +56,7 @@ const std::vector<RegisteredControlClass>& RegisteredControlClasses() {
       {_T("CMagicControlUI"), &CreateMagicControlUI},
       {_T("CCheckBoxGroupParentUI"), &CreateCheckBoxGroupParentUI},
       {_T("COptionGroupThisUI"), &CreateOptionGroupThisUI},
+      {_T("CDeviceProfileUI"), &CreateDeviceProfileUI},
       {_T("CVoice6533ControlUI"), &CreateVoice6533ControlUI},
       {_T("COstrelUSBDevice"), &CreateOstrelUSBDevice},
       {_T("COstrelMousePadDevice"), &CreateOstrelMousePadDevice},
