@@ -54,6 +54,9 @@ COstrelKeyboardDevice::~COstrelKeyboardDevice() {
   StopLightThreads();
   StopInputThread(kDeviceKindKeyboard);
   StopInputThread(kDeviceKindKeyboardReceiver);
+  // The editor window is the keyboard's own: a program that ends with the screen page open must
+  // not leave it (and its undo history) behind.
+  DestroyScreenWnd();
   if (m_pManager != nullptr) {
     m_pManager->RemoveNotifier(this);
     m_pManager->KillTimer(this, TIMER_LINK_RETRY);

@@ -439,6 +439,8 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   keyboard::ScreenEditorState m_screen;
 
  private:
+  // The editor window destroyed and deleted (nothing without one); the frame views stay.
+  void DestroyScreenWnd();
   // The picture's "keyboard_key_" options 0..125 deselected (no notification).
   void DeselectPictureKeys();
   // The keyboard's KeyIndexMap as bytes.

@@ -218,7 +218,12 @@ void COstrelKeyboardDevice::CloseScreenEditor() {
   }
   // Unlike the first form of this close, the editor always goes: a missing combo must not leave a
   // canvas behind that the next editor would be refused for.
+  DestroyScreenWnd();
+}
+
+void COstrelKeyboardDevice::DestroyScreenWnd() {
   ScreenWnd* wnd = m_screen.canvas;
+  if (wnd == nullptr) return;
   m_screen.canvas = nullptr;
   wnd->SetScreenWndUpdate(false);
   if (::IsWindow(wnd->GetHWND())) ::DestroyWindow(wnd->GetHWND());
