@@ -1,0 +1,63 @@
+// What the device-page scenarios add to the harness: the window made as large as the user makes
+// it to see a whole function page, typing into an edit (the text, then the focus elsewhere, as a
+// click beside it does), a combo item found by its user data, and whether a control is on screen.
+#pragma once
+
+#include <string>
+
+#include "platform/dui/winuser.h"
+#include "platform/win/win.h"
+#include "tests/e2e/e2e_support.h"
+
+namespace pellix::e2e {
+
+class DevicePageTest : public E2eTest {
+ protected:
+  // The window started (unless it runs), the four tabs waited for, the device's tab clicked and
+  // the window enlarged: the device's page object, null (with a failure) when any step failed.
+  COstrelUSBDevice* OpenPage(int which) {
+    if (!Running()) Start();
+    if (!WaitForTabs(4)) {
+      ADD_FAILURE() << "the four devices' tabs did not come";
+      return nullptr;
+    }
+    if (!SelectTab(which)) return nullptr;
+    Enlarge();
+    return Device(which);
+  }
+  // The user drags the window larger: the key, gun and screen pages fit below the device picture.
+  void Enlarge(int width = 1100, int height = 1000) {
+    ::SetWindowPos(Handle(), nullptr, 0, 0, width, height, SWP_NOZORDER);
+    PumpFor(100);
+  }
+  // Whether the control is shown and its middle lies inside the window (a click can reach it).
+  bool ShownOnScreen(DuiLib::CControlUI* control) {
+    if (control == nullptr || !control->IsVisible()) return false;
+    for (DuiLib::CControlUI* c = control->GetParent(); c != nullptr; c = c->GetParent())
+      if (!c->IsVisible()) return false;
+    platform::PumpMessages();
+    RECT client{};
+    ::GetClientRect(Handle(), &client);
+    const RECT r = control->GetPos();
+    const POINT mid{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    return r.right > r.left && r.bottom > r.top && mid.x >= client.left && mid.x < client.right &&
+           mid.y >= client.top && mid.y < client.bottom;
+  }
+  // A click into the edit, the text typed, and the focus gone (a click on empty space).
+  bool TypeInto(DuiLib::CControlUI* edit, const std::wstring& text) {
+    if (!Click(edit)) return false;
+    edit->SetText(text.c_str());
+    Manager().SetFocus(nullptr);
+    platform::PumpMessages();
+    return true;
+  }
+  // The index of the combo's or list's first item with this user data; -1 when none has it.
+  static int ItemWithUserData(DuiLib::CControlUI* listOrCombo, const std::wstring& userData) {
+    auto* container = dynamic_cast<DuiLib::IContainerUI*>(listOrCombo);
+    for (int i = 0; container != nullptr && i < container->GetCount(); ++i)
+      if (container->GetItemAt(i)->GetUserData().str() == userData) return i;
+    return -1;
+  }
+};
+
+}  // namespace pellix::e2e
