@@ -180,6 +180,21 @@ TEST(KeyboardScreenFrames, ADamagedFileAndTheBitmapsItsDefaultOverwritesAreKept)
   EXPECT_EQ(JsonArraySize(JsonMember(ReadJsonFile(user + L"ScreenFrame.json"), "Frame")), 1u);
 }
 
+TEST(KeyboardScreenFrames, AKeyboardThatGoesTakesItsOpenEditorWindowAlong) {
+  ScreenRig s(4, 3);
+  ASSERT_TRUE(s.rig.Ready());
+  ASSERT_NE(s.Canvas(), nullptr);
+  const HWND editor = s.Canvas()->GetHWND();
+  ASSERT_TRUE(::IsWindow(editor));
+  // The page goes with its editor open, as at the program's end on the screen page.
+  auto* parent = dynamic_cast<DuiLib::CContainerUI*>(s.kb().GetParent());
+  ASSERT_NE(parent, nullptr);
+  ASSERT_TRUE(parent->Remove(&s.kb()));
+  s.rig.keyboard = nullptr;
+  pellix::test::DuiHost::Pump();  // the page's delayed clean-up
+  EXPECT_FALSE(::IsWindow(editor));
+}
+
 TEST(KeyboardScreenFrames, DeletingFrameTwoOfFour) {
   ScreenRig s(4, 3);
   ASSERT_TRUE(s.rig.Ready());
