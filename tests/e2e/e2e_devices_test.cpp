@@ -1,6 +1,6 @@
 // The mouse, the pad and the headset as a user meets them in the real main window:
 // - the mouse's DPI stages (a slider dragged, a value typed), its polling rate and one bullet of a
-//   gun reach the mouse's settings block and gun area (and the gun file);
+//   gun reach the mouse's settings block and gun area (and the gun file); its macro page shows;
 // - the pad's light mode reaches its block, the firmware's own bytes carried unchanged;
 // - light sync from the pad with all four devices on: every device's frame holds the pad's colour,
 //   and follows when the user gives the pad another colour and syncs again; the headset's LED
@@ -115,6 +115,10 @@ TEST_F(DeviceScenario, MouseDpiStagesPollingRateAndAGunBulletReachTheMouse) {
   EXPECT_EQ(events[x + 1][3], 9);
   EXPECT_EQ(events[x][2], 4 | kMacroEventDown) << "a horizontal move to the left";
   EXPECT_EQ(events[x + 1][2], 5) << "a vertical move down";
+
+  // The mouse's macro page is there too.
+  ASSERT_TRUE(Click(FindIn(ms, L"macro_Op_tab")));
+  EXPECT_TRUE(ShownOnScreen(FindIn(ms, L"macro_btn_starredio"))) << "the mouse's macro page is on show";
 }
 
 // --- Pad and light sync.
