@@ -113,15 +113,7 @@ class ScreenHandlerTest : public ::testing::Test {
     kb->SetLightConfigName(L"morvel_light");
     kb->InitPage();
     attached = device_test::AttachCommandLink(kb->GetCommandLink(), *device, false);
-    auto* tabs = static_cast<CContainerUI*>(Pm().FindControl(_T("device_select_layout")));
-    auto* tab = new CDeviceOptionUI;
-    auto* option = new COptionUI;
-    option->SetName(_T("device_select"));
-    tab->Add(option);
-    tabs->Add(tab);
-    tab->AttachDevice(kb);
-    tab->SelectDevice(true);
-    host->Window().AddToDeviceList(host->Window().KeyboardDevices(), kb);  // under the lists' lock
+    host->AddDeviceTab(kb, true);
     {
       device_test::SleepReleaser release(10, 50);
       kb->OnConnected();

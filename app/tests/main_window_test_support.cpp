@@ -121,21 +121,26 @@ void MainWindowHost::Destroy() {
 }
 
 FakeDevice* MainWindowHost::AddCurrentDevice(int kind, std::vector<int> modeCodes) {
+  auto* pages = static_cast<CContainerUI*>(m_window->GetPaintManager()->FindControl(_T("device_pages")));
+  auto* device = new FakeDevice(kind, std::move(modeCodes));
+  pages->Add(device);
+  AddDeviceTab(device, true);
+  return device;
+}
+
+CDeviceOptionUI* MainWindowHost::AddDeviceTab(COstrelUSBDevice* device, bool select) {
   CPaintManagerUI& pm = *m_window->GetPaintManager();
   auto* tabs = static_cast<CContainerUI*>(pm.FindControl(_T("device_select_layout")));
-  auto* pages = static_cast<CContainerUI*>(pm.FindControl(_T("device_pages")));
   auto* tab = new CDeviceOptionUI;
   auto* option = new COptionUI;
   option->SetName(_T("device_select"));
   option->SetGroup(_T("device_tabs"));
   tab->Add(option);
   tabs->Add(tab);
-  auto* device = new FakeDevice(kind, std::move(modeCodes));
-  pages->Add(device);
   tab->AttachDevice(device);
-  tab->SelectDevice(true);
+  if (select) tab->SelectDevice(true);
   // Through the lock the light-sync thread copies the lists under, as tab creation adds.
-  switch (kind) {
+  switch (device->GetKind()) {
     case kDeviceKindKeyboard:
     case kDeviceKindKeyboardReceiver:
       m_window->AddToDeviceList(CMainWndTestAccess::Keyboards(*m_window), device);
@@ -151,7 +156,7 @@ FakeDevice* MainWindowHost::AddCurrentDevice(int kind, std::vector<int> modeCode
       m_window->AddToDeviceList(CMainWndTestAccess::Headsets(*m_window), device);
       break;
   }
-  return device;
+  return tab;
 }
 
 }  // namespace pellix::test

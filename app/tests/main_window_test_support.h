@@ -8,6 +8,8 @@
 #include "app/main_wnd.h"
 #include "tests/support/dui_support.h"
 
+class CDeviceOptionUI;
+
 // Reaches the window's protected state.
 class CMainWndTestAccess {
  public:
@@ -89,6 +91,9 @@ class MainWindowHost {
   LRESULT Send(UINT msg, WPARAM w = 0, LPARAM l = 0) { return ::SendMessageW(Handle(), msg, w, l); }
   // A device shown and selected in its own tab, listed by its kind.
   FakeDevice* AddCurrentDevice(int kind, std::vector<int> modeCodes);
+  // A tab of its own for a device page of the window, the device listed by its kind; the tab
+  // selected when select is true.
+  CDeviceOptionUI* AddDeviceTab(COstrelUSBDevice* device, bool select);
   void Destroy();
 
  private:
