@@ -6,5 +6,12 @@ if(TARGET app_main_window)
       ${CMAKE_CURRENT_LIST_DIR}/tests/main_window_test_support.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/handlers_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/handlers_screen_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/handlers_mouse_test.cpp
     LIBS app_main_window emulator test_support_dui test_support_channel test_support_input test_support_hid)
+  # The forwarders' UI-thread time over emulated devices in the main window.
+  pellix_benchmark(bench_forwarders
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/tests/main_window_test_support.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/bench_forwarders.cpp
+    LIBS app_main_window emulator test_support_dui test_support_hid)
 endif()
