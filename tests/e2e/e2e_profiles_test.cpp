@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "device_core/json_file.h"
+#include "platform/dui/file_dialog.h"
 #include "platform/win/winshell.h"
 #include "tests/e2e/e2e_profile_file.h"
 #include "tests/e2e/e2e_support.h"
@@ -141,6 +143,170 @@ TEST(ProfileSavesKilled, EveryFileStaysWholeAfterSigkill) {
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) ++temporaries;
   }
   std::printf("[e2e] %lld saves over 8 kills, %d temporaries left by the kills\n", advanced, temporaries);
+}
+
+// --- The profile bar's commands through the page.
+
+class ProfileScenario : public E2eTest {
+ protected:
+  // The profile command button of the open page; the bar's menu is opened first when the button
+  // lies in it.
+  bool Command(COstrelUSBDevice* device, LPCTSTR button) {
+    CControlUI* control = FindIn(device, button);
+    if (control == nullptr) {
+      ADD_FAILURE() << "no " << platform::ToUtf8(button);
+      return false;
+    }
+    if (!control->IsVisible()) {
+      if (!Click(FindIn(device, _T("profile_fun_spread_btn")))) return false;
+      PumpUntil([&] { return control->IsVisible(); }, 2000);
+    }
+    return Click(control);
+  }
+  std::vector<std::string> ComboTexts(COstrelUSBDevice* device) {
+    std::vector<std::string> texts;
+    auto* combo = FindInAs<CComboUI>(device, _T("device_profile_combo"));
+    for (int i = 0; combo && i < combo->GetCount(); ++i) texts.push_back(platform::ToUtf8(combo->GetItemAt(i)->GetText().str()));
+    return texts;
+  }
+  std::string Folder(COstrelUSBDevice* device) { return platform::ToUtf8(device->GetUserDataFolder().str()); }
+  Json::Value List(COstrelUSBDevice* device) {
+    return ReadJsonFile(device->GetUserDataFolder().str() + L"ProfileList.ini");
+  }
+  // What the page shows is what the files hold: the combo's items are the list's names in order,
+  // the selected item's name is in the name edit, each entry's file holds its name and
+  // identifier, and no profile file is left without an entry. The selected item is the list's
+  // selection, except right after an addition: the bar stores the added profile as the one to
+  // select at the next start but leaves the current one selected (storedSelection false).
+  void CheckPageMatchesFiles(COstrelUSBDevice* device, bool storedSelection = true) {
+    const Json::Value list = List(device);
+    ASSERT_TRUE(list.isObject());
+    std::vector<std::string> names;
+    std::set<std::string> files;
+    for (const Json::Value& entry : list["profilelist"]) {
+      names.push_back(entry["profilename"].asString());
+      const std::string uuid = entry["profileUUID"].asString();
+      files.insert(uuid + ".Json");
+      const Json::Value profile = ReadJsonFile(platform::FromUtf8(Folder(device) + uuid + ".Json"));
+      EXPECT_EQ(profile["profilename"].asString(), entry["profilename"].asString()) << uuid;
+      EXPECT_EQ(profile["profileUUID"].asString(), uuid);
+    }
+    EXPECT_EQ(ComboTexts(device), names);
+    auto* combo = FindInAs<CComboUI>(device, _T("device_profile_combo"));
+    ASSERT_NE(combo, nullptr);
+    if (storedSelection) {
+      EXPECT_EQ(combo->GetCurSel(), list["profileselect"].asInt());
+    }
+    if (combo->GetCurSel() >= 0 && static_cast<std::size_t>(combo->GetCurSel()) < names.size()) {
+      EXPECT_EQ(platform::ToUtf8(FindIn(device, _T("device_profile_name_edit"))->GetText().str()),
+                names[static_cast<std::size_t>(combo->GetCurSel())]);
+    }
+    for (const auto& entry : fs::directory_iterator(Folder(device))) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".Json") == 0) {
+        EXPECT_EQ(files.count(name), 1u) << name;
+      }
+    }
+  }
+  // Selects item i of the profile combo as a user does and waits for the switch to reach the
+  // device (the page applies a selection after a short pause).
+  bool Switch(COstrelUSBDevice* device, int i) {
+    auto* combo = FindInAs<CComboUI>(device, _T("device_profile_combo"));
+    if (!SelectItem(combo, i)) return false;
+    const std::string uuid = List(device)["profilelist"][i]["profileUUID"].asString();
+    const bool ok = PumpUntil([&] { return platform::ToUtf8(device->GetProfileId().str()) == uuid; }, 5000);
+    EXPECT_TRUE(ok) << "the device did not switch to " << uuid;
+    return ok;
+  }
+
+  void RunProfileCommands(int which) {
+    SCOPED_TRACE(DeviceName(which));
+    ASSERT_TRUE(SelectTab(which));
+    COstrelUSBDevice* device = Device(which);
+    CheckPageMatchesFiles(device);
+    const std::vector<std::string> start = ComboTexts(device);
+    ASSERT_EQ(start.size(), 1u);
+
+    // Create.
+    {
+      BoxAnswers boxes({1});
+      ASSERT_TRUE(Command(device, _T("device_add_btn")));
+      ASSERT_TRUE(PumpUntil([&] { return ComboTexts(device).size() == 2; }));
+    }
+    CheckPageMatchesFiles(device, false);
+    // Switch to it, then rename it.
+    ASSERT_TRUE(Switch(device, 1));
+    FindIn(device, _T("device_profile_name_edit"))->SetText(_T("Gaming"));
+    ASSERT_TRUE(Command(device, _T("device_profile_edit_save_btn")));
+    EXPECT_EQ(ComboTexts(device)[1], "Gaming");
+    CheckPageMatchesFiles(device);
+    // Copy.
+    {
+      BoxAnswers boxes({1});
+      ASSERT_TRUE(Command(device, _T("device_copy_btn")));
+      ASSERT_TRUE(PumpUntil([&] { return ComboTexts(device).size() == 3; }));
+    }
+    EXPECT_EQ(ComboTexts(device)[2], "Gaming copy");
+    CheckPageMatchesFiles(device, false);
+    // Switch back to the first.
+    ASSERT_TRUE(Switch(device, 0));
+    CheckPageMatchesFiles(device);
+    // Export the selected profile, import it again under the file's name.
+    const std::string base = which == kKeyboard ? "kb-export" : "ms-export";
+    const std::string exported = Scratch() + base + ".json";
+    {
+      DuiLib::CScriptedFileDialogs dialogs;
+      dialogs.Choose(platform::FromUtf8(exported));
+      BoxAnswers boxes;
+      ASSERT_TRUE(Command(device, _T("device_export_btn")));
+      EXPECT_EQ(dialogs.Pending(), 0u);
+      EXPECT_TRUE(boxes.Texts().empty());
+    }
+    const std::string selectedFile =
+        Folder(device) + List(device)["profilelist"][0]["profileUUID"].asString() + ".Json";
+    // Byte for byte the selected profile's file.
+    EXPECT_TRUE(FilesBelow(Scratch())[base + ".json"] ==
+                FilesBelow(Folder(device))[fs::path(selectedFile).filename().string()]);
+    {
+      DuiLib::CScriptedFileDialogs dialogs;
+      dialogs.Choose(platform::FromUtf8(exported));
+      BoxAnswers boxes;
+      ASSERT_TRUE(Command(device, _T("device_import_btn")));
+      ASSERT_TRUE(PumpUntil([&] { return ComboTexts(device).size() == 4; })) << boxes.Texts().size() << " boxes";
+    }
+    EXPECT_EQ(ComboTexts(device)[3], base);
+    CheckPageMatchesFiles(device, false);
+    // Delete the copy.
+    ASSERT_TRUE(Switch(device, 2));
+    {
+      BoxAnswers boxes({1});
+      ASSERT_TRUE(Command(device, _T("device_sub_btn")));
+      ASSERT_TRUE(PumpUntil([&] { return ComboTexts(device).size() == 3; }));
+    }
+    PumpFor(600);
+    EXPECT_EQ(ComboTexts(device), (std::vector<std::string>{start[0], "Gaming", base}));
+    CheckPageMatchesFiles(device);
+    Snap(std::string(DeviceName(which)) + " profiles");
+  }
+};
+
+TEST_F(ProfileScenario, CommandsOnTheKeyboardAndTheMouse) {
+  Start();
+  ASSERT_TRUE(WaitForTabs(4));
+  RunProfileCommands(kKeyboard);
+  if (HasFatalFailure()) return;
+  RunProfileCommands(kMouse);
+  if (HasFatalFailure()) return;
+  // After a restart the bars show what the files hold.
+  const std::vector<std::string> keyboard = ComboTexts(Device(kKeyboard));
+  const std::vector<std::string> mouse = ComboTexts(Device(kMouse));
+  Stop();
+  Start();
+  ASSERT_TRUE(WaitForTabs(4));
+  EXPECT_EQ(ComboTexts(Device(kKeyboard)), keyboard);
+  EXPECT_EQ(ComboTexts(Device(kMouse)), mouse);
+  CheckPageMatchesFiles(Device(kKeyboard));
+  CheckPageMatchesFiles(Device(kMouse));
 }
 
 }  // namespace

@@ -299,6 +299,12 @@ bool E2eTest::Click(CControlUI* control) {
     return false;
   }
   const POINT pt{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  RECT client{};
+  ::GetClientRect(Handle(), &client);
+  if (pt.x < client.left || pt.x >= client.right || pt.y < client.top || pt.y >= client.bottom) {
+    ADD_FAILURE() << "click on " << name << ", whose middle (" << pt.x << ", " << pt.y << ") lies outside the window";
+    return false;
+  }
   if (!platform::dui::testing::InjectLeftClick(*m_backend, Handle(), pt)) {
     ADD_FAILURE() << "the window has no native window";
     return false;
