@@ -15,6 +15,7 @@
 #include "devices/screen_codec.h"
 #include "emulator/keyboard_firmware.h"
 #include "pages/device_option_ui.h"
+#include "pages/key_set_control_ui.h"
 #include "pages/screen_types.h"
 #include "pages/screen_wnd.h"
 #include "platform/dui/list.h"
@@ -49,6 +50,10 @@ constexpr char kScreenMainSkin[] = R"(<?xml version="1.0" encoding="utf-8"?>
         <Combo name="screen_mode_combo_Select"><ListLabelElement text="p"/><ListLabelElement text="a"/></Combo>
         <Combo name="Screen_tool_combo_Select"><ListLabelElement text="pen"/><ListLabelElement text="eraser"/></Combo>
         <Combo name="Pixel_size_combo_Select"><ListLabelElement text="1"/><ListLabelElement text="2"/></Combo>
+        <KeySetControl name="KeySetControlItem">
+          <Option name="keyboard_key_0" group="picture_keys"/><Option name="keyboard_key_124" group="picture_keys"/>
+          <Option name="keyboard_key_125" group="picture_keys"/><Option name="keyboard_key_126" group="picture_keys"/>
+        </KeySetControl>
       </OstrelKeyboardDevice>
     </VerticalLayout>
     <VerticalLayout name="No_device_Link"/>
@@ -281,6 +286,30 @@ TEST_F(ScreenHandlerTest, ClearingAllFramesReplacesTheEditorWindow) {
   answers = {1};
   Select(_T("deng_Op_tab"));
   EXPECT_EQ(kb->GetScreenState().canvas, nullptr);
+}
+
+TEST_F(ScreenHandlerTest, PictureKeysUpTo125SelectTheKeyAndApplyItsFunction) {
+  ASSERT_TRUE(Ready());
+  auto* page = dynamic_cast<CKeySetControlUI*>(Pm().FindControl(_T("KeySetControlItem")));
+  ASSERT_NE(page, nullptr);
+  struct Case {
+    const wchar_t* name;
+    int selected;  // the page's picture key afterwards; -1: the one before stays
+  };
+  const Case cases[] = {
+      {L"keyboard_key_125", 125}, {L"keyboard_key_126", -1}, {L"KEYBOARD_KEY_124", 124},
+      {L"keyboard_key_0125", -1}, {L"keyboard_key_-1", -1},  {L"keyboard_key_0", 0},
+  };
+  int selected = page->GetSelectedPictureKey();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::ToUtf8(c.name));
+    host->Window().EnableDeviceSwitching(0, 1);
+    Select(c.name);
+    if (c.selected >= 0) selected = c.selected;
+    EXPECT_EQ(page->GetSelectedPictureKey(), selected);
+    // The key function is applied (the device switching locked) only for a picture key.
+    EXPECT_EQ(host->Window().IsDeviceSwitchingEnabled(), c.selected >= 0 ? 0 : 1);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/light_sync.h"
@@ -143,26 +144,10 @@ class HandlerTest : public ::testing::Test {
 
   // A recording device in a tab of its own, listed by its kind; selected (current) when asked.
   RecordingDevice* AddDevice(int kind, bool select = true, bool open = true) {
-    auto* tabs = Find<CContainerUI>(_T("device_select_layout"));
-    auto* pages = Find<CContainerUI>(_T("device_pages"));
-    auto* tab = new CDeviceOptionUI;
-    auto* option = new COptionUI;
-    option->SetName(_T("device_select"));
-    option->SetGroup(_T("device_tabs"));
-    tab->Add(option);
-    tabs->Add(tab);
     auto* device = new RecordingDevice(kind, &log);
-    pages->Add(device);
-    tab->AttachDevice(device);
-    if (select) tab->SelectDevice(true);
+    Find<CContainerUI>(_T("device_pages"))->Add(device);
+    host->AddDeviceTab(device, select);
     device->GetCommandLink().SetOpen(open ? TRUE : FALSE);
-    // Under the lists' lock: the light-sync thread copies them.
-    switch (kind) {
-      case kDeviceKindKeyboard: Wnd().AddToDeviceList(Wnd().KeyboardDevices(), device); break;
-      case kDeviceKindMouse: Wnd().AddToDeviceList(Wnd().MouseDevices(), device); break;
-      case kDeviceKindMousePad: Wnd().AddToDeviceList(Wnd().PadDevices(), device); break;
-      default: Wnd().AddToDeviceList(Wnd().HeadsetDevices(), device); break;
-    }
     return device;
   }
 
@@ -618,6 +603,28 @@ TEST_F(HandlerTest, LeavingTheScreenPageWithUnsavedFramesAsksFirst) {
 }
 
 // --- The firmware offer ----------------------------------------------------------------------
+
+TEST_F(HandlerTest, TheRootsSizeNoticePlacesTheWindowAgainOnceAfterADisplayChange) {
+  const HWND h = host->Handle();
+  auto origin = [&] {
+    RECT rc{};
+    ::GetWindowRect(h, &rc);
+    return std::pair{rc.left, rc.top};
+  };
+  auto moveAside = [&] { ::SetWindowPos(h, nullptr, 3, 4, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); };
+  host->Send(WM_DISPLAYCHANGE, 32, MAKELPARAM(1920, 1080));
+  const auto placed = origin();
+  moveAside();
+  ASSERT_NE(origin(), placed);
+
+  Notify(DUI_MSGTYPE_WINDOWSIZE, _T("No_device_Link"));
+  EXPECT_EQ(origin(), (std::pair{3, 4})) << "only the root's notice places it";
+  Notify(DUI_MSGTYPE_WINDOWSIZE, _T("root"));
+  EXPECT_EQ(origin(), placed) << "placed again after the display change";
+  moveAside();
+  Notify(DUI_MSGTYPE_WINDOWSIZE, _T("root"));
+  EXPECT_EQ(origin(), (std::pair{3, 4})) << "once";
+}
 
 TEST_F(HandlerTest, FirmwareOfferByProductAndRelease) {
   struct Case {
