@@ -2,9 +2,13 @@
 // upload to it (the keys and macros of the keyboard and the mouse, the light block of the pad and
 // the headset): its tab goes and comes back, the device takes writes again, no thread is left
 // over, no file is lost or damaged. Runs in the AddressSanitizer build too.
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 #include "device_core/json_file.h"
+#include "devices/keyboard_device.h"
+#include "emulator/keyboard_firmware.h"
 #include "platform/win/winshell.h"
 #include "tests/e2e/e2e_support.h"
 
@@ -97,6 +101,76 @@ TEST_F(E2eTest, EachDeviceUnpluggedAndReplugged) {
   }
   for (const auto& [name, bytes] : filesAfter) EXPECT_EQ(name.find(".damaged"), std::string::npos) << name;
 
+  Stop();
+  EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= threadsBefore; }, 5000))
+      << ThreadCount() << " threads after the window went, " << threadsBefore << " before it came: " << ThreadNames();
+}
+
+// A keyboard with a screen pulled while its screen upload runs on the upload's own thread: the
+// upload ends (the box that says so is confirmed), the tab goes and comes back, the upload's
+// thread is gone, the frame files stay.
+TEST_F(E2eTest, KeyboardPulledDuringAScreenUpload) {
+  // The set's keyboard is replaced by one with a screen.
+  Emulated(kKeyboard).Unplug();
+  emulator::KeyboardDescription description = emulator::StandardKeyboard();
+  description.screenWidth = 96;
+  description.screenHeight = 48;
+  description.screenCapacity = 60;
+  const std::shared_ptr<emulator::VirtualDevice> keyboard = emulator::models::MakeKeyboard(description);
+  struct Unplugged {
+    emulator::VirtualDevice& device;
+    ~Unplugged() { device.Unplug(); }
+  } unplugAtEnd{*keyboard};
+  ASSERT_TRUE(keyboard->Plug());
+  auto screenMemory = [&] {
+    auto lock = keyboard->Lock();
+    return keyboard->FirmwareAs<emulator::KeyboardFirmware>().ScreenMemory().size();
+  };
+
+  const int threadsBefore = ThreadCount();
+  Start();
+  ASSERT_TRUE(WaitForTabs(4));
+  ASSERT_TRUE(SelectTab(kKeyboard));
+  // The user drags the window larger: the screen page fits below the keyboard's picture.
+  ::SetWindowPos(Handle(), nullptr, 0, 0, 1100, 1000, SWP_NOZORDER);
+  PumpFor(200);
+  auto* page = dynamic_cast<COstrelKeyboardDevice*>(Device(kKeyboard));
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(Click(FindIn(page, _T("screen_Op_tab"))));
+  ASSERT_TRUE(PumpUntil([&] { return page->GetScreenState().canvas != nullptr; })) << "the editor window opened";
+  ASSERT_TRUE(Click(FindIn(page, _T("uploading_option"))));
+  PumpFor(300);
+  const int threadsAttached = ThreadCount();
+  const std::map<std::string, std::string> filesBefore = FilesBelow(DataHome());
+
+  // The keyboard goes once the first chunk of the upload has reached its screen memory.
+  std::atomic<bool> pulled{false};
+  std::thread puller([&] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (screenMemory() == 0 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    keyboard->Unplug();
+    pulled = true;
+  });
+  {
+    BoxAnswers boxes({}, true);
+    EXPECT_TRUE(Click(FindIn(page, _T("uploading_all_frame_btn"))));
+    EXPECT_TRUE(PumpUntil([&] { return pulled.load(); }));
+    EXPECT_TRUE(WaitForTabs(3)) << "the tab stayed after the keyboard went during the upload";
+  }
+  puller.join();
+  const std::size_t uploaded = screenMemory();
+  Snap("pulled during the screen upload");
+  std::printf("[e2e] %zu bytes of the screen upload reached the keyboard before it went\n", uploaded);
+  EXPECT_GT(uploaded, 0u);
+
+  ASSERT_TRUE(keyboard->Plug());
+  ASSERT_TRUE(WaitForTabs(4)) << "the tab did not come back";
+  PumpFor(300);
+  EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= threadsAttached; }))
+      << ThreadCount() << " threads, " << threadsAttached << " before the upload: " << ThreadNames();
+  const std::map<std::string, std::string> filesAfter = FilesBelow(DataHome());
+  for (const auto& [name, bytes] : filesBefore) EXPECT_EQ(filesAfter.count(name), 1u) << name << " is gone";
   Stop();
   EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= threadsBefore; }, 5000))
       << ThreadCount() << " threads after the window went, " << threadsBefore << " before it came: " << ThreadNames();
