@@ -1,10 +1,14 @@
-// What the device-page scenarios add to the harness: the window made as large as the user makes
-// it to see a whole function page, typing into an edit (the text, then the focus elsewhere, as a
-// click beside it does), a combo item found by its user data, and whether a control is on screen.
+// What the device-page scenarios add to the harness: the program-wide page state reset, the
+// window made as large as the user makes it to see a whole function page, typing into an edit
+// (the text, then the focus elsewhere, as a click beside it does), a combo item found by its user
+// data, and whether a control is on screen.
 #pragma once
 
 #include <string>
 
+#include "app/main_wnd.h"
+#include "device_core/device_link.h"
+#include "pages/screen_types.h"
 #include "platform/dui/winuser.h"
 #include "platform/win/win.h"
 #include "tests/e2e/e2e_support.h"
@@ -13,6 +17,16 @@ namespace pellix::e2e {
 
 class DevicePageTest : public E2eTest {
  protected:
+  // The program-wide screen-page state as a fresh program has it: scenarios share one process,
+  // and a scenario left on the screen page would make the next one's page switch ask first.
+  void SetUp() override {
+    isFirst = 0;
+    g_screenPageShown = 0;
+    g_screenFramesChanged = 0;
+    ScreenUndoIndex = 0;
+    LongUploadFlag = 0;
+    E2eTest::SetUp();
+  }
   // The window started (unless it runs), the four tabs waited for, the device's tab clicked and
   // the window enlarged: the device's page object, null (with a failure) when any step failed.
   COstrelUSBDevice* OpenPage(int which) {

@@ -75,6 +75,14 @@ TEST_F(MacroScenario, KeysTypedOnTheDisplayAreRecordedAssignedToAKeyAndWritten) 
   ASSERT_TRUE(Click(FindIn(kb, L"macro_btn_stopredio")));
   Snap("macro recorded");
   EXPECT_EQ(actions->GetCount(), 4);
+  // The macro's file holds the four events.
+  std::vector<std::string> macroFiles;
+  for (const auto& [name, bytes] : FilesBelow(platform::ToUtf8(kb->GetUserDataFolder().str())))
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mac") == 0) macroFiles.push_back(name);
+  ASSERT_EQ(macroFiles.size(), 1u);
+  EXPECT_EQ(JsonArraySize(JsonMember(
+                ReadJsonFile(kb->GetUserDataFolder().str() + platform::FromUtf8(macroFiles[0])), "Events")),
+            4u);
 
   // Key 2 runs the macro: the key page's function "macro" and the macro chosen, then written.
   ASSERT_TRUE(Click(FindIn(kb, L"key_Op_tab")));
@@ -147,6 +155,8 @@ std::vector<BYTE> BlockOf(const screen::Picture& p) {
 class ScreenScenario : public DevicePageTest {
  protected:
   void TearDown() override {
+    // The window goes before its keyboard is pulled; a failure's picture is taken first.
+    if (HasFailure() && Running()) Snap("at the failure");
     if (Running()) Stop();
     if (m_keyboard) m_keyboard->Unplug();
     DevicePageTest::TearDown();
