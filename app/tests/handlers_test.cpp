@@ -20,6 +20,7 @@
 #include "pages/screen_types.h"
 #include "platform/dui/controls.h"
 #include "platform/dui/list.h"
+#include "platform/dui/tray_recording.h"
 #include "tests/support/channel_peer.h"
 #include "tests/support/input_support.h"
 
@@ -624,6 +625,40 @@ TEST_F(HandlerTest, TheRootsSizeNoticePlacesTheWindowAgainOnceAfterADisplayChang
   moveAside();
   Notify(DUI_MSGTYPE_WINDOWSIZE, _T("root"));
   EXPECT_EQ(origin(), (std::pair{3, 4})) << "once";
+}
+
+// The close button with a tray host hides the window to it (the devices told they are
+// minimised, the "first" flag set); without one it ends the program.
+TEST(HandlerCloseButton, HidesToTheTrayHostOrEndsWithoutOne) {
+  for (bool hostPresent : {true, false}) {
+    SCOPED_TRACE(hostPresent ? "tray host" : "no tray host");
+    MainWindowEnvironment env;
+    CRecordingTrayBackend tray;
+    tray.SetHostPresent(hostPresent);
+    SetTrayBackend(&tray);
+    {
+      MainWindowHost host;
+      FakeDevice* mouse = host.AddCurrentDevice(kDeviceKindMouse, {0});
+      FakeDevice* keyboard = host.AddCurrentDevice(kDeviceKindKeyboard, {0});
+      mouse->SetHasBattery(1);  // only battery devices keep the minimised state
+      keyboard->SetHasBattery(1);
+      isFirst = 0;
+      // As a press on the button sends it (through the skin's "mainpage" virtual window).
+      CPaintManagerUI& pm = *host.Window().GetPaintManager();
+      CControlUI* close = pm.FindControl(_T("closebtn"));
+      ASSERT_NE(close, nullptr);
+      pm.SendNotify(close, DUI_MSGTYPE_CLICK);
+      DuiHost::Pump();
+      EXPECT_EQ(::IsWindow(host.Handle()) != FALSE, hostPresent);
+      if (hostPresent) {
+        EXPECT_FALSE(::IsWindowVisible(host.Handle()));
+        EXPECT_EQ(mouse->IsMinimized(), 1);
+        EXPECT_EQ(keyboard->IsMinimized(), 1);
+        EXPECT_EQ(isFirst, 1);
+      }
+    }
+    SetTrayBackend(nullptr);
+  }
 }
 
 TEST_F(HandlerTest, FirmwareOfferByProductAndRelease) {
