@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,13 @@ constexpr char kScreenMainSkin[] = R"(<?xml version="1.0" encoding="utf-8"?>
         <Combo name="screen_mode_combo_Select"><ListLabelElement text="p"/><ListLabelElement text="a"/></Combo>
         <Combo name="Screen_tool_combo_Select"><ListLabelElement text="pen"/><ListLabelElement text="eraser"/></Combo>
         <Combo name="Pixel_size_combo_Select"><ListLabelElement text="1"/><ListLabelElement text="2"/></Combo>
+        <Option name="polling_rate_option_0" group="rate"/><Option name="polling_rate_option_1" group="rate"/>
+        <Option name="polling_rate_option_2" group="rate"/><Option name="polling_rate_option_3" group="rate"/>
+        <Option name="repeat_delay_check_0" group="delay"/><Option name="repeat_delay_check_1" group="delay"/>
+        <Option name="repeat_delay_check_2" group="delay"/><Option name="repeat_delay_check_3" group="delay"/>
+        <Option name="winlockflag_option"/><Option name="wflag_option"/><Option name="6flag_option"/>
+        <Slider name="repeat_rate_slider" max="30"/>
+        <Slider name="key_shake_slider" max="4"/><Edit name="key_shake_edit"/>
         <KeySetControl name="KeySetControlItem">
           <Option name="keyboard_key_0" group="picture_keys"/><Option name="keyboard_key_124" group="picture_keys"/>
           <Option name="keyboard_key_125" group="picture_keys"/><Option name="keyboard_key_126" group="picture_keys"/>
@@ -310,6 +318,66 @@ TEST_F(ScreenHandlerTest, PictureKeysUpTo125SelectTheKeyAndApplyItsFunction) {
     // The key function is applied (the device switching locked) only for a picture key.
     EXPECT_EQ(host->Window().IsDeviceSwitchingEnabled(), c.selected >= 0 ? 0 : 1);
   }
+}
+
+TEST_F(ScreenHandlerTest, KeyboardSystemOptionsWrittenOrKeptOnTheHost) {
+  ASSERT_TRUE(Ready());
+  auto settingsWrites = [&] {
+    auto lock = device->Lock();
+    std::size_t n = 0;
+    for (const auto& w : device->FirmwareAs<emulator::KeyboardFirmware>().Writes())
+      n += w.command == 0x06 && w.framed && w.offset == 0;
+    return n;
+  };
+  auto block = [&] {
+    auto lock = device->Lock();
+    return device->FirmwareAs<emulator::KeyboardFirmware>().Block(0);
+  };
+  auto option = [&](LPCTSTR name) { static_cast<COptionUI*>(Pm().FindControl(name))->Selected(true, false); };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool written;
+    int at;    // the block's byte that shows it (-1: none)
+    int value;  // that byte, or the kept field
+  };
+  KeyboardSystemStages kept{};
+  const Step steps[] = {
+      {"polling rate 2", [&] { Select(_T("polling_rate_option_2")); }, true, keyboard::config::kPollingRate, 2},
+      {"windows lock", [&] { option(_T("winlockflag_option")); Select(_T("winlockflag_option")); }, true,
+       keyboard::config::kWinFlag, 1},
+      {"w flag", [&] { option(_T("wflag_option")); Select(_T("wflag_option")); }, true, keyboard::config::kWFlag, 1},
+      {"6 flag", [&] { option(_T("6flag_option")); Select(_T("6flag_option")); }, true, keyboard::config::kKey6Flag, 1},
+      {"debounce 9 typed: 4", [&] {
+         Pm().FindControl(_T("key_shake_edit"))->SetText(_T("9"));
+         Notify(DUI_MSGTYPE_KILLFOCUS, _T("key_shake_edit"));
+       }, true, keyboard::config::kKeyShake, 4},
+      {"debounce -3 typed: 0", [&] {
+         Pm().FindControl(_T("key_shake_edit"))->SetText(_T("-3"));
+         Notify(DUI_MSGTYPE_KILLFOCUS, _T("key_shake_edit"));
+       }, true, keyboard::config::kKeyShake, 0},
+      {"repeat delay 3 (host)", [&] { Select(_T("repeat_delay_check_3")); kept = kb->GetSystemSettings(); }, false, -1, 3},
+      {"repeat rate 20 (host)", [&] {
+         static_cast<CSliderUI*>(Pm().FindControl(_T("repeat_rate_slider")))->SetValue(20);
+         Notify(DUI_MSGTYPE_VALUECHANGED, _T("repeat_rate_slider"));
+         kept = kb->GetSystemSettings();
+       }, false, -1, 20},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const std::size_t before = settingsWrites();
+    {
+      device_test::SleepReleaser release(10, 50);
+      s.act();
+    }
+    EXPECT_EQ(settingsWrites(), before + (s.written ? 1 : 0));
+    if (s.at >= 0) EXPECT_EQ(block()[static_cast<std::size_t>(s.at)], s.value);
+  }
+  EXPECT_EQ(kept.RepeatDelay, 3);
+  EXPECT_EQ(kept.Repeat, 20);
+  EXPECT_EQ(Pm().FindControl(_T("key_shake_edit"))->GetText().str(), L"0");
+  EXPECT_EQ(kb->GetSystemSettings().KeyShake, 0);
+  EXPECT_EQ(kb->GetSystemSettings().PollingRate, 2);
 }
 
 }  // namespace
