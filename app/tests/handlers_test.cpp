@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "app/light_sync.h"
 #include "app/tests/main_window_test_support.h"
 #include "device_core/device_link.h"
+#include "device_core/trace_log.h"
 #include "pages/device_option_ui.h"
 #include "pages/device_profile_ui.h"
 #include "pages/light_control_ui.h"
@@ -655,6 +657,9 @@ TEST(HandlerCloseButton, HidesToTheTrayHostOrEndsWithoutOne) {
         EXPECT_EQ(mouse->IsMinimized(), 1);
         EXPECT_EQ(keyboard->IsMinimized(), 1);
         EXPECT_EQ(isFirst, 1);
+        std::ifstream log(platform::ToUtf8(LogFilePath()));
+        const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("OnLClick>closebtn>isFirst = true"), std::string::npos) << "the log line";
       }
     }
     SetTrayBackend(nullptr);
