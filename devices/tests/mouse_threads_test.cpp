@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "devices/tests/mouse_test_support.h"
@@ -186,8 +187,15 @@ bool WaitFor(Cond cond) {
   while (!cond()) {
     if (std::chrono::steady_clock::now() > until) return false;
     pellix::test::DuiHost::Pump();
-    // An input thread waits 1 ms of the program clock between its reads.
-    if (platform::Clock::TimedWaiters() > 0) platform::Clock::Advance(1);
+    // An input thread waits 1 ms of the program clock between its reads. After each step the
+    // waiters get real time to wake before the next one, so a loaded machine does not run the
+    // clock on while the thread is still on its way back to its read.
+    if (platform::Clock::TimedWaiters() > 0) {
+      platform::Clock::Advance(1);
+      const auto woken = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+      while (platform::Clock::TimedWaiters() > 0 && !cond() && std::chrono::steady_clock::now() < woken)
+        std::this_thread::yield();
+    }
     std::this_thread::yield();
   }
   return true;
@@ -266,9 +274,15 @@ TEST_F(MouseInputThreads, SyncRequestArmsTheTabTimerAt50Ms) {
   Send(kUsageSyncRequest);
   const DWORD handled = GetTickCount();
   const int before = ReadBacks();
-  device_test::Step(sent + 49 - GetTickCount());
+  ASSERT_LT(handled - sent, 40u) << "the clock ran on while the report was handled";
+  // Steps the clock on to the tick count target; nothing when the clock is there already.
+  const auto stepTo = [](DWORD target) {
+    const auto ahead = static_cast<std::int32_t>(target - GetTickCount());
+    if (ahead > 0) device_test::Step(static_cast<std::uint32_t>(ahead));
+  };
+  stepTo(sent + 49);
   EXPECT_EQ(ReadBacks(), before) << "not before 50 ms";
-  device_test::Step(handled + 51 - GetTickCount());
+  stepTo(handled + 51);
   EXPECT_GT(ReadBacks(), before) << "the read-back ran when timer 1002 fired";
 }
 
