@@ -156,6 +156,9 @@ void E2eTest::SetUp() {
   std::string why;
   if (!platform::dui::testing::EnsureDisplay(&why)) GTEST_SKIP() << "no X display: " << why;
   m_backend = SharedBackend();
+  // A sanitizer's runtime starts a helper thread of its own with the process's first thread:
+  // started here, before a scenario counts threads.
+  std::thread([] {}).join();
   if (!m_backend->Ok()) GTEST_SKIP() << "SDL cannot open the X display: " << m_backend->Error();
 
   char pattern[] = "/tmp/pellix-e2e-XXXXXX";
