@@ -1,6 +1,7 @@
 #include "pages/device_option_ui.h"
 
 #include <new>
+#include <set>
 
 #include "device_core/ostrel_usb_device.h"
 #include "pages/control_lookup.h"
@@ -33,6 +34,9 @@ LPCTSTR IconKey(int kind, int subKind) {
 
 CDuiString IconPath(LPCTSTR key, LPCTSTR suffix) { return CDuiString(kIconFolder) + key + suffix; }
 
+constexpr LPCTSTR kIconSuffixes[] = {L"_device_normal.png", L"_device_selected.png", L"_device_synchro_normal.png",
+                                     L"_device_synchro_selected.png"};
+
 }  // namespace
 
 CDeviceOptionUI::CDeviceOptionUI()
@@ -40,6 +44,20 @@ CDeviceOptionUI::CDeviceOptionUI()
       m_synchroNormalImage(L"common/device_ico/unknow_device_synchro_normal.png"),
       m_selectedImage(L"common/device_ico/unknow_device_selected.png"),
       m_normalImage(L"common/device_ico/unknow_device_normal.png") {}
+
+std::vector<std::wstring> DeviceTabPictures() {
+  std::set<std::wstring> keys;
+  for (int kind = 0; kind <= kDeviceKindKeyboardReceiver + 1; ++kind) {
+    for (int subKind = 0; subKind <= 2; ++subKind) {
+      if (LPCTSTR key = IconKey(kind, subKind)) keys.insert(key);
+    }
+  }
+  std::vector<std::wstring> pictures;
+  for (const std::wstring& key : keys) {
+    for (LPCTSTR suffix : kIconSuffixes) pictures.push_back(IconPath(key.c_str(), suffix).str());
+  }
+  return pictures;
+}
 
 CDeviceOptionUI::~CDeviceOptionUI() {
   // A device that outlives its tab must not arm the timers of a destroyed control.
@@ -119,10 +137,10 @@ void CDeviceOptionUI::SetDeviceKind(int kind, int subKind) {
   if (option == nullptr) return;
   LPCTSTR key = IconKey(kind, subKind);
   if (key == nullptr) return;
-  m_normalImage = IconPath(key, L"_device_normal.png");
-  m_selectedImage = IconPath(key, L"_device_selected.png");
-  m_synchroNormalImage = IconPath(key, L"_device_synchro_normal.png");
-  m_synchroSelectedImage = IconPath(key, L"_device_synchro_selected.png");
+  m_normalImage = IconPath(key, kIconSuffixes[0]);
+  m_selectedImage = IconPath(key, kIconSuffixes[1]);
+  m_synchroNormalImage = IconPath(key, kIconSuffixes[2]);
+  m_synchroSelectedImage = IconPath(key, kIconSuffixes[3]);
   option->SetNormalImage(m_normalImage);
   option->SetSelectedImage(m_selectedImage);
   option->SetDisabledImage(m_normalImage);

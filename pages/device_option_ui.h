@@ -7,6 +7,9 @@
 // timer is one-shot and re-armed explicitly.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/dui/container.h"
 #include "platform/dui/controls.h"
 #include "platform/win/wintypes.h"
@@ -121,6 +124,10 @@ class CDeviceOptionUI : public DuiLib::CHorizontalLayoutUI {
   DuiLib::CDuiString m_powerSwitchName;
   int m_powerSwitchIndex = -1;
 };
+
+// Every picture a device tab may show, relative to the skin folder: the normal, selected and
+// synchro-look icons of each device kind (the resource lint checks that the skins hold them).
+std::vector<std::wstring> DeviceTabPictures();
 
 // The control factory registered under "CDeviceOptionUI".
 DuiLib::CControlUI* CreateDeviceOptionUI();

@@ -152,6 +152,17 @@ void LintResourceList(const fs::path& folder, Findings* findings) {
   if (!CResourceManager::GetInstance()->LoadResource(L"res.xml")) findings->push_back(name + ": the layer cannot load it");
 }
 
+// One picture named by a layout or by the program: a readable picture inside the skin folder.
+void CheckPicture(CPaintManagerUI& pm, const fs::path& folder, const std::string& where, const std::wstring& picture,
+                  Findings* findings) {
+  const TImageInfo* image = pm.AddImage(picture.c_str());
+  if (!image) {
+    findings->push_back(where + ": picture '" + Utf8(picture) + "' is missing or not a picture");
+  } else if (!IsInside(Utf8(image->sFile.str()), folder)) {
+    findings->push_back(where + ": picture '" + Utf8(picture) + "' lies outside the skin folder");
+  }
+}
+
 void LintLayout(const fs::path& folder, const fs::path& layout, SkinReport* report) {
   const std::string name = fs::relative(layout, folder).string();
   const std::wstring path = platform::FromUtf8(layout.string());
@@ -192,14 +203,7 @@ void LintLayout(const fs::path& folder, const fs::path& layout, SkinReport* repo
       report->findings.push_back(picture.where + ": image '" + Utf8(picture.image) + "' names no picture");
       continue;
     }
-    const TImageInfo* image = pm.AddImage(info.sImageName);
-    if (!image) {
-      report->findings.push_back(picture.where + ": picture '" + Utf8(info.sImageName.str()) +
-                                 "' is missing or not a picture");
-    } else if (!IsInside(Utf8(image->sFile.str()), folder)) {
-      report->findings.push_back(picture.where + ": picture '" + Utf8(info.sImageName.str()) +
-                                 "' lies outside the skin folder");
-    }
+    CheckPicture(pm, folder, picture.where, info.sImageName.str(), &report->findings);
   }
 }
 
@@ -259,7 +263,7 @@ bool ParseRule(const std::string& rule, std::vector<RulePair>* pairs, std::strin
 
 }  // namespace
 
-SkinReport LintSkinFolder(const fs::path& folder) {
+SkinReport LintSkinFolder(const fs::path& folder, const std::vector<std::wstring>& codePictures) {
   SkinReport report;
   CResourceManager* resources = CResourceManager::GetInstance();
   resources->ResetResourceMap();
@@ -274,6 +278,8 @@ SkinReport LintSkinFolder(const fs::path& folder) {
   }
   std::sort(report.layouts.begin(), report.layouts.end());
   for (const fs::path& layout : report.layouts) LintLayout(folder, layout, &report);
+  CPaintManagerUI pm;
+  for (const std::wstring& picture : codePictures) CheckPicture(pm, folder, "(program)", picture, &report.findings);
   return report;
 }
 

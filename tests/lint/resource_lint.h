@@ -25,10 +25,10 @@ struct SkinReport {
 
 // A skin folder: its resource list "res.xml" (entries, their files), every layout in the folder
 // and below it (builds without a trace line, no control name twice in one file), and every
-// picture a layout names (a readable picture inside the folder). Resets the UI layer's
-// process-wide resource list, language texts and resource path: run it inside a
-// pellix::test::DuiEnvironment.
-SkinReport LintSkinFolder(const std::filesystem::path& folder);
+// picture a layout names, and each of `codePictures` (pictures the program's code names, relative
+// to the folder): a readable picture inside the folder. Resets the UI layer's process-wide
+// resource list, language texts and resource path: run it inside a pellix::test::DuiEnvironment.
+SkinReport LintSkinFolder(const std::filesystem::path& folder, const std::vector<std::wstring>& codePictures = {});
 
 struct LanguageReport {
   Findings findings;

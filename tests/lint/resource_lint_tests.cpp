@@ -116,9 +116,14 @@ TEST(ShippedResources, SkinsBuildWithoutTraceAndNameOnlyPicturesOfTheirFolder) {
   RegisterProgramControls();
   const auto folders = pellix::lint::SkinFolders(kResources);
   ASSERT_THAT(Names(folders), ::testing::Contains("skin"));
+  // The device tabs' icons are named by code, not by a layout.
+  const std::vector<std::wstring> codePictures = DeviceTabPictures();
+  EXPECT_THAT(codePictures, ::testing::IsSupersetOf({L"common/device_ico/kb_device_normal.png",
+                                                     L"common/device_ico/hd_device_synchro_selected.png",
+                                                     L"common/device_ico/unknow_device_selected.png"}));
   for (const fs::path& folder : folders) {
     DuiEnvironment env;
-    const auto report = pellix::lint::LintSkinFolder(folder);
+    const auto report = pellix::lint::LintSkinFolder(folder, codePictures);
     EXPECT_THAT(Names(report.layouts), ::testing::Contains("main.xml")) << folder;
     EXPECT_THAT(Names(report.layouts), ::testing::Contains("keyboarddevice.xml")) << folder;
     EXPECT_THAT(Names(report.layouts), ::testing::Contains("mousedevice.xml")) << folder;
@@ -280,6 +285,21 @@ TEST_P(DamagedSkin, IsReported) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lint, DamagedSkin, ::testing::ValuesIn(kSkinCases), CaseName<SkinCase>);
+
+TEST(Lint, PicturesNamedByCodeAreCheckedLikeThoseOfLayouts) {
+  DuiEnvironment env;
+  TempFolder temp;
+  temp.Write(L"skin/res.xml", "<Res/>");
+  temp.Write(L"skin/main.xml", R"(<Window><Control name="a"/></Window>)");
+  temp.Write(L"skin/common/logo.png", ReadFile(kResources / "skin/common/logo.png"));
+  temp.Write(L"outside.png", ReadFile(kResources / "skin/common/logo.png"));
+  const auto report = pellix::lint::LintSkinFolder(
+      Local(temp) / "skin", {L"common/logo.png", L"common/device_ico/kb_device_normal.png", L"../outside.png"});
+  EXPECT_THAT(report.findings,
+              ::testing::UnorderedElementsAre(
+                  "(program): picture 'common/device_ico/kb_device_normal.png' is missing or not a picture",
+                  "(program): picture '../outside.png' lies outside the skin folder"));
+}
 
 TEST(Lint, SoundSkinWithListedPicturesAndIncludesHasNoFinding) {
   // The healthy counterpart of the damaged cases: the same forms, written right.
