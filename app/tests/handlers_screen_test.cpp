@@ -371,7 +371,9 @@ TEST_F(ScreenHandlerTest, KeyboardSystemOptionsWrittenOrKeptOnTheHost) {
       s.act();
     }
     EXPECT_EQ(settingsWrites(), before + (s.written ? 1 : 0));
-    if (s.at >= 0) EXPECT_EQ(block()[static_cast<std::size_t>(s.at)], s.value);
+    if (s.at >= 0) {
+      EXPECT_EQ(block()[static_cast<std::size_t>(s.at)], s.value);
+    }
   }
   EXPECT_EQ(kept.RepeatDelay, 3);
   EXPECT_EQ(kept.Repeat, 20);

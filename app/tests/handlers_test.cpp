@@ -393,7 +393,9 @@ TEST_F(HandlerTest, MusicColourGoesToTheEditedColourAndTheChainEndsAfterApply) {
     EXPECT_EQ(got.FgColorG, c.expected.FgColorG);
     EXPECT_EQ(got.FgColorB, c.expected.FgColorB);
     EXPECT_EQ(got.SevenColorFlags, c.expected.SevenColorFlags);
-    if (c.edit) EXPECT_EQ(Find(c.edit)->GetText().str(), c.shown);
+    if (c.edit) {
+      EXPECT_EQ(Find(c.edit)->GetText().str(), c.shown);
+    }
   }
 }
 

@@ -85,10 +85,14 @@ TEST_F(DeviceScenario, MouseDpiStagesPollingRateAndAGunBulletReachTheMouse) {
   ASSERT_TRUE(Click(FindIn(ms, L"bullet_op_3")));
   auto* left = FindInAs<COptionUI>(ms, L"bullet_x_check");
   ASSERT_NE(left, nullptr);
-  if (!left->IsSelected()) ASSERT_TRUE(Click(left));
+  if (!left->IsSelected()) {
+    ASSERT_TRUE(Click(left));
+  }
   auto* up = FindInAs<COptionUI>(ms, L"bullet_y_check");
   ASSERT_NE(up, nullptr);
-  if (up->IsSelected()) ASSERT_TRUE(Click(up));
+  if (up->IsSelected()) {
+    ASSERT_TRUE(Click(up));
+  }
   ASSERT_TRUE(TypeInto(FindIn(ms, L"bullet_x_eidt"), L"17"));
   ASSERT_TRUE(TypeInto(FindIn(ms, L"bullet_y_eidt"), L"9"));
   ASSERT_TRUE(TypeInto(FindIn(ms, L"bullet_delay_eidt"), L"45"));
