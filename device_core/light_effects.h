@@ -53,26 +53,29 @@ void ClearEffectBuffers(LightEffectState& effect);
 template <class Button>
 concept LedPreviewButton = requires(Button& button, DWORD colour, int alpha, BYTE shown) {
   { button.IsVisible() } -> std::convertible_to<bool>;
-  button.SetLightColor(colour, alpha, shown);
+  { button.SetLightColor(colour, alpha, shown) } -> std::convertible_to<bool>;
 };
 
 // Shows the frame on the LED buttons: nothing while the device does not hold light control;
 // otherwise every LED below the LED count whose entry of ledButtons holds a visible button gives
 // that button its colour word and alpha, shown. Missing and hidden buttons are skipped. Runs on
-// the user-interface thread and reads the frame without a lock.
+// the user-interface thread and reads the frame without a lock. True when a button's light state
+// changed (SetLightColor tells).
 template <class Button>
   requires LedPreviewButton<Button>
-void ShowLightFrame(const LedFrame& frame, bool hasLightControl,
+bool ShowLightFrame(const LedFrame& frame, bool hasLightControl,
                     const std::vector<Button*>& ledButtons) {
-  if (!hasLightControl) return;
+  if (!hasLightControl) return false;
+  bool changed = false;
   const int count = frame.GetLedCount();
   const int buttons = static_cast<int>(ledButtons.size());
   for (int led = 0; led < count && led < buttons; ++led) {
     Button* button = ledButtons[led];
     if (button == nullptr || !button->IsVisible()) continue;
     const LedColor colour = frame.GetLedColor(led);
-    button->SetLightColor(PreviewColorWord(colour), colour.alpha, 1);
+    changed = button->SetLightColor(PreviewColorWord(colour), colour.alpha, 1) || changed;
   }
+  return changed;
 }
 
 }  // namespace lighting

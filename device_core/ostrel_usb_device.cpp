@@ -129,7 +129,7 @@ void COstrelUSBDevice::CollectPictureButtons(CContainerUI* panel) {
     if (button == nullptr) continue;
     auto lightUp = [&](int led) {
       m_ledButtons[led] = button;
-      button->SetLightColor(0xFFFFFF, 255, 1);
+      NotePreviewChange(button->SetLightColor(0xFFFFFF, 255, 1));
     };
     // A button may be both a key button (by its name) and an LED button (by its user data).
     const CDuiString name = button->GetName();
@@ -232,7 +232,7 @@ void COstrelUSBDevice::EffectBlinkFourColors() { lighting::EffectBlinkFourColors
 void COstrelUSBDevice::EffectOff() { lighting::EffectOff(m_light); }
 
 void COstrelUSBDevice::ShowLightFrame() {
-  lighting::ShowLightFrame(m_light.m_frame, HasLightControl() != 0, m_ledButtons);
+  NotePreviewChange(lighting::ShowLightFrame(m_light.m_frame, HasLightControl() != 0, m_ledButtons));
 }
 
 void COstrelUSBDevice::SendLightFrame() {}

@@ -94,8 +94,17 @@ class COstrelUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CNot
   virtual void EffectBlinkFourColors();
   virtual void EffectOff();
   // The frame on the LED buttons while the device holds light control (user-interface thread,
-  // from the device tab's preview timer).
+  // from the device tab's preview timer). An override notes a change of what the picture shows
+  // with NotePreviewChange.
   virtual void ShowLightFrame();
+  // The preview's repaint: NotePreviewChange(true) records that the picture shows something new;
+  // TakePreviewChange tells whether it did since the last take (true at first) and clears it.
+  // The device tab repaints the picture only on a taken change, so a static frame is not painted
+  // again and again; a change while the picture is not repainted waits for the next repaint.
+  void NotePreviewChange(bool changed) {
+    if (changed) m_previewChanged.store(true, std::memory_order_relaxed);
+  }
+  bool TakePreviewChange() { return m_previewChanged.exchange(false, std::memory_order_relaxed); }
   // Base: nothing.
   virtual void SendLightFrame();
   // One LED of the frame; an index outside the frame stores nothing and reads all zero.
@@ -309,6 +318,7 @@ class COstrelUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CNot
   lighting::LightEngineState m_light;
   std::atomic<int> m_lightControl{1};
   std::atomic<int> m_windowActive{1};
+  std::atomic<bool> m_previewChanged{true};
   std::vector<DuiLib::CDuiString> m_areaLightNames;
   std::vector<DuiLib::CDuiString> m_lightModeNames;
   std::vector<int> m_lightModeVisible;

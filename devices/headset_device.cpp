@@ -120,18 +120,21 @@ void COstrelHS6533Device::ShowLightFrame() {
   const int count = frame.GetLedCount();
   const int buttons = static_cast<int>(m_ledButtons.size());
   std::array<std::array<BYTE, headset_led::kSentLeds>, 3> channels{};
+  bool changed = false;
   for (int led = 0; led < count && led < kMaxDeviceKeys; ++led) {
     // One read of the LED's word: the preview and the report show the same colour.
     const LedColor colour = frame.GetLedColor(led);
     if (led < buttons) {
       CDeviceKeyButtonUI* button = m_ledButtons[led];
-      if (button != nullptr && button->IsVisible()) button->SetLightColor(PreviewColorWord(colour), colour.alpha, 1);
+      if (button != nullptr && button->IsVisible())
+        changed = button->SetLightColor(PreviewColorWord(colour), colour.alpha, 1) || changed;
     }
     if (led >= headset_led::kSentLeds) continue;
     channels[0][led] = headset_led::ChannelValue(colour.red, colour.alpha);
     channels[1][led] = headset_led::ChannelValue(colour.green, colour.alpha);
     channels[2][led] = headset_led::ChannelValue(colour.blue, colour.alpha);
   }
+  NotePreviewChange(changed);
   SendLedReports(channels);
 }
 

@@ -35,6 +35,8 @@ inline constexpr BYTE kModeScreenColor = 22;    // streamed by the program
 inline constexpr BYTE kModeScanLine = 24;
 // A mode byte that keeps the current mode when no list entry holds it.
 inline constexpr BYTE kModeKeep = 254;
+// The modes whose frames the program streams to the keyboard.
+constexpr bool IsStreamedMode(int mode) { return mode == kModeMusic || mode == kModeScreenColor; }
 
 // --- Device-information block (command 0x03, 37 bytes; only these bytes are read).
 namespace info {

@@ -45,7 +45,7 @@ CContainerUI* KeyLightContainer(CContainerUI* page, int n) {
 
 std::atomic<int> COstrelKeyboardDevice::s_keyLightLayout{0};
 
-COstrelKeyboardDevice::COstrelKeyboardDevice() {
+COstrelKeyboardDevice::COstrelKeyboardDevice() : m_streamWanted(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
   m_kind = kDeviceKindKeyboard;
   m_profile.SetDeviceIndex(kProfileDeviceIndex);
 }
@@ -63,6 +63,7 @@ COstrelKeyboardDevice::~COstrelKeyboardDevice() {
     m_pManager->KillTimer(this, TIMER_SEND_END);
     m_pManager->KillTimer(this, TIMER_PROFILE_SWITCH);
   }
+  if (m_streamWanted != nullptr) CloseHandle(m_streamWanted);
 }
 
 LPCTSTR COstrelKeyboardDevice::GetClass() const { return L"OstrelKeyboardDevice"; }
@@ -399,7 +400,14 @@ keyboard::KeyboardConfigBlock COstrelKeyboardDevice::BuildSettingsBlock(int byte
 
 void COstrelKeyboardDevice::KeepBlock(const keyboard::KeyboardConfigBlock& block) {
   m_keptBlock = block;
-  m_blockMode = block[keyboard::config::kMode];
+  {
+    CSingleLock lock(&m_streamModeLock, TRUE);
+    m_blockMode = block[keyboard::config::kMode];
+    if (m_streamWanted != nullptr) {
+      if (keyboard::IsStreamedMode(m_blockMode.load())) SetEvent(m_streamWanted);
+      else ResetEvent(m_streamWanted);
+    }
+  }
   m_blockSpeed = block[keyboard::config::kSpeed];
   m_blockLightOn = block[keyboard::config::kLightOff] == 0 ? 1 : 0;
 }

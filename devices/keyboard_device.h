@@ -402,6 +402,11 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   LightInfo m_working;  // the light settings as last read or applied
   keyboard::KeyboardConfigBlock m_keptBlock{};
   std::atomic<BYTE> m_blockMode{0};
+  // Set while the kept block's mode is one the stream thread sends frames in (music, screen
+  // colour): outside them the thread sleeps on it instead of polling. KeepBlock writes the mode
+  // and the event together under m_streamModeLock, so the two never disagree for long.
+  HANDLE m_streamWanted = nullptr;
+  CCriticalSection m_streamModeLock;
   std::atomic<BYTE> m_blockSpeed{0};
   std::atomic<int> m_effectNumber{0};
   std::atomic<bool> m_effectCounterReset{false};

@@ -53,8 +53,6 @@ AudioLightInfo UnpackAudio(std::uint64_t v) {
   return a;
 }
 
-bool IsStreamedMode(int mode) { return mode == keyboard::kModeMusic || mode == keyboard::kModeScreenColor; }
-
 // The centre square of the primary screen the screen-colour mode follows.
 DWORD ScreenCentreColor() {
   int width = 0, height = 0;
@@ -250,18 +248,20 @@ void COstrelKeyboardDevice::ShowLightFrame() {
   const bool pageOne = GetFunctionPage() == 1;
   const bool lightOn = m_systemStages.LightOnOff == 1;
   const int buttons = std::min<int>(static_cast<int>(m_keyButtons.size()), keyboard_lights::kPositions);
+  bool changed = false;
   for (int p = 0; p < buttons; ++p) {
     CDeviceKeyButtonUI* button = m_keyButtons[p];
     if (button == nullptr || !button->IsVisible()) continue;
     if (!pageOne) {
-      button->SetLightColor(0, 0, 0);
+      changed = button->SetLightColor(0, 0, 0) || changed;
     } else if (!lightOn) {
-      button->SetLightColor(0, 0, 1);
+      changed = button->SetLightColor(0, 0, 1) || changed;
     } else {
       const LedColor c = m_light.m_frame.GetLedColor(p);
-      button->SetLightColor(PreviewColorWord(c), c.alpha, 1);
+      changed = button->SetLightColor(PreviewColorWord(c), c.alpha, 1) || changed;
     }
   }
+  NotePreviewChange(changed);
 }
 
 int COstrelKeyboardDevice::BuildStreamFrame(BYTE* buffer) const {
@@ -283,7 +283,7 @@ int COstrelKeyboardDevice::SendStreamFrame() {
   if (HasLightControl() == 0) return 1;
   BYTE frame[kStreamBufferBytes];
   const int length = BuildStreamFrame(frame);
-  if (!IsStreamedMode(GetLightInfo().SelectItem)) return 1;
+  if (!keyboard::IsStreamedMode(GetLightInfo().SelectItem)) return 1;
   return m_commandLink.StreamLightFrame(frame, static_cast<DWORD>(length));
 }
 
@@ -332,8 +332,14 @@ void COstrelKeyboardDevice::LightThreadProc(const CDeviceWorker::StopToken& stop
 }
 
 void COstrelKeyboardDevice::StreamThreadProc(const CDeviceWorker::StopToken& stop) {
+  const HANDLE wake[2] = {stop.Event(), m_streamWanted};
   while (!stop.Wait(1)) {
-    if (!IsStreamedMode(GetBlockMode())) continue;
+    if (!keyboard::IsStreamedMode(GetBlockMode())) {
+      // Nothing is streamed in this mode: sleep until a streamed mode is kept or the stop comes
+      // (without the event, the 1 ms poll).
+      if (m_streamWanted != nullptr && WaitForMultipleObjects(2, wake, FALSE, INFINITE) == WAIT_OBJECT_0) break;
+      continue;
+    }
     if (stop.Wait(m_commandLink.IsWireless() != 0 ? kStreamPeriodReceiverMs : kStreamPeriodWiredMs)) break;
     if (m_blockLightOn.load() != 1) continue;
     SendLightFrame();

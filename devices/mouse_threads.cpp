@@ -125,17 +125,19 @@ void COstrelMouseDevice::PlayLightSequence() { lighting::PlayLightSequence(m_lig
 
 void COstrelMouseDevice::ShowLightFrame() {
   if (HasLightControl() != 0) {
+    bool changed = false;
     for (std::size_t i = 0; i < m_lightZeroButtons.size(); ++i) {
       CDeviceKeyButtonUI* b = m_lightZeroButtons[i];
       if (b == nullptr || !b->IsVisible()) continue;
       const LedColor c = GetLedColor(static_cast<int>(i));
-      b->SetLightColor(PreviewColorWord(c), c.alpha, 1);
+      changed = b->SetLightColor(PreviewColorWord(c), c.alpha, 1) || changed;
     }
     if (m_lightPanel != nullptr && IsWindowActive() != 0) m_lightPanel->Invalidate();
     if (m_logoButton != nullptr && m_logoButton->IsVisible() && m_logoLedIndex != -1) {
       const LedColor c = GetLedColor(m_logoLedIndex);
-      m_logoButton->SetLightColor(PreviewColorWord(c), c.alpha, 1);
+      changed = m_logoButton->SetLightColor(PreviewColorWord(c), c.alpha, 1) || changed;
     }
+    NotePreviewChange(changed);
   }
   COstrelUSBDevice::ShowLightFrame();
 }

@@ -50,11 +50,13 @@ void CDeviceKeyButtonUI::PaintStatusImage(HDC hDC) {
     CRenderEngine::DrawImageString(hDC, m_pManager, m_rcItem, m_rcPaint, m_keySetImage, 0, 0, 0);
 }
 
-void CDeviceKeyButtonUI::SetLightColor(DWORD colour, int alpha, BYTE shown) {
+bool CDeviceKeyButtonUI::SetLightColor(DWORD colour, int alpha, BYTE shown) {
   CSingleLock lock(&m_lock, TRUE);
+  if (m_shown == shown && m_colour == colour && m_alpha == alpha) return false;
   m_shown = shown;
   m_colour = colour;
   m_alpha = alpha;
+  return true;
 }
 
 void CDeviceKeyButtonUI::GetLightColor(DWORD* colour, int* alpha, BYTE* shown) const {

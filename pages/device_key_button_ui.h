@@ -27,8 +27,9 @@ class CDeviceKeyButtonUI : public DuiLib::CButtonUI {
   // The light state: colour word red | blue << 8 | green << 16, alpha 0..255, shown flag. Stored
   // under the button's lock, so a paint never sees the colour of one call with the alpha of
   // another; no repaint (the device tab's preview timer repaints the picture). The program sets
-  // it on the user-interface thread only; the lock lets any thread call it.
-  void SetLightColor(DWORD colour, int alpha, BYTE shown);
+  // it on the user-interface thread only; the lock lets any thread call it. True when the state
+  // differs from what it was, so the preview knows whether the picture needs a repaint.
+  bool SetLightColor(DWORD colour, int alpha, BYTE shown);
   // The light state as the next paint uses it.
   void GetLightColor(DWORD* colour, int* alpha, BYTE* shown) const;
   // 1: the key has its default assignment; 0 shows the key-set image. Repaints when it changes.

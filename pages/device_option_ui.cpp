@@ -221,7 +221,8 @@ void CDeviceOptionUI::OnDeviceTimer(UINT id) {
   switch (id) {
     case TIMER_LIGHT_PREVIEW:
       m_device->ShowLightFrame();
-      if (m_previewControl != nullptr && IsDeviceSelected() && m_device->IsWindowActive() != 0)
+      if (m_previewControl != nullptr && IsDeviceSelected() && m_device->IsWindowActive() != 0 &&
+          m_device->TakePreviewChange())
         m_previewControl->Invalidate();
       if (link.IsOpen() && m_device->GetFunctionPage() == 1)
         ArmTimer(TIMER_LIGHT_PREVIEW, link.IsWireless() ? kPreviewWirelessMs : kPreviewWiredMs);

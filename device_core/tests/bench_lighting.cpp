@@ -96,11 +96,13 @@ BENCHMARK(BM_ComposeFrame);
 // A key button with its own lock around the light state, as the device picture has them.
 struct LockedButton {
   bool IsVisible() const { return true; }
-  void SetLightColor(DWORD colour, int alpha, BYTE shown) {
+  bool SetLightColor(DWORD colour, int alpha, BYTE shown) {
     CSingleLock lock(&m_lock, TRUE);
+    if (m_colour == colour && m_alpha == alpha && m_shown == shown) return false;
     m_colour = colour;
     m_alpha = alpha;
     m_shown = shown;
+    return true;
   }
   CCriticalSection m_lock;
   DWORD m_colour = 255;

@@ -9,6 +9,7 @@
 
 #include "device_core/tests/device_test_host.h"
 #include "device_core/tests/device_test_link.h"
+#include "platform/dui/headless.h"
 #include "platform/win/winshell.h"
 #include "platform/win/wintrace.h"
 
@@ -101,6 +102,16 @@ class DeviceBase : public ::testing::Test {
   }
   DuiLib::CControlUI* In(DuiLib::CControlUI* page, LPCTSTR name) {
     return host.Manager().FindSubControlByName(page, name);
+  }
+  // Page A built, on the tab that previews it on its picture, selected; null without the tab.
+  CDeviceOptionUI* PreviewTab() {
+    pageA->InitPage();
+    auto* tab = host.FindAs<CDeviceOptionUI>(L"tab");
+    if (tab == nullptr) return nullptr;
+    tab->AttachDevice(pageA);
+    tab->SetPreviewControl(pageA->GetPicturePanel());
+    tab->SelectDevice(true);
+    return tab;
   }
   // The names of the buttons in a list, "-" where there is none.
   static std::wstring Names(const std::vector<CDeviceKeyButtonUI*>& buttons) {
@@ -277,12 +288,8 @@ TEST_F(DeviceBase, PreviewColoursTheVisibleLedButtonsWhileHoldingLightControl) {
 }
 
 TEST_F(DeviceBase, DeviceTabsPreviewTimerShowsTheFrameOnTheKeyButtons) {
-  pageA->InitPage();
-  auto* tab = host.FindAs<CDeviceOptionUI>(L"tab");
+  CDeviceOptionUI* tab = PreviewTab();
   ASSERT_NE(tab, nullptr);
-  tab->AttachDevice(pageA);
-  tab->SetPreviewControl(pageA->GetPicturePanel());
-  tab->SelectDevice(true);
   const LedColor colour{0x40, 0x80, 0xC0, 0xFF};
   pageA->SetLedColor(2, colour);
 
@@ -296,6 +303,42 @@ TEST_F(DeviceBase, DeviceTabsPreviewTimerShowsTheFrameOnTheKeyButtons) {
   // The LEDs still dark in the frame show dark on the picture.
   pageA->GetLedButtons()[0]->GetLightColor(&word, &alpha, nullptr);
   EXPECT_EQ(word, 0u);
+  tab->AttachDevice(nullptr);
+}
+
+TEST_F(DeviceBase, PreviewRepaintsThePictureOnlyWhenWhatItShowsChanged) {
+  CDeviceOptionUI* tab = PreviewTab();
+  ASSERT_NE(tab, nullptr);
+  DuiLib::CHeadlessBackend& backend = DuiLib::GetHeadlessBackend();
+  // One run of the preview timer; true when it repainted the window.
+  auto previewPaints = [&] {
+    DuiHost::Pump();
+    const int paints = backend.PaintCount(host.Handle());
+    host.Manager().SetTimer(tab, TIMER_LIGHT_PREVIEW, 5);
+    device_test::Step(5);
+    return backend.PaintCount(host.Handle()) > paints;
+  };
+  EXPECT_TRUE(previewPaints()) << "the first frame";
+  EXPECT_FALSE(previewPaints()) << "the same frame again";
+
+  pageA->SetLedColor(2, LedColor{0x40, 0x80, 0xC0, 0xFF});
+  EXPECT_TRUE(previewPaints()) << "one LED changed";
+  EXPECT_FALSE(previewPaints());
+  pageA->SetLedColor(2, LedColor{0x40, 0x80, 0xC0, 0x7F});
+  EXPECT_TRUE(previewPaints()) << "its alpha only";
+
+  // A change while the window is inactive is painted once it is active again.
+  pageA->SetWindowActive(0);
+  pageA->SetLedColor(0, LedColor{1, 2, 3, 0xFF});
+  EXPECT_FALSE(previewPaints());
+  EXPECT_FALSE(previewPaints());
+  pageA->SetWindowActive(1);
+  EXPECT_TRUE(previewPaints());
+  EXPECT_FALSE(previewPaints());
+
+  // The LED of a hidden button is not drawn.
+  pageA->SetLedColor(3, LedColor{9, 9, 9, 0xFF});
+  EXPECT_FALSE(previewPaints());
   tab->AttachDevice(nullptr);
 }
 

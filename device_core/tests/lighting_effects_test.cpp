@@ -422,11 +422,13 @@ struct FakeButton {
   int calls = 0;
 
   bool IsVisible() const { return visible; }
-  void SetLightColor(DWORD c, int a, BYTE s) {
+  bool SetLightColor(DWORD c, int a, BYTE s) {
+    const bool changed = c != colour || a != alpha || s != shown;
     colour = c;
     alpha = a;
     shown = s;
     ++calls;
+    return changed;
   }
 };
 
@@ -441,10 +443,10 @@ TEST(ShowLightFrame, ColorsVisibleLedButtonsWithTheirLed) {
   // LED 1's button is missing, LED 2's hidden; an entry past the LED count is not an LED.
   std::vector<FakeButton*> buttons = {&b0, nullptr, &hidden, &b3, &extra};
 
-  lighting::ShowLightFrame(engine.m_frame, false, buttons);
+  EXPECT_FALSE(lighting::ShowLightFrame(engine.m_frame, false, buttons));
   EXPECT_EQ(b0.calls + hidden.calls + b3.calls + extra.calls, 0) << "no light control";
 
-  lighting::ShowLightFrame(engine.m_frame, true, buttons);
+  EXPECT_TRUE(lighting::ShowLightFrame(engine.m_frame, true, buttons));
   EXPECT_EQ(b0.colour, 0x203010u);  // red | blue << 8 | green << 16
   EXPECT_EQ(b0.alpha, 0x40);
   EXPECT_EQ(b0.shown, 1);
@@ -455,8 +457,13 @@ TEST(ShowLightFrame, ColorsVisibleLedButtonsWithTheirLed) {
 
   // A button list shorter than the frame colours what it has.
   std::vector<FakeButton*> shorter = {&b0};
-  lighting::ShowLightFrame(engine.m_frame, true, shorter);
+  EXPECT_FALSE(lighting::ShowLightFrame(engine.m_frame, true, shorter)) << "the same colours again";
   EXPECT_EQ(b0.calls, 2);
+
+  // Any one LED that changes, in colour or alpha only, is a change.
+  engine.m_frame.SetLedColor(3, LedColor{0x13, 0x20, 0x30, 0x44});
+  EXPECT_TRUE(lighting::ShowLightFrame(engine.m_frame, true, buttons));
+  EXPECT_FALSE(lighting::ShowLightFrame(engine.m_frame, true, buttons));
 }
 
 }  // namespace

@@ -151,6 +151,42 @@ TEST_P(KeyboardStream, OnlyInTheStreamedModesWithTheLightOn) {
   music.keyboard->StopLightThreads();
 }
 
+TEST_P(KeyboardStream, AStreamedModeChosenLaterStartsTheStreamAndLeavingItEndsIt) {
+  SolidScreen screen(0x102030);
+  KeyboardRig rig(KeyboardInMode(5), Receiver());
+  ASSERT_TRUE(rig.Ready());
+  Connect(rig);
+  StepClock(300);
+  ASSERT_EQ(FramesStarted(rig), 0);
+  // The mode a settings write keeps, with light control held and the light on.
+  auto choose = [&](BYTE mode) {
+    LightInfo light = rig.keyboard->GetLightInfo();
+    light.SelectItem = mode;
+    rig.keyboard->SetLightInfo(light);
+    ClockReleaser releaser;
+    rig.keyboard->WriteSettings(0, 0, 0, 0, 0);
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    choose(keyboard::kModeScreenColor);
+    const int before = FramesStarted(rig);
+    const DWORD waited = StepClock(1000, [&] { return FramesStarted(rig) > before; });
+    EXPECT_GT(FramesStarted(rig), before);
+    EXPECT_LE(waited, 2 * Period() + 10) << "the first frame within about one period";
+    const int first = FramesStarted(rig);
+    StepClock(10 * Period());
+    EXPECT_GE(FramesStarted(rig), first + 5) << "and about one every period after it";
+
+    choose(5);
+    StepClock(2 * Period());  // a frame already on its way may still go
+    const int stopped = FramesStarted(rig);
+    StepClock(500);
+    EXPECT_EQ(FramesStarted(rig), stopped) << "nothing streamed once the mode is left";
+  }
+  // The thread asleep outside the streamed modes ends when asked (the join would hang otherwise).
+  rig.keyboard->StopLightThreads();
+}
+
 TEST_P(KeyboardStream, EveryFailingSendCostsAPause) {
   SolidScreen screen(0x102030);
   KeyboardRig rig(KeyboardInMode(22), Receiver());
@@ -466,12 +502,17 @@ TEST(KeyboardPreview, PageAndLightSwitchDecideWhatTheKeysShow) {
       {1, 0, 1, {0u, 0, 1}},
       {2, 1, 1, {0u, 0, 0}},
   };
+  rig.keyboard->TakePreviewChange();
   for (const Case& c : cases) {
     rig.keyboard->COstrelUSBDevice::ShowFunctionPage(c.page);
     stages.LightOnOff = static_cast<WORD>(c.lightOn);
     rig.keyboard->SetSystemSettings(stages);
     rig.keyboard->ShowLightFrame();
     EXPECT_EQ(shown(), c.expected) << c.page << " " << c.lightOn;
+    // The picture is repainted only for a change: each case shows something new, once.
+    EXPECT_TRUE(rig.keyboard->TakePreviewChange()) << c.page << " " << c.lightOn;
+    rig.keyboard->ShowLightFrame();
+    EXPECT_FALSE(rig.keyboard->TakePreviewChange()) << c.page << " " << c.lightOn;
   }
   // Without light control nothing changes.
   rig.keyboard->COstrelUSBDevice::ShowFunctionPage(1);
