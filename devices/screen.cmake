@@ -1,5 +1,7 @@
 # The keyboard screen's bytes and files: RGB565 blocks, hex text, BMP files (screen_codec), and
-# pictures and video through OpenCV (screen_media). The keyboard's screen members use them.
+# pictures and video through the media module (screen_media over platform/media, loaded at the
+# first use). The keyboard's screen members use them.
+# The tests and the video benchmark make their pictures and videos with OpenCV itself.
 # Debian's OpenCV component packages ship no CMake or pkg-config files: name the libraries.
 find_library(PELLIX_OPENCV_CORE opencv_core REQUIRED)
 find_library(PELLIX_OPENCV_IMGCODECS opencv_imgcodecs REQUIRED)
@@ -12,9 +14,8 @@ pellix_library(devices_screen
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/screen_codec.cpp
     ${CMAKE_CURRENT_LIST_DIR}/screen_media.cpp
-  LIBS ${PELLIX_SCREEN_OPENCV}
+  LIBS platform_media
   PUBLIC_LIBS platform_win)
-target_include_directories(devices_screen SYSTEM PRIVATE ${PELLIX_OPENCV_INCLUDE})
 target_link_libraries(devices INTERFACE devices_screen)
 
 pellix_test(devices_screen_tests

@@ -1,6 +1,7 @@
-// Pictures and video of the keyboard screen through OpenCV: files read in colour and fitted to
-// the screen (turned when the keyboard's screen is rotated, resized with nearest-neighbour
-// interpolation), frames written as a picture or an XVID video. Paths are UTF-8.
+// Pictures and video of the keyboard screen through the media module (platform/media, loaded at
+// the first use): files read in colour and fitted to the screen (turned when the keyboard's
+// screen is rotated, resized with nearest-neighbour interpolation), frames written as a picture or
+// an XVID video. Paths are UTF-8. Without the module every file fails as an unreadable one.
 #pragma once
 
 #include <string>

@@ -23,6 +23,7 @@
 #include "pages/msg_progress_wnd.h"
 #include "pages/screen_view_control_ui.h"
 #include "pages/screen_wnd.h"
+#include "platform/media/media.h"
 #include "platform/win/winshell.h"
 
 namespace {
@@ -367,6 +368,32 @@ TEST(KeyboardScreenMedia, VideoExportImportAndTheFrameLimit) {
   EXPECT_EQ(s.Tab()->GetCount(), 30);
   EXPECT_EQ(s.kb().GetScreenState().currentFrame, 29);
   EXPECT_NEAR(s.View(25)->m_cells[0].red, 100, 12) << "XVID is lossy";
+}
+
+TEST(KeyboardScreenMedia, WithoutTheMediaModuleFilesFailAsUnreadableOnes) {
+  ScreenRig s(3, 2);
+  ASSERT_TRUE(s.rig.Ready());
+  s.Canvas()->m_cells[0] = ScreenCell{200, 100, 50, 0, 1};
+  const std::wstring png = s.User() + L"frame.png", avi = s.User() + L"clip.avi";
+  ASSERT_TRUE(s.kb().ExportImage(png));
+  ASSERT_TRUE(s.kb().ExportVideo(avi));
+  const ScreenCell kept = s.View(0)->m_cells[0];
+  const int frames = s.Tab()->GetCount();
+  {
+    struct NoModule {
+      NoModule() { platform::media::SetModuleFileForTesting(L"/nonexistent/libpellix_media.so"); }
+      ~NoModule() { platform::media::SetModuleFileForTesting(L""); }
+    } noModule;
+    // The answers of a file that is not there (PicturesRoundTripInBgrAndRotate): -1 and 0.
+    EXPECT_EQ(s.kb().ImportImage(png), -1);
+    EXPECT_EQ(s.kb().ImportVideo(avi), 0);
+    EXPECT_EQ(s.Tab()->GetCount(), frames);
+    EXPECT_EQ(s.View(0)->m_cells[0].red, kept.red);
+    EXPECT_FALSE(s.kb().ExportImage(s.User() + L"none.png"));
+    EXPECT_FALSE(s.kb().ExportVideo(s.User() + L"none.avi"));
+    EXPECT_FALSE(fs::exists(platform::ToUtf8(s.User() + L"none.png")));
+  }
+  EXPECT_EQ(s.kb().ImportImage(png), 0) << "the module beside the program serves again";
 }
 
 // --- Uploads.

@@ -4,10 +4,8 @@
 #include <fstream>
 #include <iterator>
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
-
 #include "platform/dui/render.h"
+#include "platform/media/media.h"
 
 namespace platform::dui {
 
@@ -228,22 +226,24 @@ cairo_surface_t* DecodePng(const std::vector<std::uint8_t>& bytes) {
   return argb;
 }
 
+// JPEG through the media module; without it a JPEG is refused as a damaged file is.
 cairo_surface_t* DecodeJpeg(const std::vector<std::uint8_t>& bytes) {
-  cv::Mat img;
-  try {
-    img = cv::imdecode(cv::Mat(1, static_cast<int>(bytes.size()), CV_8UC1, const_cast<std::uint8_t*>(bytes.data())),
-                       cv::IMREAD_COLOR);
-  } catch (const cv::Exception&) {
-    return nullptr;
-  }
-  if (img.empty() || img.type() != CV_8UC3 || !SizeAccepted(img.cols, img.rows)) return nullptr;
-  SurfaceWriter out(img.cols, img.rows);
-  if (!out.Ok()) return nullptr;
-  for (int y = 0; y < img.rows; ++y) {
-    const std::uint8_t* row = img.ptr<std::uint8_t>(y);
-    for (int x = 0; x < img.cols; ++x) out.Set(x, y, 255, row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
-  }
-  return out.Release();
+  const PellixMediaApi* media = platform::media::Module();
+  if (media == nullptr) return nullptr;
+  cairo_surface_t* surface = nullptr;
+  auto take = [](void* context, int width, int height, const unsigned char* bgr) -> int {
+    if (!SizeAccepted(width, height)) return 0;
+    SurfaceWriter out(width, height);
+    if (!out.Ok()) return 0;
+    for (int y = 0; y < height; ++y) {
+      const unsigned char* row = bgr + static_cast<std::size_t>(y) * width * 3;
+      for (int x = 0; x < width; ++x) out.Set(x, y, 255, row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
+    }
+    *static_cast<cairo_surface_t**>(context) = out.Release();
+    return 1;
+  };
+  media->decode_picture(bytes.data(), bytes.size(), take, &surface);
+  return surface;
 }
 
 void ApplyMask(cairo_surface_t* surface, DWORD mask) {

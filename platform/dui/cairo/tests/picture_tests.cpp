@@ -15,6 +15,7 @@
 #include "platform/dui/cairo/cairo_images.h"
 #include "platform/dui/render.h"
 #include "platform/dui/cairo/tests/little_endian.h"
+#include "platform/media/media.h"
 #include "platform/win/winshell.h"
 #include "tests/support/peak_memory.h"
 
@@ -124,6 +125,23 @@ TEST(PictureDecode, PngAndJpegDecode) {
   const DWORD c = j->PixelAt(2, 2);
   EXPECT_GT(c & 0xFF, 0xF0u);           // blue, within JPEG's loss
   EXPECT_LT((c >> 16) & 0xFF, 0x10u);   // no red
+}
+
+TEST(PictureDecode, WithoutTheMediaModuleAJpegIsRefusedAndPngAndBmpStillDecode) {
+  cv::Mat img(4, 6, CV_8UC3, cv::Scalar(255, 0, 0));
+  std::vector<std::uint8_t> png, jpg;
+  ASSERT_TRUE(cv::imencode(".png", img, png));
+  ASSERT_TRUE(cv::imencode(".jpg", img, jpg));
+  {
+    struct NoModule {
+      NoModule() { platform::media::SetModuleFileForTesting(L"/nonexistent/libpellix_media.so"); }
+      ~NoModule() { platform::media::SetModuleFileForTesting(L""); }
+    } noModule;
+    EXPECT_FALSE(DecodePicture(jpg));
+    EXPECT_TRUE(DecodePicture(png));
+    EXPECT_TRUE(DecodePicture(MakeBmp(2, 2, 24, false, {}, [](int, int) { return 0x123456u; })));
+  }
+  EXPECT_TRUE(DecodePicture(jpg)) << "the module beside the program serves again";
 }
 
 TEST(PictureDecode, DamagedFilesGiveNullNeverACrash) {

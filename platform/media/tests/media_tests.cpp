@@ -1,0 +1,95 @@
+// The media module as the program finds it (beside the test program in bin/): a picture written,
+// read back and decoded from its bytes through the table; and the modules the loader must refuse.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/media/media.h"
+#include "platform/win/winshell.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MediaFolder : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(dir); }
+  void TearDown() override {
+    platform::media::SetModuleFileForTesting(L"");
+    fs::remove_all(dir);
+  }
+  const fs::path dir = fs::temp_directory_path() / ("pellix-media-" + std::to_string(::getpid()));
+};
+
+struct Decoded {
+  int calls = 0, width = 0, height = 0;
+  std::vector<unsigned char> bgr;
+};
+
+int Take(void* context, int width, int height, const unsigned char* bgr) {
+  auto* d = static_cast<Decoded*>(context);
+  ++d->calls;
+  d->width = width;
+  d->height = height;
+  d->bgr.assign(bgr, bgr + static_cast<std::size_t>(width) * height * 3);
+  return 7;  // handed back by decode_picture
+}
+
+TEST_F(MediaFolder, TheModuleBesideTheProgramWritesReadsAndDecodesAPicture) {
+  const PellixMediaApi* media = platform::media::Module();
+  ASSERT_NE(media, nullptr);
+  EXPECT_EQ(media->version, kPellixMediaVersion);
+
+  // 3 x 2, every byte different, so that a swapped channel, row or column shows.
+  std::vector<unsigned char> pattern(3 * 2 * 3);
+  for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<unsigned char>(10 + 13 * i);
+  const std::string png = (dir / "p.png").string();
+  ASSERT_EQ(media->write_picture(png.c_str(), 3, 2, pattern.data()), 1);
+
+  std::vector<unsigned char> read(pattern.size());
+  ASSERT_EQ(media->read_picture(png.c_str(), 3, 2, 0, read.data()), 1);
+  EXPECT_EQ(read, pattern);
+
+  std::ifstream in(png, std::ios::binary);
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+  Decoded d;
+  EXPECT_EQ(media->decode_picture(bytes.data(), bytes.size(), Take, &d), 7);
+  EXPECT_EQ(d.calls, 1);
+  EXPECT_EQ(d.width, 3);
+  EXPECT_EQ(d.height, 2);
+  EXPECT_EQ(d.bgr, pattern);
+
+  // Bytes that are no picture, and a file that is not there: refused, nothing handed over.
+  const unsigned char text[] = "not a picture at all";
+  Decoded none;
+  EXPECT_EQ(media->decode_picture(text, sizeof text, Take, &none), 0);
+  EXPECT_EQ(media->decode_picture(bytes.data(), 8, Take, &none), 0) << "a cut PNG";
+  EXPECT_EQ(none.calls, 0);
+  EXPECT_EQ(media->read_picture((dir / "missing.png").string().c_str(), 3, 2, 0, read.data()), 0);
+}
+
+TEST_F(MediaFolder, AModuleThatCannotServeIsRefusedAndTheRealOneServesAgain) {
+  std::ofstream(dir / "text.so") << "not a library\n";
+  const std::wstring files[] = {
+      platform::FromUtf8((dir / "missing.so").string()),
+      platform::FromUtf8((dir / "text.so").string()),
+      platform::ProgramFolder() + L"media_test_module_old.so",  // a table of another version
+  };
+  ASSERT_TRUE(fs::exists(platform::ToUtf8(files[2])));
+  for (const std::wstring& file : files) {
+    SCOPED_TRACE(platform::ToUtf8(file));
+    platform::media::SetModuleFileForTesting(file);
+    EXPECT_EQ(platform::media::Module(), nullptr);
+    EXPECT_EQ(platform::media::Module(), nullptr) << "asked again";
+  }
+  platform::media::SetModuleFileForTesting(L"");
+  EXPECT_NE(platform::media::Module(), nullptr);
+}
+
+}  // namespace
