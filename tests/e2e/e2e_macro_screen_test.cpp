@@ -194,6 +194,8 @@ TEST_F(ScreenScenario, APictureAndAVideoReachTheScreenMemoryAndAFailedChunkLoses
 
   auto* kb = dynamic_cast<COstrelKeyboardDevice*>(OpenPage(kKeyboard));
   ASSERT_NE(kb, nullptr);
+  // The tab shows at the attach; the keyboard reads its screen size at its first link check.
+  ASSERT_TRUE(PumpUntil([&] { return kb->GetScreenWidth() != 0; })) << "the keyboard's screen size was read";
   ASSERT_TRUE(Click(FindIn(kb, L"screen_Op_tab")));
   ASSERT_TRUE(PumpUntil([&] { return kb->GetScreenState().canvas != nullptr; })) << "the editor window opened";
   ASSERT_EQ(kb->GetScreenState().frameCount, 1) << "the default frame";

@@ -136,6 +136,8 @@ TEST_F(E2eTest, KeyboardPulledDuringAScreenUpload) {
   PumpFor(200);
   auto* page = dynamic_cast<COstrelKeyboardDevice*>(Device(kKeyboard));
   ASSERT_NE(page, nullptr);
+  // The tab shows at the attach; the keyboard reads its screen size at its first link check.
+  ASSERT_TRUE(PumpUntil([&] { return page->GetScreenWidth() != 0; })) << "the keyboard's screen size was read";
   ASSERT_TRUE(Click(FindIn(page, _T("screen_Op_tab"))));
   ASSERT_TRUE(PumpUntil([&] { return page->GetScreenState().canvas != nullptr; })) << "the editor window opened";
   ASSERT_TRUE(Click(FindIn(page, _T("uploading_option"))));
