@@ -45,7 +45,8 @@ struct PluggedDevice {
 
 // State is guarded by the platform core's hub mutex, and waits go through the core's
 // WaitUntil with an absolute deadline on the program clock: a manual step of the clock ends a
-// wait exactly when it passes the deadline, however the step and the wait interleave.
+// wait exactly when it passes the deadline, however the step and the wait interleave. A change
+// wakes only the waits on this connection.
 class EmulatedConnection : public Connection {
  public:
   EmulatedConnection(std::shared_ptr<Device> device, Target target) : m_device(std::move(device)), m_target(target) {}
@@ -73,7 +74,7 @@ class EmulatedConnection : public Connection {
       }
       if (now >= deadline) return IoStatus::Timeout;
       const std::uint64_t delivered = m_delivered;
-      core::WaitUntil(lock, wakeAt, [&] { return m_aborted || m_disconnected || m_delivered != delivered; });
+      core::WaitUntil(lock, wakeAt, {&m_waiters}, [&] { return m_aborted || m_disconnected || m_delivered != delivered; });
     }
   }
 
@@ -116,12 +117,9 @@ class EmulatedConnection : public Connection {
 
   template <class F>
   void Change(F change) {
-    auto& hub = core::hub();
-    {
-      std::lock_guard lock(hub.mutex);
-      change();
-    }
-    hub.cv.notify_all();
+    std::lock_guard lock(core::hub().mutex);
+    change();
+    m_waiters.WakeAll();
   }
 
   static IoStatus Unplugged(std::string* detail) {
@@ -156,7 +154,7 @@ class EmulatedConnection : public Connection {
     }
     // The device does not take the report: wait for the time-out, an abort or an unplug.
     std::unique_lock lock(core::hub().mutex);
-    if (core::WaitUntil(lock, deadline, [&] { return m_aborted || m_disconnected; }))
+    if (core::WaitUntil(lock, deadline, {&m_waiters}, [&] { return m_aborted || m_disconnected; }))
       return m_aborted ? IoStatus::Aborted : Unplugged(detail);
     return IoStatus::Timeout;
   }
@@ -168,6 +166,7 @@ class EmulatedConnection : public Connection {
   bool m_disconnected = false;
   std::deque<Queued> m_queue;
   std::uint64_t m_delivered = 0;
+  core::WaitList m_waiters;  // the reads and held writes waiting on this connection
 };
 
 struct Bus {

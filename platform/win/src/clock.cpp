@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -91,8 +92,8 @@ void Clock::UseManual(DWORD startTick, const SYSTEMTIME& startLocal) {
     g_manual.tickOffset = static_cast<std::uint32_t>(startTick - static_cast<std::uint32_t>(now));
     g_manual.localBaseMs = ToMs(startLocal) - static_cast<std::int64_t>(now);
     g_manual.manual = true;
+    h.timed.WakeAll();  // waits on the real clock count themselves and wait for steps from now
   }
-  h.cv.notify_all();
 }
 
 void Clock::UseManual(DWORD startTick) {
@@ -112,8 +113,8 @@ void Clock::UseReal() {
   {
     std::lock_guard lock(h.mutex);
     g_manual.manual = false;
+    h.timed.WakeAll();
   }
-  h.cv.notify_all();
   detail::WakeAllMessageWaiters();
 }
 
@@ -135,8 +136,8 @@ void Clock::Advance(std::uint32_t ms) {
     std::lock_guard lock(h.mutex);
     if (!g_manual.manual) return;
     g_manual.nowMs += ms;
+    h.timed.WakeAll();
   }
-  h.cv.notify_all();
   detail::WakeAllMessageWaiters();
 }
 
@@ -152,20 +153,28 @@ std::uint64_t DeadlineAfter(std::uint32_t timeoutMs) {
   return Clock::NowMs() + timeoutMs;
 }
 
-bool WaitOnce(std::unique_lock<std::mutex>& lock, std::uint64_t deadline) {
+bool WaitOnce(std::unique_lock<std::mutex>& lock, std::uint64_t deadline, std::span<WaitList* const> lists) {
   auto& h = hub();
-  if (deadline == kNoDeadline) {
-    h.cv.wait(lock);
-    return true;
-  }
-  if (Clock::NowMs() >= deadline) return false;
-  if (g_manual.manual) {
+  const bool timed = deadline != kNoDeadline;
+  if (timed && Clock::NowMs() >= deadline) return false;
+  Waiter self;
+  for (WaitList* l : lists)
+    if (l) l->Add(&self);
+  if (timed) h.timed.Add(&self);
+  if (!timed) {
+    while (!self.woken) self.cv.wait(lock);
+  } else if (g_manual.manual) {
     ++g_timedWaiters;
-    h.cv.wait(lock);  // woken by Advance or by a signal
+    while (!self.woken) self.cv.wait(lock);  // woken by a step of the clock or by a signal
     --g_timedWaiters;
-    return true;
+  } else {
+    const auto at = g_start + std::chrono::milliseconds(deadline);
+    while (!self.woken && self.cv.wait_until(lock, at) == std::cv_status::no_timeout) {
+    }
   }
-  h.cv.wait_until(lock, g_start + std::chrono::milliseconds(deadline));
+  if (timed) h.timed.Remove(&self);
+  for (WaitList* l : lists)
+    if (l) l->Remove(&self);
   return true;
 }
 
@@ -206,8 +215,16 @@ void Sleep(DWORD ms) {
     std::this_thread::yield();
     return;
   }
+  const std::uint64_t deadline = platform::detail::DeadlineAfter(ms);
+  // On the real clock a sleep watches nothing: it sleeps for real, in slices, so that a switch
+  // to the manual clock is seen within one slice.
+  constexpr std::uint64_t kSliceMs = 50;
+  while (deadline != platform::detail::kNoDeadline && !platform::Clock::IsManual()) {
+    const std::uint64_t now = platform::Clock::NowMs();
+    if (now >= deadline) return;
+    std::this_thread::sleep_until(platform::g_start + std::chrono::milliseconds(std::min(deadline, now + kSliceMs)));
+  }
   auto& h = platform::detail::hub();
   std::unique_lock lock(h.mutex);
-  const std::uint64_t deadline = platform::detail::DeadlineAfter(ms);
-  platform::detail::WaitUntil(lock, deadline, [] { return false; });
+  platform::detail::WaitUntil(lock, deadline, {}, [] { return false; });
 }

@@ -1,38 +1,79 @@
-// Internal: the one mutex and condition of the core. Events, thread ends, message queues and the
-// manual clock all signal through it, so a wait can watch any mix of them and still end when a
-// stepped clock passes its deadline.
+// Internal: the one mutex of the core and how its waits sleep. Events, thread ends, message
+// queues and the manual clock all change state under the hub mutex, so a wait can watch any mix
+// of them and still end when a stepped clock passes its deadline.
+//
+// A wait does not sleep on a condition shared by the whole process: each wait has its own waiter
+// record, put on the wait list of every thing it watches (an event, a queue, a connection) for
+// the time it sleeps. A change wakes only the waiters on that thing's list; the clock's steps and
+// mode switches wake the waits that have a deadline (they are on the hub's timed list).
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
+#include <span>
+#include <vector>
 
 namespace platform::detail {
 
+// One sleeping wait. Lives on the waiting thread's stack; only touched under the hub mutex.
+struct Waiter {
+  std::condition_variable cv;
+  bool woken = false;
+};
+
+// The waiters of one piece of hub-guarded state. Hub mutex held for every call.
+class WaitList {
+ public:
+  void Add(Waiter* w) { m_waiters.push_back(w); }
+  void Remove(Waiter* w) {
+    for (auto& slot : m_waiters) {
+      if (slot != w) continue;
+      slot = m_waiters.back();
+      m_waiters.pop_back();
+      return;
+    }
+  }
+  // Wakes every waiter on the list (the waiters take themselves off as they leave).
+  void WakeAll() {
+    for (Waiter* w : m_waiters) {
+      w->woken = true;
+      w->cv.notify_one();
+    }
+  }
+  bool Empty() const { return m_waiters.empty(); }
+
+ private:
+  std::vector<Waiter*> m_waiters;
+};
+
 struct Hub {
   std::mutex mutex;
-  std::condition_variable cv;
+  WaitList timed;  // every wait with a deadline
 };
 Hub& hub();
 
 inline constexpr std::uint64_t kNoDeadline = UINT64_MAX;
 // Deadline on the clock's NowMs scale for a Windows-style time-out (INFINITE: none).
 std::uint64_t DeadlineAfter(std::uint32_t timeoutMs);
-// Waits on the hub (lock held) until ready() holds or the deadline has come. Returns ready().
-template <class Ready>
-bool WaitUntil(std::unique_lock<std::mutex>& lock, std::uint64_t deadline, Ready ready);
 
 // Called by the clock after a manual step, with the hub unlocked: wakes waiters of every queue
 // that sleeps in a backend waiter.
 void WakeAllMessageWaiters();
 
-// Raw wait primitive used by WaitUntil.
-bool WaitOnce(std::unique_lock<std::mutex>& lock, std::uint64_t deadline);
+// Raw wait primitive (hub lock held): false at once when the deadline has come; else sleeps until
+// a list it watches is woken (null entries are skipped), the deadline comes, or (manual clock) the
+// clock is stepped or switched, and returns true: the caller looks again.
+bool WaitOnce(std::unique_lock<std::mutex>& lock, std::uint64_t deadline, std::span<WaitList* const> lists);
 
+// Waits (hub lock held) until ready() holds or the deadline has come. Returns ready().
 template <class Ready>
-bool WaitUntil(std::unique_lock<std::mutex>& lock, std::uint64_t deadline, Ready ready) {
+bool WaitUntil(std::unique_lock<std::mutex>& lock, std::uint64_t deadline, std::initializer_list<WaitList*> lists,
+               Ready ready) {
+  const std::span<WaitList* const> watched(lists.begin(), lists.size());
   while (!ready()) {
-    if (!WaitOnce(lock, deadline)) return ready();
+    if (!WaitOnce(lock, deadline, watched)) return ready();
   }
   return true;
 }

@@ -41,6 +41,7 @@ struct SentItem {
   bool done = false;
   bool cancelled = false;
   bool taken = false;  // the owner is handling it: the sender waits for the result, whatever happens
+  WaitList sender{};   // woken when done
 };
 
 struct Timer {
@@ -59,6 +60,8 @@ struct Queue {
   bool shutdown = false;
   IMessageWaiter* waiter = nullptr;
   std::uint64_t generation = 0;  // bumped on every change a waiting GetMessage must see
+  // The queue's own thread waiting for a message, and the threads waiting for an answer from it.
+  WaitList waiters;
 };
 
 // All state below is guarded by the hub mutex.
@@ -95,11 +98,11 @@ struct ThreadExitGuard {
       if (it != S().queues.end()) {
         it->second->shutdown = true;
         ReleaseSendersLocked(*it->second, nullptr);
+        it->second->waiters.WakeAll();
         S().queues.erase(it);
       }
       std::erase_if(S().windows, [&](const auto& entry) { return entry.second->thread == thread; });
     }
-    hub().cv.notify_all();
   }
 };
 thread_local ThreadExitGuard t_exitGuard;
@@ -116,16 +119,16 @@ std::shared_ptr<Queue> QueueOfLocked(DWORD thread, bool create) {
   return q;
 }
 
-// Marks a change on the queue and wakes whoever waits for it. Hub mutex held; returns the waiter
-// to wake after unlocking (a backend waiter must not be called under the hub mutex).
+// Marks a change on the queue and wakes whoever waits for it. Hub mutex held; returns the backend
+// waiter to wake after unlocking (a backend waiter must not be called under the hub mutex).
 IMessageWaiter* TouchLocked(Queue& q) {
   ++q.generation;
+  q.waiters.WakeAll();
   return q.waiter;
 }
 
 void Wake(std::unique_lock<std::mutex>& lock, IMessageWaiter* waiter) {
   lock.unlock();
-  hub().cv.notify_all();
   if (waiter) waiter->Wake();
 }
 
@@ -141,7 +144,7 @@ void HandleSentLocked(std::unique_lock<std::mutex>& lock, Queue& q) {
     lock.lock();
     item->result = r;
     item->done = true;
-    hub().cv.notify_all();
+    item->sender.WakeAll();
   }
 }
 
@@ -228,7 +231,7 @@ int GetOrPeek(MSG* msg, bool block, bool remove) {
     }
     if (!block) return 2;
     const std::uint64_t gen = q->generation;
-    WaitUntil(lock, NextTimerDueLocked(*q), [&] { return q->generation != gen || !q->sent.empty(); });
+    WaitUntil(lock, NextTimerDueLocked(*q), {&q->waiters}, [&] { return q->generation != gen || !q->sent.empty(); });
   }
 }
 
@@ -475,7 +478,6 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     any = true;
   }
   lock.unlock();
-  hub().cv.notify_all();
   for (auto* wt : waiters) wt->Wake();
   if (!any) SetLastError(ERROR_INVALID_HANDLE);
   return any ? TRUE : FALSE;
@@ -518,11 +520,13 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   q->sent.push_back(&item);
   IMessageWaiter* waiter = TouchLocked(*q);
   lock.unlock();
-  hub().cv.notify_all();
   if (waiter) waiter->Wake();
   lock.lock();
   // While blocked, keep answering what other threads send to this thread's own windows.
   auto own = QueueOfLocked(self, false);
+  // Woken by the answer, by a change on the owner's queue (shut down, the window destroyed) and by
+  // a message sent to this thread's own queue.
+  WaitList* const watched[] = {&item.sender, &q->waiters, own ? &own->waiters : nullptr};
   for (;;) {
     if (own) HandleSentLocked(lock, *own);
     if (item.done) return item.result;
@@ -532,7 +536,7 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::erase(q->sent, &item);
       return 0;
     }
-    WaitOnce(lock, kNoDeadline);
+    WaitOnce(lock, kNoDeadline, watched);
   }
 }
 

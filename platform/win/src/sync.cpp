@@ -19,7 +19,7 @@
 
 namespace platform::detail {
 
-// A kernel object. Its state fields are guarded by the hub mutex.
+// A kernel object. Its state fields and its wait list are guarded by the hub mutex.
 struct KernelObject {
   enum class Kind { Event, Thread, Timer, Mutex };
   explicit KernelObject(Kind k) : kind(k) {}
@@ -28,6 +28,7 @@ struct KernelObject {
   std::atomic<int> refs{1};
   bool signaled = false;
   bool manualReset = true;
+  WaitList waiters;  // the waits that watch the object now
 };
 
 struct ThreadObject : KernelObject {
@@ -151,8 +152,8 @@ BOOL SetWaitableTimer(HANDLE h, const LARGE_INTEGER* dueTime, LONG periodMs, PTI
     t->due = platform::Clock::NowMs() + (relative100ns + 9999) / 10000;
     t->periodMs = static_cast<std::uint32_t>(periodMs);
     t->signaled = false;
+    t->waiters.WakeAll();  // its waiters look again at the new due time
   }
-  hb.cv.notify_all();
   return TRUE;
 }
 
@@ -164,8 +165,8 @@ BOOL CancelWaitableTimer(HANDLE h) {
     if (!t) return FALSE;
     t->due = kNoDeadline;
     t->periodMs = 0;
+    t->waiters.WakeAll();
   }
-  hb.cv.notify_all();
   return TRUE;
 }
 
@@ -179,8 +180,8 @@ static BOOL SetEventState(HANDLE h, bool state) {
       return FALSE;
     }
     obj->signaled = state;
+    if (state) obj->waiters.WakeAll();
   }
-  if (state) hb.cv.notify_all();
   return TRUE;
 }
 
@@ -256,6 +257,9 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, D
     }
     objs[i]->refs.fetch_add(1);  // keep alive across the wait
   }
+  WaitList* lists[MAXIMUM_WAIT_OBJECTS];
+  for (DWORD i = 0; i < count; ++i) lists[i] = &objs[i]->waiters;
+  const std::span<WaitList* const> watched(lists, count);
   DWORD result = WAIT_TIMEOUT;
   auto ready = [&] {
     const std::uint64_t now = platform::Clock::NowMs();
@@ -283,7 +287,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, D
     }
     std::uint64_t wake = deadline;
     for (DWORD i = 0; i < count; ++i) wake = std::min(wake, TimerDue(objs[i]));
-    if (!WaitOnce(lock, wake) && wake == deadline) {
+    if (!WaitOnce(lock, wake, watched) && wake == deadline) {
       satisfied = ready();
       break;
     }
@@ -327,8 +331,8 @@ HANDLE StartThread(std::function<unsigned()> fn) {
       std::lock_guard lock(hub().mutex);
       t->exitCode = code;
       t->signaled = true;
+      t->waiters.WakeAll();
     }
-    hub().cv.notify_all();
     Release(t);
   });
   return t;

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,77 @@ TEST(Threads, CloseWhileRunningLetsTheThreadFinish) {
   SetEvent(go);
   EXPECT_TRUE(Eventually([&] { return finished.load(); }));
   CloseHandle(go);
+}
+
+// Each wait sleeps on its own and is woken through the objects it watches: waiters on one event
+// are all released by it, waiters on another stay asleep, a waiter that leaves on its time-out
+// does not take the others' wake-ups with it, and a wait on several objects wakes for any of them.
+TEST(Waits, ASignalWakesEveryWaiterOfItsObjectAndNoOther) {
+  ManualClock clock;
+  HANDLE a = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE b = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE c = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  struct Wait {
+    std::vector<HANDLE> objects;
+    BOOL all;
+    DWORD timeoutMs;
+  };
+  // {objects, wait-all, time-out}: what each thread waits for.
+  const Wait waits[] = {
+      {{a}, FALSE, INFINITE},    {{a}, FALSE, 10},          {{b}, FALSE, INFINITE},
+      {{b, a}, FALSE, INFINITE}, {{c, b}, FALSE, INFINITE}, {{a, b}, TRUE, INFINITE},
+  };
+  constexpr DWORD kPending = 0xDEAD;
+  std::atomic<DWORD> results[std::size(waits)];
+  std::vector<HANDLE> threads;
+  for (std::size_t i = 0; i < std::size(waits); ++i) {
+    results[i] = kPending;
+    threads.push_back(StartThread([&, i] {
+      const Wait& w = waits[i];
+      results[i] = WaitForMultipleObjects(static_cast<DWORD>(w.objects.size()), w.objects.data(), w.all, w.timeoutMs);
+      return 0u;
+    }));
+  }
+  auto settled = [&](std::initializer_list<DWORD> want) {
+    return Eventually([&] {
+      std::size_t i = 0;
+      for (DWORD r : want)
+        if (results[i++].load() != r) return false;
+      return true;
+    });
+  };
+  // The timed waiter leaves first; the others, on the same event, must still be reachable.
+  ASSERT_TRUE(platform::Clock::WaitForTimedWaiters(1));
+  clock.Advance(10);
+  ASSERT_TRUE(settled({kPending, WAIT_TIMEOUT, kPending, kPending, kPending, kPending}));
+  SetEvent(a);
+  EXPECT_TRUE(settled({WAIT_OBJECT_0, WAIT_TIMEOUT, kPending, WAIT_OBJECT_0 + 1, kPending, kPending}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(results[2].load(), kPending) << "a wait on b alone sleeps on";
+  EXPECT_EQ(results[5].load(), kPending) << "a wait for both sleeps on";
+  SetEvent(b);
+  EXPECT_TRUE(settled({WAIT_OBJECT_0, WAIT_TIMEOUT, WAIT_OBJECT_0, WAIT_OBJECT_0 + 1, WAIT_OBJECT_0 + 1, WAIT_OBJECT_0}));
+  for (HANDLE t : threads) {
+    JoinThread(t);
+    CloseHandle(t);
+  }
+  for (HANDLE h : {a, b, c}) CloseHandle(h);
+}
+
+TEST(Clock, ARealSleepFollowsASwitchToTheSteppedClock) {
+  std::atomic<bool> woke{false};
+  HANDLE sleeper = StartThread([&] {
+    Sleep(600000);
+    woke = true;
+    return 0u;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // asleep on the real clock
+  ManualClock clock;
+  ASSERT_TRUE(platform::Clock::WaitForTimedWaiters(1)) << "the sleep now waits for the clock's steps";
+  clock.Advance(600000);
+  EXPECT_TRUE(Eventually([&] { return woke.load(); }));
+  JoinThread(sleeper);
+  CloseHandle(sleeper);
 }
 
 LARGE_INTEGER Relative100ns(LONGLONG units) {
