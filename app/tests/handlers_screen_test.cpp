@@ -5,20 +5,24 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/tests/main_window_test_support.h"
 #include "device_core/device_link.h"
+#include "device_core/keyboard_profile.h"
 #include "device_core/tests/device_test_host.h"
 #include "device_core/tests/device_test_link.h"
 #include "devices/keyboard_device.h"
 #include "devices/screen_codec.h"
+#include "devices/screen_media.h"
 #include "emulator/keyboard_firmware.h"
 #include "pages/device_option_ui.h"
 #include "pages/key_set_control_ui.h"
 #include "pages/screen_types.h"
 #include "pages/screen_wnd.h"
+#include "platform/dui/file_dialog.h"
 #include "platform/dui/list.h"
 #include "tests/support/hid_support.h"
 
@@ -171,6 +175,10 @@ class ScreenHandlerTest : public ::testing::Test {
   struct Box {
     std::wstring text;
     int resource, buttons;
+    bool operator==(const Box&) const = default;
+    friend void PrintTo(const Box& b, std::ostream* os) {
+      *os << platform::ToUtf8(b.text) << " (" << b.resource << ", " << b.buttons << ")";
+    }
   };
   MainWindowEnvironment env;
   test_support::ScopedEmulatedBus bus;
@@ -279,6 +287,86 @@ TEST_F(ScreenHandlerTest, FrameSavesClearTheChangedFlagOnlyWhenEverythingWasWrit
   EXPECT_EQ(g_screenFramesChanged, 1);
 }
 
+// The four import and export buttons: each asks its own dialog (open or save, with its filter);
+// a chosen file reaches the keyboard's own call; a refused import shows its message and leaves the
+// frames-changed flag as it was; a cancelled dialog changes nothing.
+TEST_F(ScreenHandlerTest, ImportAndExportButtonsAskTheirDialogAndReachTheKeyboard) {
+  ASSERT_TRUE(Ready());
+  ASSERT_EQ(kb->GetScreenState().frameCount, 1);
+  auto solid = [](BYTE red, BYTE green, BYTE blue) {
+    screen::Picture p{8, 4, {}};
+    for (int k = 0; k < 8 * 4; ++k) p.bgr.insert(p.bgr.end(), {blue, green, red});
+    return p;
+  };
+  const std::wstring media = env.Folder().Path() + L"media/";
+  const std::wstring notAPicture = env.Folder().Write(L"media/broken.png", "not a picture");
+  const screen::Picture picture = solid(200, 40, 16);
+  ASSERT_TRUE(screen::WritePicture(platform::ToUtf8(media + L"picture.png"), picture));
+  ASSERT_TRUE(screen::WriteVideo(platform::ToUtf8(media + L"clip.avi"), 10.0, {solid(40, 200, 40), solid(40, 40, 200)}));
+  // More frames than picture mode has room for beside the ones there.
+  const std::vector<screen::Picture> many(keyboard::kPictureFrameLimit, solid(90, 90, 90));
+  ASSERT_TRUE(screen::WriteVideo(platform::ToUtf8(media + L"long.avi"), 10.0, many));
+
+  const FileDialogFilter pictures{L"(*.jpg;*.bmp;*.png)", {L"*.jpg", L"*.bmp", L"*.png"}};
+  const FileDialogFilter videoIn{L"Profile Files(*.gif;*.avi)", {L"*.gif", L"*.avi"}};
+  const FileDialogFilter videoOut{L"(*.avi)", {L"*.avi"}};
+  struct Case {
+    const char* what;
+    const wchar_t* button;
+    bool save;
+    FileDialogFilter filter;
+    std::wstring chosen;  // empty: cancelled
+    std::vector<Box> boxes;
+    BYTE changed;  // the frames-changed flag afterwards (0 before)
+    int frames;    // the keyboard's frames afterwards
+  };
+  // In order: the picture exported is the one imported; the video exported holds every frame.
+  const Case cases[] = {
+      {"picture import cancelled", L"import_pictrue_btn", false, pictures, L"", {}, 0, 1},
+      {"picture unreadable", L"import_pictrue_btn", false, pictures, notAPicture, {{L"import_erro_text", 1, 1}}, 0, 1},
+      {"picture imported", L"import_pictrue_btn", false, pictures, media + L"picture.png", {}, 1, 1},
+      {"picture export cancelled", L"save_pictrue_btn", true, pictures, L"", {}, 0, 1},
+      {"picture exported", L"save_pictrue_btn", true, pictures, media + L"out.png", {}, 0, 1},
+      {"video import cancelled", L"import_gif_btn", false, videoIn, L"", {}, 0, 1},
+      {"video imported", L"import_gif_btn", false, videoIn, media + L"clip.avi", {}, 1, 3},
+      {"video too long", L"import_gif_btn", false, videoIn, media + L"long.avi", {{L"message_erro_over_text", 1, 0}}, 0, 3},
+      {"video export cancelled", L"save_gif_btn", true, videoOut, L"", {}, 0, 3},
+      {"video exported", L"save_gif_btn", true, videoOut, media + L"out.avi", {}, 0, 3},
+  };
+  CScriptedFileDialogs dialogs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.chosen.empty()) {
+      dialogs.Cancel();
+    } else {
+      dialogs.Choose(c.chosen);
+    }
+    const std::size_t asked = dialogs.Requests().size();
+    boxes.clear();
+    g_screenFramesChanged = 0;
+    Click(c.button);
+    ASSERT_EQ(dialogs.Requests().size(), asked + 1);
+    const FileDialogRequest& request = dialogs.Requests().back().request;
+    EXPECT_EQ(request.save, c.save);
+    EXPECT_EQ(request.owner, host->Handle());
+    ASSERT_EQ(request.filters.size(), 1u);
+    EXPECT_EQ(request.filters[0].description, c.filter.description);
+    EXPECT_EQ(request.filters[0].patterns, c.filter.patterns);
+    EXPECT_TRUE(dialogs.Requests().back().refusal.empty());
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_EQ(g_screenFramesChanged, c.changed);
+    EXPECT_EQ(kb->GetScreenState().frameCount, c.frames);
+  }
+  g_screenFramesChanged = 0;
+
+  screen::Picture exported;
+  ASSERT_TRUE(screen::ReadPicture(platform::ToUtf8(media + L"out.png"), 8, 4, false, exported));
+  EXPECT_EQ(exported.bgr, picture.bgr) << "the imported picture, exported again";
+  std::vector<screen::Picture> frames;
+  EXPECT_EQ(screen::ReadVideo(platform::ToUtf8(media + L"out.avi"), 8, 4, false, 10, frames), screen::VideoRead::Read);
+  EXPECT_EQ(frames.size(), 3u) << "every frame in the video";
+}
+
 TEST_F(ScreenHandlerTest, ClearingAllFramesReplacesTheEditorWindow) {
   ASSERT_TRUE(Ready());
   FramesUpTo(3);
@@ -334,6 +422,13 @@ TEST_F(ScreenHandlerTest, KeyboardSystemOptionsWrittenOrKeptOnTheHost) {
     return device->FirmwareAs<emulator::KeyboardFirmware>().Block(0);
   };
   auto option = [&](LPCTSTR name) { static_cast<COptionUI*>(Pm().FindControl(name))->Selected(true, false); };
+  // The profile file as saved, read by a profile object of its own.
+  auto saved = [&] {
+    CKeyboardProfiledata profile;
+    profile.SetDeviceIndex(0);
+    profile.LoadDeviceSection(kb->GetProfilePath().str());
+    return profile.ReadSystemStages();
+  };
   struct Step {
     const char* what;
     std::function<void()> act;
@@ -374,6 +469,7 @@ TEST_F(ScreenHandlerTest, KeyboardSystemOptionsWrittenOrKeptOnTheHost) {
     if (s.at >= 0) {
       EXPECT_EQ(block()[static_cast<std::size_t>(s.at)], s.value);
     }
+    EXPECT_EQ(saved(), kb->GetSystemSettings()) << "saved in the profile";
   }
   EXPECT_EQ(kept.RepeatDelay, 3);
   EXPECT_EQ(kept.Repeat, 20);
