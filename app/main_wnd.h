@@ -469,6 +469,12 @@ class CMainWnd : public DuiLib::WindowImplBase, public SkinChangedReceiver {
   void ImportScreenVideo();
   void ExportScreenImage();
   void ExportScreenVideo();
+  // The current keyboard's screen file commands: the open or save dialog with the filter, then
+  // the keyboard's call with the chosen path. An import the keyboard refuses (-1) shows refusal
+  // (a language key) with the buttons; one it takes marks the frames changed.
+  void ImportScreenFile(LPCTSTR filter, int (COstrelKeyboardDevice::*import)(const std::wstring&), LPCTSTR refusal,
+                        int buttons);
+  void ExportScreenFile(LPCTSTR filter, bool (COstrelKeyboardDevice::*write)(const std::wstring&));
   void ChoosePenColor();
   void ChooseBackgroundColor();
   // Other forwarders.

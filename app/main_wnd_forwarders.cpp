@@ -450,41 +450,35 @@ constexpr wchar_t kVideoSaveFilter[] = L"(*.avi)\0*.avi\0";
 }  // namespace
 
 void CMainWnd::ImportScreenImage() {
-  COstrelKeyboardDevice* keyboard = AsKeyboard(GetCurrentDevice());
-  if (!keyboard) return;
-  CDuiString path;
-  if (!OpenFileDialog(kPictureFilter, m_hWnd, path) || path.IsEmpty()) return;
-  if (keyboard->ImportImage(path.str()) == -1) {
-    AskUser(_T("import_erro_text"), 1, 1);
-    return;
-  }
-  g_screenFramesChanged = 1;
+  ImportScreenFile(kPictureFilter, &COstrelKeyboardDevice::ImportImage, _T("import_erro_text"), 1);
 }
 
 void CMainWnd::ImportScreenVideo() {
+  ImportScreenFile(kVideoOpenFilter, &COstrelKeyboardDevice::ImportVideo, _T("message_erro_over_text"), 0);
+}
+
+void CMainWnd::ExportScreenImage() { ExportScreenFile(kPictureFilter, &COstrelKeyboardDevice::ExportImage); }
+
+void CMainWnd::ExportScreenVideo() { ExportScreenFile(kVideoSaveFilter, &COstrelKeyboardDevice::ExportVideo); }
+
+void CMainWnd::ImportScreenFile(LPCTSTR filter, int (COstrelKeyboardDevice::*import)(const std::wstring&),
+                                LPCTSTR refusal, int buttons) {
   COstrelKeyboardDevice* keyboard = AsKeyboard(GetCurrentDevice());
   if (!keyboard) return;
   CDuiString path;
-  if (!OpenFileDialog(kVideoOpenFilter, m_hWnd, path) || path.IsEmpty()) return;
-  if (keyboard->ImportVideo(path.str()) == -1) {
-    AskUser(_T("message_erro_over_text"), 1, 0);
+  if (!OpenFileDialog(filter, m_hWnd, path) || path.IsEmpty()) return;
+  if ((keyboard->*import)(path.str()) == -1) {
+    AskUser(refusal, 1, buttons);
     return;
   }
   g_screenFramesChanged = 1;
 }
 
-void CMainWnd::ExportScreenImage() {
+void CMainWnd::ExportScreenFile(LPCTSTR filter, bool (COstrelKeyboardDevice::*write)(const std::wstring&)) {
   COstrelKeyboardDevice* keyboard = AsKeyboard(GetCurrentDevice());
   if (!keyboard) return;
   CDuiString path;
-  if (SaveFileDialog(kPictureFilter, m_hWnd, path) && !path.IsEmpty()) keyboard->ExportImage(path.str());
-}
-
-void CMainWnd::ExportScreenVideo() {
-  COstrelKeyboardDevice* keyboard = AsKeyboard(GetCurrentDevice());
-  if (!keyboard) return;
-  CDuiString path;
-  if (SaveFileDialog(kVideoSaveFilter, m_hWnd, path) && !path.IsEmpty()) keyboard->ExportVideo(path.str());
+  if (SaveFileDialog(filter, m_hWnd, path) && !path.IsEmpty()) (keyboard->*write)(path.str());
 }
 
 bool CMainWnd::PickColor(DWORD& colour) {

@@ -65,9 +65,46 @@ std::vector<DpiStage> StagesWith(COstrelMouseDevice& mouse, int i) {
   return stages;
 }
 
-void StoreMouseStages(COstrelMouseDevice& mouse, const MouseSystemStages& s) {
-  mouse.SetSystemStages(s.Word(0), s.Word(1), s.Word(2));
+// Stage i's DPI from its slider position: shown on the page, kept in the stage list and saved in
+// the profile (the caller sends the settings block).
+void StoreDpiStage(COstrelMouseDevice& mouse, int i, int position) {
+  mouse.SetDpiStageValue(i, position);
+  std::vector<DpiStage> stages = StagesWith(mouse, i);
+  stages[static_cast<std::size_t>(i)].StageDPIX = static_cast<WORD>(position);
+  mouse.SetDpiStages(stages);
+  mouse.SaveProfile();
 }
+
+// The mouse's system stages changed by change, handed to the mouse as its three words and saved in
+// the profile.
+template <class Change>
+void StoreMouseStages(COstrelMouseDevice& mouse, Change change) {
+  MouseSystemStages s = mouse.GetSystemStages();
+  change(s);
+  mouse.SetSystemStages(s.Word(0), s.Word(1), s.Word(2));
+  mouse.SaveProfile();
+}
+
+// One field of the keyboard's system settings set and saved in the profile (the caller sends the
+// settings block where the field travels in it).
+void StoreKeyboardSetting(COstrelKeyboardDevice& keyboard, WORD KeyboardSystemStages::*field, int value) {
+  KeyboardSystemStages s = keyboard.GetSystemSettings();
+  s.*field = static_cast<WORD>(value);
+  keyboard.SetSystemSettings(s);
+  keyboard.SaveProfile();
+}
+
+// The keyboard's three flag options, each kept in its field of the settings block.
+struct KeyboardFlagOption {
+  const wchar_t* name;
+  WORD KeyboardSystemStages::*field;
+  bool (COstrelKeyboardDevice::*selected)();
+};
+constexpr KeyboardFlagOption kKeyboardFlagOptions[] = {
+    {L"winlockflag_option", &KeyboardSystemStages::WinFlag, &COstrelKeyboardDevice::GetWinLockOption},
+    {L"wflag_option", &KeyboardSystemStages::WFlag, &COstrelKeyboardDevice::GetWFlagOption},
+    {L"6flag_option", &KeyboardSystemStages::Key6Flag, &COstrelKeyboardDevice::GetKey6FlagOption},
+};
 
 // The key-set page of a keyboard or mouse page.
 CKeySetControlUI* KeySetPage(COstrelUSBDevice* device) {
@@ -424,26 +461,17 @@ void CMainWnd::OnSelectChanged(TNotifyUI& msg) {
   } else if (indexed.Has(_T("polling_rate_option_"))) {
     if (ms) {
       ms->SelectPollingRate(i);
-      MouseSystemStages s = ms->GetSystemStages();
-      s.ReportStage = static_cast<WORD>(i);
-      StoreMouseStages(*ms, s);
-      ms->SaveProfile();
+      StoreMouseStages(*ms, [&](MouseSystemStages& s) { s.ReportStage = static_cast<WORD>(i); });
       WriteCurrentSettings(ms);
     } else if (kb) {
       kb->SetPollingRateOption(i);
-      KeyboardSystemStages s = kb->GetSystemSettings();
-      s.PollingRate = static_cast<WORD>(i);
-      kb->SetSystemSettings(s);
-      kb->SaveProfile();
+      StoreKeyboardSetting(*kb, &KeyboardSystemStages::PollingRate, i);
       WriteCurrentSettings(kb);
     }
   } else if (indexed.Has(_T("repeat_delay_check_"))) {
     if (kb) {
       kb->SetRepeatDelayOption(i);
-      KeyboardSystemStages s = kb->GetSystemSettings();
-      s.RepeatDelay = static_cast<WORD>(i);
-      kb->SetSystemSettings(s);
-      kb->SaveProfile();  // host-side: nothing is sent
+      StoreKeyboardSetting(*kb, &KeyboardSystemStages::RepeatDelay, i);  // host-side: nothing is sent
     }
   } else if (indexed.Has(_T("mouse_device_seting_option_"))) {
     ShowMouseSettingsTab(i);
@@ -464,31 +492,24 @@ void CMainWnd::OnSelectChanged(TNotifyUI& msg) {
   // S2: host-side options (the keyboard's three flags travel in its settings block).
   if (Is(name, _T("pointer_precision_check"))) {
     if (ms) {
-      MouseSystemStages s = ms->GetSystemStages();
-      s.PointerPrecision = ms->IsPointerPrecision() ? 1 : 0;
-      StoreMouseStages(*ms, s);
-      ms->SaveProfile();
+      StoreMouseStages(*ms, [&](MouseSystemStages& s) { s.PointerPrecision = ms->IsPointerPrecision() ? 1 : 0; });
     }
   } else if (Is(name, _T("scrolls_page_check"))) {
     if (ms) {
       const int speed = ms->GetScrollSpeed();
       const bool byPage = ms->IsScrollByPage();
       ms->SetScrollSettings(byPage, speed);
-      MouseSystemStages s = ms->GetSystemStages();
-      s.WheelScorlllinse = static_cast<WORD>(speed);
-      s.ScorllPage = byPage ? 1 : 0;
-      StoreMouseStages(*ms, s);
-      ms->SaveProfile();
+      StoreMouseStages(*ms, [&](MouseSystemStages& s) {
+        s.WheelScorlllinse = static_cast<WORD>(speed);
+        s.ScorllPage = byPage ? 1 : 0;
+      });
     }
-  } else if (Is(name, _T("winlockflag_option")) || Is(name, _T("wflag_option")) || Is(name, _T("6flag_option"))) {
-    if (kb) {
-      KeyboardSystemStages s = kb->GetSystemSettings();
-      if (Is(name, _T("winlockflag_option"))) s.WinFlag = kb->GetWinLockOption() ? 1 : 0;
-      if (Is(name, _T("wflag_option"))) s.WFlag = kb->GetWFlagOption() ? 1 : 0;
-      if (Is(name, _T("6flag_option"))) s.Key6Flag = kb->GetKey6FlagOption() ? 1 : 0;
-      kb->SetSystemSettings(s);
-      kb->SaveProfile();
+  } else if (kb) {
+    for (const KeyboardFlagOption& flag : kKeyboardFlagOptions) {
+      if (!Is(name, flag.name)) continue;
+      StoreKeyboardSetting(*kb, flag.field, (kb->*flag.selected)() ? 1 : 0);
       WriteCurrentSettings(kb);
+      break;
     }
   }
 
@@ -572,12 +593,7 @@ void CMainWnd::OnValueChanged(TNotifyUI& msg) {
 
   if (indexed.Has(_T("DPI_slider_"))) {
     if (ms && i < kDpiStages) {
-      const int position = ms->GetDpiStageValue(i);
-      ms->SetDpiStageValue(i, position);
-      std::vector<DpiStage> stages = StagesWith(*ms, i);
-      stages[static_cast<std::size_t>(i)].StageDPIX = static_cast<WORD>(position);
-      ms->SetDpiStages(stages);
-      ms->SaveProfile();
+      StoreDpiStage(*ms, i, ms->GetDpiStageValue(i));
       WriteCurrentSettings(ms);
     }
   } else if (indexed.Has(_T("6533_eq_hz_slider_"))) {
@@ -585,27 +601,21 @@ void CMainWnd::OnValueChanged(TNotifyUI& msg) {
   } else if (Is(name, _T("pointer_speed_slider")) || Is(name, _T("scroll_speed_slider")) ||
              Is(name, _T("double_click_slider"))) {
     if (!ms) return;
-    MouseSystemStages s = ms->GetSystemStages();
-    if (Is(name, _T("pointer_speed_slider"))) {
-      s.MouseSpeed = static_cast<WORD>(ms->GetPointerSpeed());
-    } else if (Is(name, _T("scroll_speed_slider"))) {
-      // Moving the slider turns scrolling by page off.
-      const int speed = ms->GetScrollSpeed();
-      ms->SetScrollSettings(false, speed);
-      s.WheelScorlllinse = static_cast<WORD>(speed);
-      s.ScorllPage = 0;
-    } else {
-      s.DoubleClickTime = static_cast<WORD>(ms->GetDoubleClickSpeed());
-    }
-    StoreMouseStages(*ms, s);
-    ms->SaveProfile();
+    StoreMouseStages(*ms, [&](MouseSystemStages& s) {
+      if (Is(name, _T("pointer_speed_slider"))) {
+        s.MouseSpeed = static_cast<WORD>(ms->GetPointerSpeed());
+      } else if (Is(name, _T("scroll_speed_slider"))) {
+        // Moving the slider turns scrolling by page off.
+        const int speed = ms->GetScrollSpeed();
+        ms->SetScrollSettings(false, speed);
+        s.WheelScorlllinse = static_cast<WORD>(speed);
+        s.ScorllPage = 0;
+      } else {
+        s.DoubleClickTime = static_cast<WORD>(ms->GetDoubleClickSpeed());
+      }
+    });
   } else if (Is(name, _T("repeat_rate_slider"))) {
-    if (kb) {
-      KeyboardSystemStages s = kb->GetSystemSettings();
-      s.Repeat = static_cast<WORD>(kb->GetRepeatRate());
-      kb->SetSystemSettings(s);
-      kb->SaveProfile();
-    }
+    if (kb) StoreKeyboardSetting(*kb, &KeyboardSystemStages::Repeat, kb->GetRepeatRate());
   } else if (Is(name, _T("deng_light_slider"))) {
     OnLightBrightnessChanged();
   } else if (Is(name, _T("deng_speed_slider"))) {
@@ -675,12 +685,7 @@ void CMainWnd::OnControlKillFocus(TNotifyUI& msg) {
   } else if (indexed.Has(_T("DPI_edit_"))) {
     COstrelMouseDevice* ms = AsMouse(current);
     if (ms && i < kDpiStages) {
-      const int position = ms->GetDpiStageEditValue(i);
-      ms->SetDpiStageValue(i, position);
-      std::vector<DpiStage> stages = StagesWith(*ms, i);
-      stages[static_cast<std::size_t>(i)].StageDPIX = static_cast<WORD>(position);
-      ms->SetDpiStages(stages);
-      ms->SaveProfile();
+      StoreDpiStage(*ms, i, ms->GetDpiStageEditValue(i));
       WriteCurrentSettings(ms);
     }
   } else if (Is(name, _T("deng_edit_R"))) {
@@ -698,10 +703,7 @@ void CMainWnd::OnControlKillFocus(TNotifyUI& msg) {
     if (kb) {
       const int value = std::clamp(kb->GetKeyShakeEditValue(), 0, kKeyShakeMax);
       kb->SetKeyShake(value);
-      KeyboardSystemStages s = kb->GetSystemSettings();
-      s.KeyShake = static_cast<WORD>(value);
-      kb->SetSystemSettings(s);
-      kb->SaveProfile();
+      StoreKeyboardSetting(*kb, &KeyboardSystemStages::KeyShake, value);
       WriteCurrentSettings(kb);
     }
   } else if (Is(name, _T("deng_audioedit_R"))) {
