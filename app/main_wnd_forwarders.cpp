@@ -68,6 +68,21 @@ void StoreAndApplyLight(COstrelUSBDevice* device, const std::function<void(Light
   device->ApplyProfile();
 }
 
+// A colour chosen whole (the palette or a preset): stored with the seven colours off through the
+// light chain, then shown in the page's three colour edits with the seven-colour check cleared.
+void StoreChosenColour(COstrelUSBDevice* device, CLightControlUI* page, DWORD colour) {
+  StoreAndApplyLight(device, [&](LightInfo& info) {
+    info.Red = RedOf(colour);
+    info.Green = GreenOf(colour);
+    info.Blue = BlueOf(colour);
+    info.MultiColor = 0;
+  });
+  page->SetRedText(std::to_wstring(RedOf(colour)).c_str());
+  page->SetGreenText(std::to_wstring(GreenOf(colour)).c_str());
+  page->SetBlueText(std::to_wstring(BlueOf(colour)).c_str());
+  page->SetSevenColor(0);
+}
+
 }  // namespace
 
 void CMainWnd::WriteCurrentSettings(COstrelUSBDevice* device) {
@@ -145,16 +160,7 @@ void CMainWnd::OnLightPalletColorChanged() {
   if (!page) return;
   const DWORD colour = page->GetPalletColor();
   device->GetCommandLink().SetSyncFlag(FALSE);
-  StoreAndApplyLight(device, [&](LightInfo& info) {
-    info.Red = RedOf(colour);
-    info.Green = GreenOf(colour);
-    info.Blue = BlueOf(colour);
-    info.MultiColor = 0;
-  });
-  page->SetRedText(std::to_wstring(RedOf(colour)).c_str());
-  page->SetGreenText(std::to_wstring(GreenOf(colour)).c_str());
-  page->SetBlueText(std::to_wstring(BlueOf(colour)).c_str());
-  page->SetSevenColor(0);
+  StoreChosenColour(device, page, colour);
   page->SetColorButton(colour);
   WriteCurrentSettings(device);
 }
@@ -217,16 +223,7 @@ void CMainWnd::OnPresetColorClicked(int index) {
   CLightControlUI* page = device ? device->GetLightControlPage() : nullptr;
   if (!page) return;
   const DWORD colour = page->GetPresetColor(index);
-  StoreAndApplyLight(device, [&](LightInfo& info) {
-    info.Red = RedOf(colour);
-    info.Green = GreenOf(colour);
-    info.Blue = BlueOf(colour);
-    info.MultiColor = 0;
-  });
-  page->SetRedText(std::to_wstring(RedOf(colour)).c_str());
-  page->SetGreenText(std::to_wstring(GreenOf(colour)).c_str());
-  page->SetBlueText(std::to_wstring(BlueOf(colour)).c_str());
-  page->SetSevenColor(0);
+  StoreChosenColour(device, page, colour);
   page->SetPalletColor(colour);
   WriteCurrentSettings(device);
 }

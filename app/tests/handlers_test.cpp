@@ -258,6 +258,45 @@ TEST_F(HandlerTest, LightPageChangesRunTheChainAndClearTheHoldFlag) {
   }
 }
 
+// A colour chosen whole (from the palette or a preset) shows on the page: its three numbers in the
+// edits, the seven colours off, the palette and the colour button in that colour.
+TEST_F(HandlerTest, AChosenColourShowsInTheEditsWithTheSevenColoursOff) {
+  struct Case {
+    const char* what;
+    std::function<void(HandlerTest&)> act;
+    DWORD colour;
+    const wchar_t* red;
+    const wchar_t* green;
+    const wchar_t* blue;
+  };
+  const Case cases[] = {
+      {"palette colour",
+       [](HandlerTest& t) {
+         t.Light()->SetPalletColor(0xFF0A141E);
+         t.Find(_T("deng_colordp_btn"))->SetBkColor(0xFF000000);
+         t.Notify(_T("colorchanged"), _T("deng_Color_Pallet"));
+       },
+       0xFF0A141E, L"10", L"20", L"30"},
+      {"preset 3", [](HandlerTest& t) { t.NotifyNamed(DUI_MSGTYPE_CLICK, L"color_option_3"); }, 0xFFA0B0C0, L"160",
+       L"176", L"192"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingDevice* device = AddDevice(kDeviceKindMouse);
+    device->UsePage(Light());
+    for (LPCTSTR edit : {_T("deng_edit_R"), _T("deng_edit_G"), _T("deng_edit_B")}) Find(edit)->SetText(_T("7"));
+    Light()->SetSevenColor(1);
+    Light()->SetPalletColor(0xFF000000);
+    c.act(*this);
+    EXPECT_EQ(Find(_T("deng_edit_R"))->GetText().str(), c.red);
+    EXPECT_EQ(Find(_T("deng_edit_G"))->GetText().str(), c.green);
+    EXPECT_EQ(Find(_T("deng_edit_B"))->GetText().str(), c.blue);
+    EXPECT_FALSE(Light()->IsSevenColor());
+    EXPECT_EQ(Light()->GetPalletColor(), c.colour);
+    EXPECT_EQ(Find(_T("deng_colordp_btn"))->GetBkColor(), c.colour);
+  }
+}
+
 TEST_F(HandlerTest, BrightnessTheDeviceHasWritesNothingButClearsTheHold) {
   RecordingDevice* device = AddDevice(kDeviceKindMousePad);
   device->UsePage(Light());
