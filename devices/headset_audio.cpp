@@ -435,25 +435,10 @@ void COstrelHS6533Device::SelectMagicVoice(int option) {
 // --- Sync channel.
 
 void COstrelHS6533Device::OpenSyncChannel(LPCTSTR path) {
-  if (m_inputLink.IsOpen()) return;
-  // A thread left from a failed open is stopped first: its stop aborts the interface's transfers,
-  // which only an open clears.
-  StopSyncThread();
-  {
-    CSingleLock lock(&m_inputLink.GetInputChannelLock(), TRUE);
-    if (path != nullptr && m_inputLink.GetWiredInterface().Open(path, TRUE, TRUE, TRUE, FALSE)) m_inputLink.SetOpen(TRUE);
-  }
-  StartSyncThread();
+  OpenInputChannel(m_inputLink, m_syncWorker, path, [this] { return StartSyncThread(); });
 }
 
-void COstrelHS6533Device::CloseSyncChannel() {
-  // Whatever the open state: a thread started after a failed open must not outlive the close.
-  StopSyncThread();
-  if (!m_inputLink.IsOpen()) return;
-  CSingleLock lock(&m_inputLink.GetInputChannelLock(), TRUE);
-  m_inputLink.SetOpen(FALSE);
-  m_inputLink.GetWiredInterface().Close();
-}
+void COstrelHS6533Device::CloseSyncChannel() { CloseInputChannel(m_inputLink, m_syncWorker); }
 
 bool COstrelHS6533Device::StartSyncThread() {
   return m_syncWorker.Start([this](const CDeviceWorker::StopToken& stop) { SyncThreadProc(stop); },

@@ -295,6 +295,28 @@ int ReadLightDeviceStatus(COstrelUSBDevice& device) {
   return 1;
 }
 
+// --- Input channel.
+
+void OpenInputChannel(CDeviceLink& link, CDeviceWorker& worker, LPCTSTR path, const std::function<bool()>& start) {
+  if (link.IsOpen()) return;
+  worker.Stop();
+  {
+    CSingleLock lock(&link.GetInputChannelLock(), TRUE);
+    if (path != nullptr && link.GetWiredInterface().Open(path, TRUE, TRUE, TRUE, FALSE)) link.SetOpen(TRUE);
+  }
+  start();
+}
+
+void CloseInputChannel(CDeviceLink& link, CDeviceWorker& worker) {
+  worker.Stop();
+  if (!link.IsOpen()) return;
+  CSingleLock lock(&link.GetInputChannelLock(), TRUE);
+  link.SetOpen(FALSE);
+  link.GetWiredInterface().Close();
+}
+
+// --- Light-mode lists.
+
 bool LoadLightModeLists(const DuiLib::CDuiString& defaultDataFolder, int deviceIndex,
                         std::vector<DuiLib::CDuiString>& names, std::vector<int>& visible, std::vector<int>& codes) {
   LightModeLists modes;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,15 @@ class CLightSide {
 // window (when it has one). 1 then; 0 when the link is closed or the read failed (nothing shown
 // or sent).
 int ReadLightDeviceStatus(COstrelUSBDevice& device);
+
+// The input channel of a pad or headset: the wired interface of its input link, read by one
+// worker. Open does nothing while the link is open; else it stops a thread left from a failed open
+// first (its stop aborts the interface's transfers, which only an open clears), opens the
+// interface at path (marking the link open on success) and runs start, the device's own thread
+// start, whether the open succeeded or not. Close stops the thread first, whatever the open state
+// (a thread started after a failed open must not outlive the close), then closes an open link.
+void OpenInputChannel(CDeviceLink& link, CDeviceWorker& worker, LPCTSTR path, const std::function<bool()>& start);
+void CloseInputChannel(CDeviceLink& link, CDeviceWorker& worker);
 
 // The light-mode names, visible flags and codes of "default_light.json" in a default data folder
 // at a device index; false (the lists untouched) when the file or its entry is missing or damaged.

@@ -161,25 +161,10 @@ void COstrelMousePadDevice::TriggerRingGlow() { m_lightSide.TriggerRingGlow(); }
 // --- Input interface and thread.
 
 void COstrelMousePadDevice::OpenInputInterface(LPCTSTR path) {
-  if (m_inputLink.IsOpen()) return;
-  // A thread left from a failed open is stopped first: its stop aborts the interface's transfers,
-  // which only an open clears.
-  StopInputThread();
-  {
-    CSingleLock lock(&m_inputLink.GetInputChannelLock(), TRUE);
-    if (path != nullptr && m_inputLink.GetWiredInterface().Open(path, TRUE, TRUE, TRUE, FALSE)) m_inputLink.SetOpen(TRUE);
-  }
-  StartInputThread();
+  OpenInputChannel(m_inputLink, m_inputWorker, path, [this] { return StartInputThread(); });
 }
 
-void COstrelMousePadDevice::CloseInputInterface() {
-  // Whatever the open state: a thread started after a failed open must not outlive the close.
-  StopInputThread();
-  if (!m_inputLink.IsOpen()) return;
-  CSingleLock lock(&m_inputLink.GetInputChannelLock(), TRUE);
-  m_inputLink.SetOpen(FALSE);
-  m_inputLink.GetWiredInterface().Close();
-}
+void COstrelMousePadDevice::CloseInputInterface() { CloseInputChannel(m_inputLink, m_inputWorker); }
 
 bool COstrelMousePadDevice::StartInputThread() {
   return m_inputWorker.Start([this](const CDeviceWorker::StopToken& stop) { InputThreadBody(stop); },
