@@ -5,6 +5,7 @@
 
 #include "device_core/json_file.h"
 #include "device_core/text_helpers.h"
+#include "devices/key_pages_setup.h"
 #include "devices/light_lists.h"
 #include "devices/profile_bar_setup.h"
 #include "pages/control_lookup.h"
@@ -127,20 +128,7 @@ void COstrelKeyboardDevice::BuildPage() {
     m_lightControlPage->FillModeCombo(LightModeList{m_lightModeNames, m_lightModeVisible, m_lightModeCodes, 4, 4});
   }
 
-  m_macroControl = pages::FindPageControl<CMacroControlUI>(this, L"MacroControlItem");
-  if (m_macroControl != nullptr) {
-    m_macroControl->SetMacroFolder(GetUserDataFolder());
-    m_macroControl->LoadMacroConfig();
-  }
-
-  m_keySetControl = pages::FindPageControl<CKeySetControlUI>(this, L"KeySetControlItem");
-  if (m_keySetControl != nullptr) {
-    m_keySetControl->InitControls();
-    m_keySetControl->SetDeviceKind(m_kind);
-    m_keySetControl->ShowKeySetLayout(false);
-    m_keySetControl->SetMainWindow(m_ownerWindow);
-    if (m_macroControl != nullptr) m_keySetControl->FillMacroCombo(m_macroControl->GetMacroNames());
-  }
+  SetUpKeyPages(*this, m_kind, m_ownerWindow, m_macroControl, m_keySetControl);
 
   if (pages::CachedPageControl(this, m_frameIntervalEdit, L"frame_interval_time_edit") != nullptr)
     m_frameIntervalEdit->SetMaxValue(kFrameIntervalMax);
