@@ -27,14 +27,21 @@ int HexDigit(wchar_t c) {
   return -1;
 }
 
-std::uint32_t ReadHex(const wchar_t* text) {
+// What wcstoul skips before the digits: white space, a sign (negative set for '-') and a "0x"
+// followed by a hexadecimal digit.
+const wchar_t* SkipHexPrefix(const wchar_t* text, bool& negative) {
   while (*text && std::iswspace(static_cast<wint_t>(*text))) ++text;
-  bool negative = false;
   if (*text == L'+' || *text == L'-') {
     negative = *text == L'-';
     ++text;
   }
   if (text[0] == L'0' && (text[1] == L'x' || text[1] == L'X') && HexDigit(text[2]) >= 0) text += 2;
+  return text;
+}
+
+std::uint32_t ReadHex(const wchar_t* text) {
+  bool negative = false;
+  text = SkipHexPrefix(text, negative);
   std::uint64_t value = 0;
   bool overflow = false;
   for (int digit; (digit = HexDigit(*text)) >= 0; ++text) {
@@ -52,13 +59,8 @@ std::uint32_t ReadHex(const wchar_t* text) {
 // The low 16 bits of the hexadecimal number read as ReadHex reads it, however many digits it
 // has: a wide number is not cut to 0xFFFF.
 WORD ReadHexLow16(const wchar_t* text) {
-  while (*text && std::iswspace(static_cast<wint_t>(*text))) ++text;
   bool negative = false;
-  if (*text == L'+' || *text == L'-') {
-    negative = *text == L'-';
-    ++text;
-  }
-  if (text[0] == L'0' && (text[1] == L'x' || text[1] == L'X') && HexDigit(text[2]) >= 0) text += 2;
+  text = SkipHexPrefix(text, negative);
   unsigned value = 0;
   for (int digit; (digit = HexDigit(*text)) >= 0; ++text) value = (value * 16 + static_cast<unsigned>(digit)) & 0xFFFFu;
   return static_cast<WORD>(negative ? (0u - value) & 0xFFFFu : value);

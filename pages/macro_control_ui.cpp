@@ -37,6 +37,18 @@ CListTextElementUI* NameRow(CListUI* list, int index) {
   return list != nullptr ? dynamic_cast<CListTextElementUI*>(list->GetItemAt(index)) : nullptr;
 }
 
+// The name list ready for one more macro row; null without a list, and when it holds the most
+// macros already (the "list full" box shown over window then).
+CListUI* ListWithRoom(CListUI* list, HWND window) {
+  if (list == nullptr) return nullptr;
+  if (list->GetCount() >= macro_file::kMaxMacros) {
+    ShowMessageBox(window, nullptr, L"message_text_32", 96, 1, 0);
+    return nullptr;
+  }
+  if (auto* ex = dynamic_cast<CListExUI*>(list)) ex->InitListCtrl();
+  return list;
+}
+
 }  // namespace
 
 CMacroControlUI::CMacroControlUI() = default;
@@ -169,13 +181,8 @@ CDuiString CMacroControlUI::AddMacroRow(const CDuiString& name) {
 }
 
 CDuiString CMacroControlUI::AddMacro() {
-  CListUI* list = NameList();
+  CListUI* list = ListWithRoom(NameList(), PageWindow());
   if (list == nullptr) return CDuiString();
-  if (list->GetCount() >= macro_file::kMaxMacros) {
-    ShowMessageBox(PageWindow(), nullptr, L"message_text_32", 96, 1, 0);
-    return CDuiString();
-  }
-  if (auto* ex = dynamic_cast<CListExUI*>(list)) ex->InitListCtrl();
   CDuiString name;
   for (int n = 1;; ++n) {
     name.Format(L"macro_%d", n);
@@ -190,13 +197,8 @@ CDuiString CMacroControlUI::AddMacro() {
 }
 
 CDuiString CMacroControlUI::AddMacroNamed(const CDuiString& path) {
-  CListUI* list = NameList();
+  CListUI* list = ListWithRoom(NameList(), PageWindow());
   if (list == nullptr) return CDuiString();
-  if (list->GetCount() >= macro_file::kMaxMacros) {
-    ShowMessageBox(PageWindow(), nullptr, L"message_text_32", 96, 1, 0);
-    return CDuiString();
-  }
-  if (auto* ex = dynamic_cast<CListExUI*>(list)) ex->InitListCtrl();
   const std::wstring base = GetFileBaseName(path.str());
   long long suffix = 0;
   for (int i = 0; i < list->GetCount(); ++i) {

@@ -34,6 +34,9 @@ TEST(DevicePath, ParsesIdentifyingNumbersFromTable) {
   EXPECT_EQ(ParseDevicePathVid(nullptr), 0);
   // The 32-bit reader saturates like a 32-bit wcstoul.
   EXPECT_EQ(ParseDevicePathNumber(L"&col123456789", L"&col"), 0xFFFFFFFFu);
+  // It skips what wcstoul skips: white space, a sign (negating) and "0x".
+  EXPECT_EQ(ParseDevicePathNumber(L"&col -0x10", L"&col"), 0xFFFFFFF0u);
+  EXPECT_EQ(ParseDevicePathNumber(L"&col\t+1f", L"&col"), 0x1Fu);
 }
 
 TEST(HidInterfaceRecord, IsSameComparesIdentityOnly) {
