@@ -4,6 +4,10 @@
 #include <ctime>
 #include <thread>
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "platform/win/src/hub.h"
 #include "platform/win/winclock.h"
 
@@ -153,25 +157,92 @@ std::uint64_t DeadlineAfter(std::uint32_t timeoutMs) {
   return Clock::NowMs() + timeoutMs;
 }
 
-bool WaitOnce(std::unique_lock<std::mutex>& lock, std::uint64_t deadline, std::span<WaitList* const> lists) {
+namespace {
+
+// Sleeps while the word is 0, up to an absolute time on the steady clock (null: no limit).
+void FutexWait(std::atomic<std::uint32_t>& word, const timespec* until) {
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_BITSET_PRIVATE, 0u, until, nullptr,
+          FUTEX_BITSET_MATCH_ANY);
+}
+
+// Takes the hub mutex again after a sleep. Waits that end together (the polling loops all wake on
+// the same millisecond) meet here: a short spin spares them a sleep on the mutex.
+void Relock(HubLock& lock) {
+  for (int i = 0; i < 100; ++i) {
+    if (lock.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  lock.lock();
+}
+
+}  // namespace
+
+namespace {
+
+void FutexWake(std::uint32_t* word) { syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0); }
+
+// The words of the waiters this thread marked woken under the hub mutex, to wake once it unlocks.
+// Plain thread-locals: a thread may still wake waiters while its thread-local objects are torn down.
+constexpr int kMaxPendingWakes = 32;
+thread_local std::uint32_t* t_pendingWakes[kMaxPendingWakes];
+thread_local int t_pendingCount = 0;
+
+}  // namespace
+
+void WakeWaiter(Waiter* w) {
+  w->woken.store(1, std::memory_order_release);
+  auto* word = reinterpret_cast<std::uint32_t*>(&w->woken);
+  if (t_pendingCount == kMaxPendingWakes) {
+    FutexWake(word);  // the waiter cannot leave while the mutex is held
+    return;
+  }
+  t_pendingWakes[t_pendingCount++] = word;
+}
+
+// A marked waiter may see its word set, leave its wait and return before the wake below reaches
+// it: a wake of a word nobody sleeps on any more is harmless (a futex wait tolerates spurious
+// wakes, and every wait here looks at its word again).
+void HubMutex::unlock() {
+  const int count = t_pendingCount;
+  if (count == 0) {
+    m_mutex.unlock();
+    return;
+  }
+  std::uint32_t* words[kMaxPendingWakes];
+  std::copy(t_pendingWakes, t_pendingWakes + count, words);
+  t_pendingCount = 0;
+  m_mutex.unlock();
+  for (int i = 0; i < count; ++i) FutexWake(words[i]);
+}
+
+bool WaitOnce(HubLock& lock, std::uint64_t deadline, std::span<WaitList* const> lists) {
   auto& h = hub();
   const bool timed = deadline != kNoDeadline;
   if (timed && Clock::NowMs() >= deadline) return false;
   Waiter self;
   for (WaitList* l : lists)
     if (l) l->Add(&self);
+  // On the manual clock a timed wait is counted and sleeps until a step (or a signal) wakes it.
+  const bool counted = timed && g_manual.manual;
   if (timed) h.timed.Add(&self);
-  if (!timed) {
-    while (!self.woken) self.cv.wait(lock);
-  } else if (g_manual.manual) {
-    ++g_timedWaiters;
-    while (!self.woken) self.cv.wait(lock);  // woken by a step of the clock or by a signal
-    --g_timedWaiters;
-  } else {
-    const auto at = g_start + std::chrono::milliseconds(deadline);
-    while (!self.woken && self.cv.wait_until(lock, at) == std::cv_status::no_timeout) {
-    }
+  if (counted) ++g_timedWaiters;
+  timespec until{};
+  if (timed && !counted) {
+    const auto at = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        (g_start + std::chrono::milliseconds(deadline)).time_since_epoch());
+    until.tv_sec = static_cast<time_t>(at.count() / 1000000000);
+    until.tv_nsec = static_cast<long>(at.count() % 1000000000);
   }
+  lock.unlock();
+  // Ends when woken, or at the deadline (ETIMEDOUT); other returns (EINTR, EAGAIN) look again.
+  while (self.woken.load(std::memory_order_acquire) == 0) {
+    FutexWait(self.woken, timed && !counted ? &until : nullptr);
+    if (timed && !counted && Steady::now() >= g_start + std::chrono::milliseconds(deadline)) break;
+  }
+  Relock(lock);
+  if (counted) --g_timedWaiters;
   if (timed) h.timed.Remove(&self);
   for (WaitList* l : lists)
     if (l) l->Remove(&self);

@@ -8,7 +8,7 @@
 // mode switches wake the waits that have a deadline (they are on the hub's timed list).
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
@@ -17,11 +17,26 @@
 
 namespace platform::detail {
 
-// One sleeping wait. Lives on the waiting thread's stack; only touched under the hub mutex.
+// One sleeping wait. Lives on the waiting thread's stack. It is put on lists, taken off and marked
+// woken under the hub mutex, but sleeps without holding it (on its own futex word).
 struct Waiter {
-  std::condition_variable cv;
-  bool woken = false;
+  std::atomic<std::uint32_t> woken{0};
 };
+// Marks the waiter woken (hub mutex held). Its thread is woken when the hub mutex is unlocked, so
+// that it does not wake only to find the mutex still held.
+void WakeWaiter(Waiter* w);
+
+// The hub's mutex: unlocking it also wakes the waiters that the unlocking thread marked.
+class HubMutex {
+ public:
+  void lock() { m_mutex.lock(); }
+  bool try_lock() { return m_mutex.try_lock(); }
+  void unlock();
+
+ private:
+  std::mutex m_mutex;
+};
+using HubLock = std::unique_lock<HubMutex>;
 
 // The waiters of one piece of hub-guarded state. Hub mutex held for every call.
 class WaitList {
@@ -37,19 +52,15 @@ class WaitList {
   }
   // Wakes every waiter on the list (the waiters take themselves off as they leave).
   void WakeAll() {
-    for (Waiter* w : m_waiters) {
-      w->woken = true;
-      w->cv.notify_one();
-    }
+    for (Waiter* w : m_waiters) WakeWaiter(w);
   }
-  bool Empty() const { return m_waiters.empty(); }
 
  private:
   std::vector<Waiter*> m_waiters;
 };
 
 struct Hub {
-  std::mutex mutex;
+  HubMutex mutex;
   WaitList timed;  // every wait with a deadline
 };
 Hub& hub();
@@ -65,11 +76,11 @@ void WakeAllMessageWaiters();
 // Raw wait primitive (hub lock held): false at once when the deadline has come; else sleeps until
 // a list it watches is woken (null entries are skipped), the deadline comes, or (manual clock) the
 // clock is stepped or switched, and returns true: the caller looks again.
-bool WaitOnce(std::unique_lock<std::mutex>& lock, std::uint64_t deadline, std::span<WaitList* const> lists);
+bool WaitOnce(HubLock& lock, std::uint64_t deadline, std::span<WaitList* const> lists);
 
 // Waits (hub lock held) until ready() holds or the deadline has come. Returns ready().
 template <class Ready>
-bool WaitUntil(std::unique_lock<std::mutex>& lock, std::uint64_t deadline, std::initializer_list<WaitList*> lists,
+bool WaitUntil(HubLock& lock, std::uint64_t deadline, std::initializer_list<WaitList*> lists,
                Ready ready) {
   const std::span<WaitList* const> watched(lists.begin(), lists.size());
   while (!ready()) {

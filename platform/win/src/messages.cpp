@@ -127,13 +127,13 @@ IMessageWaiter* TouchLocked(Queue& q) {
   return q.waiter;
 }
 
-void Wake(std::unique_lock<std::mutex>& lock, IMessageWaiter* waiter) {
+void Wake(HubLock& lock, IMessageWaiter* waiter) {
   lock.unlock();
   if (waiter) waiter->Wake();
 }
 
 // Handles every message sent to the calling thread's queue. Hub lock held on entry and exit.
-void HandleSentLocked(std::unique_lock<std::mutex>& lock, Queue& q) {
+void HandleSentLocked(HubLock& lock, Queue& q) {
   while (!q.sent.empty()) {
     SentItem* item = q.sent.front();
     q.sent.pop_front();
