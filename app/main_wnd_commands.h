@@ -3,6 +3,7 @@
 // another kind.
 #pragma once
 
+#include "app/main_wnd_kinds.h"
 #include "device_core/ostrel_usb_device.h"
 
 class CKeySetControlUI;
@@ -12,12 +13,8 @@ class CDeviceProfileUI;
 class COstrelKeyboardDevice;
 class COstrelMouseDevice;
 
-// Keyboard (kinds 1 and 9) or mouse (kinds 2 and 6).
-bool IsKeyboardKind(int kind);
-bool IsMouseKind(int kind);
+// Keyboard (kinds 1 and 9) or mouse (kinds 2 and 6); the kinds' classes are in main_wnd_kinds.h.
 bool IsKeyboardOrMouse(const COstrelUSBDevice* device);
-COstrelKeyboardDevice* AsKeyboard(COstrelUSBDevice* device);
-COstrelMouseDevice* AsMouse(COstrelUSBDevice* device);
 
 // "KeySetControlItem", "MacroControlItem" of a keyboard or mouse; "ShootControlItem" of a mouse;
 // "DeviceProfileItem" of any device.

@@ -23,19 +23,8 @@ using namespace DuiLib;
 
 // --- Devices and their pages.
 
-bool IsKeyboardKind(int kind) { return kind == kDeviceKindKeyboard || kind == kDeviceKindKeyboardReceiver; }
-bool IsMouseKind(int kind) { return kind == kDeviceKindMouse || kind == kDeviceKindMouseReceiver; }
 bool IsKeyboardOrMouse(const COstrelUSBDevice* device) {
   return device != nullptr && (IsKeyboardKind(device->GetKind()) || IsMouseKind(device->GetKind()));
-}
-
-COstrelKeyboardDevice* AsKeyboard(COstrelUSBDevice* device) {
-  return device != nullptr && IsKeyboardKind(device->GetKind()) ? dynamic_cast<COstrelKeyboardDevice*>(device)
-                                                                 : nullptr;
-}
-
-COstrelMouseDevice* AsMouse(COstrelUSBDevice* device) {
-  return device != nullptr && IsMouseKind(device->GetKind()) ? dynamic_cast<COstrelMouseDevice*>(device) : nullptr;
 }
 
 CKeySetControlUI* KeySetPageOf(COstrelUSBDevice* device) {

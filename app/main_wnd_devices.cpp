@@ -96,7 +96,7 @@ bool BelongsTo(const HidInterfaceRecord& entry, const COstrelUSBDevice* device) 
   return BelongsTo(entry, device->GetInterfaceRecord());
 }
 
-std::string Narrow(const std::wstring& text) { return WideToUtf8(text); }
+std::string NarrowText(const std::wstring& text) { return WideToUtf8(text); }
 
 }  // namespace
 
@@ -285,7 +285,7 @@ int CMainWnd::CreateDeviceTab(DeviceType type, int row, int subKind) {
   auto* device = dynamic_cast<COstrelUSBDevice*>(deviceBuilt);
   if (!power || !tab || !device) {
     // Nothing of a half-built set is kept: it belongs to no container.
-    WriteLog("device tab " + Narrow(tabRow.typeName) + ": a layout could not be built");
+    WriteLog("device tab " + NarrowText(tabRow.typeName) + ": a layout could not be built");
     delete powerBuilt;
     delete tabBuilt;
     delete deviceBuilt;
@@ -393,7 +393,7 @@ void CMainWnd::AttachDeviceOfType(DeviceType type, int index) {
       device->SetInterfaceRecord(lookFor);
     } else {
       // The tab is still shown and its link check finds the link closed.
-      WriteLog("attach: the command interface " + Narrow(entry.m_devicePath) + " cannot be opened (error " +
+      WriteLog("attach: the command interface " + NarrowText(entry.m_devicePath) + " cannot be opened (error " +
                std::to_string(GetLastError()) + ")");
     }
   }
@@ -463,7 +463,7 @@ void CMainWnd::SwitchLinkInterface(int index) {
     opened = hid.Open(path.c_str(), TRUE, TRUE, TRUE, FALSE);
   }
   if (!opened) {
-    WriteLog("link switch: " + Narrow(path) + " cannot be opened (error " + std::to_string(GetLastError()) + ")");
+    WriteLog("link switch: " + NarrowText(path) + " cannot be opened (error " + std::to_string(GetLastError()) + ")");
     return;
   }
   link.SetOpen(TRUE);

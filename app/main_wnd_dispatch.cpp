@@ -16,7 +16,7 @@ using namespace DuiLib;
 namespace {
 
 // A registered id is 0 until registered: never let it match WM_NULL.
-bool Is(UINT msg, UINT id) { return id != 0 && msg == id; }
+bool IsMessage(UINT msg, UINT id) { return id != 0 && msg == id; }
 
 // The design's window of 1000 x 640 at 96 DPI and the DPI range the frame drag may reach.
 constexpr float kDesignWidth = 1000.0f;
@@ -60,12 +60,12 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
     }
   }
   if (uMsg == WM_MOUSEWHEEL && m_setBtn) m_setBtn->SetFocus();
-  if (Is(uMsg, UWM_SHOW_INSTANCE_MSG)) {
+  if (IsMessage(uMsg, UWM_SHOW_INSTANCE_MSG)) {
     DebugTrace(L"UWM_SHOW_INSTANCE_MSG " + std::to_wstring(wParam) + L" " + std::to_wstring(lParam) + L"\n");
     BringToFront(0);
   }
-  if (Is(uMsg, UWM_UPDATE_STATE_MSG) && m_hSetWnd) ::PostMessageW(m_hSetWnd, uMsg, wParam, lParam);
-  if (Is(uMsg, UWM_LIGHT_CONTROL_REQUEST_MSG) && wParam == 1) {
+  if (IsMessage(uMsg, UWM_UPDATE_STATE_MSG) && m_hSetWnd) ::PostMessageW(m_hSetWnd, uMsg, wParam, lParam);
+  if (IsMessage(uMsg, UWM_LIGHT_CONTROL_REQUEST_MSG) && wParam == 1) {
     CControlUI* status = m_pm.FindControl(_T("control_light_status"));
     if (lParam == 0 || lParam == 1) {
       m_lightControl = static_cast<int>(lParam);
@@ -73,7 +73,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
     }
     SetLightControlAll(m_lightControl);
   }
-  if (Is(uMsg, UWM_EXPORT_LIGHT_MSG)) ExportLightTable();
+  if (IsMessage(uMsg, UWM_EXPORT_LIGHT_MSG)) ExportLightTable();
   if (uMsg == WM_DESTROY) {
     DebugTrace(L"CMainWnd: WM_DESTROY\n");
     m_destroying = true;
@@ -111,26 +111,26 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
   if (g_bPowerActive == 0) return 0;
 
   // Hook and game messages.
-  if (Is(uMsg, WM_HOOK_KEY_SINGLEKEY_MSG)) {
+  if (IsMessage(uMsg, WM_HOOK_KEY_SINGLEKEY_MSG)) {
     OnHookSingleKey(wParam, lParam);
-  } else if (Is(uMsg, WM_HOOK_KEY_KBMACRO_MSG)) {
+  } else if (IsMessage(uMsg, WM_HOOK_KEY_KBMACRO_MSG)) {
     OnHookKbMacro(wParam, lParam);
-  } else if (Is(uMsg, WM_HOOK_KEY_KBMACROLATER_MSG)) {
+  } else if (IsMessage(uMsg, WM_HOOK_KEY_KBMACROLATER_MSG)) {
     OnHookKbMacroLater(wParam, lParam);
-  } else if (Is(uMsg, WM_HOOK_KEY_KBMACROPREVIOUS_MSG)) {
+  } else if (IsMessage(uMsg, WM_HOOK_KEY_KBMACROPREVIOUS_MSG)) {
     OnHookKbMacroPrevious(wParam, lParam);
-  } else if (Is(uMsg, WM_HOOK_KEY_KBMACROSINGLE_MSG)) {
+  } else if (IsMessage(uMsg, WM_HOOK_KEY_KBMACROSINGLE_MSG)) {
     OnHookKbMacroSingle(wParam, lParam);
-  } else if (Is(uMsg, WM_HOOK_KEY_MSMACRO_MSG)) {
+  } else if (IsMessage(uMsg, WM_HOOK_KEY_MSMACRO_MSG)) {
     DebugTrace(L"WM_HOOK_KEY_MSMACRO_MSG\n");
     OnHookMsMacro(wParam, lParam);
-  } else if (Is(uMsg, WM_HOOK_KEY_MSMACROLATER_MSG)) {
+  } else if (IsMessage(uMsg, WM_HOOK_KEY_MSMACROLATER_MSG)) {
     OnHookMsMacroLater(wParam, lParam);
-  } else if (Is(uMsg, WM_HOOK_KEY_MSMACROPREVIOUS_MSG)) {
+  } else if (IsMessage(uMsg, WM_HOOK_KEY_MSMACROPREVIOUS_MSG)) {
     OnHookMsMacroPrevious(wParam, lParam);
-  } else if (Is(uMsg, WM_HOOK_KEY_MSMACROSINGLE_MSG)) {
+  } else if (IsMessage(uMsg, WM_HOOK_KEY_MSMACROSINGLE_MSG)) {
     OnHookMsMacroSingle(wParam, lParam);
-  } else if (Is(uMsg, Game_Start) || Is(uMsg, Game_End) || Is(uMsg, Game_Kill) || Is(uMsg, Game_Death)) {
+  } else if (IsMessage(uMsg, Game_Start) || IsMessage(uMsg, Game_End) || IsMessage(uMsg, Game_Kill) || IsMessage(uMsg, Game_Death)) {
     OnGameEvent(wParam, lParam);
   }
 

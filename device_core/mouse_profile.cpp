@@ -6,7 +6,7 @@
 namespace {
 
 // The five "SystemStages" members; the report-rate stage lives in "ReportStages".
-constexpr JsonKey<MouseSystemStages, WORD> kSystemStageKeys[] = {
+constexpr JsonKey<MouseSystemStages, WORD> kMouseSystemStageKeys[] = {
     {"DoubleClickTime", &MouseSystemStages::DoubleClickTime},
     {"MouseSpeed", &MouseSystemStages::MouseSpeed},
     {"PointerPrecision", &MouseSystemStages::PointerPrecision},
@@ -70,7 +70,7 @@ void CMouseProfiledata::SetCurrentDpiStage(int stage) {
 
 void CMouseProfiledata::WriteSystemStages(MouseSystemStages stages) {
   m_systemStages = stages;
-  WriteJsonKeys(JsonObjectMember(m_section, "SystemStages"), kSystemStageKeys, stages);
+  WriteJsonKeys(JsonObjectMember(m_section, "SystemStages"), kMouseSystemStageKeys, stages);
   JsonObjectMember(JsonObjectMember(m_section, "ReportStages"), "StageActive") = stages.ReportStage;
 }
 
@@ -78,7 +78,7 @@ MouseSystemStages CMouseProfiledata::ReadSystemStages() {
   const Json::Value& system = JsonMember(m_section, "SystemStages");
   MouseSystemStages stages;
   if (system.isObject()) {
-    ReadJsonKeys(system, kSystemStageKeys, stages);
+    ReadJsonKeys(system, kMouseSystemStageKeys, stages);
     stages.ReportStage = JsonWordOf(JsonMember(m_section, "ReportStages"), "StageActive");
   }
   m_systemStages = stages;

@@ -53,14 +53,14 @@ RgbTriple EffectColor(const EffectTarget& t, int k) { return t.info.MultiColor !
 void PutGlowing(EffectTarget& t, int k) { Put(t, k, EffectColor(t, k), Scale(Level(t), Glow(t, k))); }
 
 bool IsKey(BYTE k) { return k < kPositions; }
-BYTE Key(int column, int row) { return GridKey(KeyboardLightGrid, column, row); }
+BYTE GridKeyAt(int column, int row) { return GridKey(KeyboardLightGrid, column, row); }
 
 // Every key of the grid at (column, row), in column order.
 template <class F>
 void ForEachCell(F f) {
   for (int x = 0; x < kGridColumns; ++x)
     for (int y = 0; y < kGridRows; ++y)
-      if (const BYTE k = Key(x, y); IsKey(k)) f(x, y, k);
+      if (const BYTE k = GridKeyAt(x, y); IsKey(k)) f(x, y, k);
 }
 // The keys of the first n entries of the key order (none skipped).
 template <class F>
@@ -114,7 +114,7 @@ std::array<std::int64_t, 6> Bands(const std::array<int, kMusicLevels>& levels, c
 // Decay unless the guard neighbour (column, row) holds a key with at least threshold glow.
 void GuardedDecay(EffectTarget& t, int k, int guardColumn, int guardRow, bool hasGuard, int threshold = 10) {
   if (hasGuard) {
-    const BYTE g = Key(guardColumn, guardRow);
+    const BYTE g = GridKeyAt(guardColumn, guardRow);
     if (IsKey(g) && Glow(t, g) >= threshold) return;
   }
   Decay(t, k, 20);
@@ -253,7 +253,7 @@ void SeedDiagonalPhases(EffectTarget& t) {
     int p = 192 - 8 * x;
     for (int y = 0; y < kGridRows; ++y) {
       p = p < 35 ? p + 158 : p - 35;
-      if (const BYTE k = Key(x, y); IsKey(k)) {
+      if (const BYTE k = GridKeyAt(x, y); IsKey(k)) {
         t.state.phase[k] = static_cast<BYTE>(p);
         SetCidx(t, k, 7 * x);
       }
@@ -277,7 +277,7 @@ void EffectRunningLight(EffectTarget& t) {
   for (int x = 0; x < kGridColumns; ++x) {
     const BYTE bits = PlanesAt(t, x);
     for (int y = 0; y < kGridRows; ++y) {
-      const BYTE k = Key(x, y);
+      const BYTE k = GridKeyAt(x, y);
       if ((bits & (1u << y)) == 0 || !IsKey(k)) continue;
       SetGlow(t, k, 255);
       if (t.info.MultiColor != 0) SetCidx(t, k, RandomWheel());
@@ -368,7 +368,7 @@ constexpr CrossCell kCross[] = {
 
 int LightNeighbour(const KeyboardEffectState& state, int column, int row, int position) {
   auto held = [&](int x, int y) {
-    const BYTE k = Key(x, y);
+    const BYTE k = GridKeyAt(x, y);
     return IsKey(k) && k != position && state.pressed[k] != 0;
   };
   if (held(column, row)) return 1;
@@ -385,14 +385,14 @@ void TriggerCross(EffectTarget& t, int position, int type) {
     t.state.reactive[position] = 1;
     SetGlow(t, position, 255);
     for (const CrossCell& c : kCross) {
-      const BYTE n = Key(x + c.dx, y + c.dy);
+      const BYTE n = GridKeyAt(x + c.dx, y + c.dy);
       if (!IsKey(n)) continue;
       SetGlow(t, n, Glow(t, n) + c.gain);
       t.state.reactive[n] = 1;
     }
   } else if (type == kKeyRelease) {
     for (const CrossCell& c : kCross) {
-      const BYTE n = Key(x + c.dx, y + c.dy);
+      const BYTE n = GridKeyAt(x + c.dx, y + c.dy);
       if (!IsKey(n) || LightNeighbour(t.state, x + c.dx, y + c.dy, position) != 0) continue;
       SetGlow(t, n, Glow(t, n) - c.loss);
       t.state.reactive[n] = 2;
@@ -427,13 +427,13 @@ void EffectWaveHorizontal(EffectTarget& t) {
     int c = (Counter(t) + 1) % kWheelSteps;
     for (int x = 0; x < kGridColumns; ++x, c = (c + 7) % kWheelSteps)
       for (int y = 0; y < kGridRows; ++y)
-        if (const BYTE k = Key(x, y); IsKey(k)) Put(t, k, Wheel(c), level);
+        if (const BYTE k = GridKeyAt(x, y); IsKey(k)) Put(t, k, Wheel(c), level);
   } else {
     Counter(t) = lighting::NextRampStep(Forward(t), kWaveSteps, Counter(t), 1);
     int w = (Counter(t) + 1) % kWaveSteps;
     for (int x = 0; x < kGridColumns; ++x, w = (w + 7) % kWaveSteps)
       for (int y = 0; y < kGridRows; ++y)
-        if (const BYTE k = Key(x, y); IsKey(k)) Put(t, k, Fixed(t), Scale(level, WaveCurveTable[w]));
+        if (const BYTE k = GridKeyAt(x, y); IsKey(k)) Put(t, k, Fixed(t), Scale(level, WaveCurveTable[w]));
   }
 }
 
@@ -444,13 +444,13 @@ void EffectSpectrumWave(EffectTarget& t) {
     int c = Counter(t);
     for (int x = 0; x < kGridColumns; ++x, c = (c + 2) % kWheelSteps)
       for (int y = 0; y < kGridRows; ++y)
-        if (const BYTE k = Key(x, y); IsKey(k)) Put(t, k, Wheel(c), level);
+        if (const BYTE k = GridKeyAt(x, y); IsKey(k)) Put(t, k, Wheel(c), level);
   } else {
     Counter(t) = lighting::NextRampStep(Forward(t), kWaveSteps, Counter(t), 1);
     int w = Counter(t);
     for (int x = 0; x < kGridColumns; ++x, w = (w + 1) % kWaveSteps)
       for (int y = 0; y < kGridRows; ++y)
-        if (const BYTE k = Key(x, y); IsKey(k)) Put(t, k, Fixed(t), Scale(level, KeyPulseCurve[w]));
+        if (const BYTE k = GridKeyAt(x, y); IsKey(k)) Put(t, k, Fixed(t), Scale(level, KeyPulseCurve[w]));
   }
 }
 
@@ -518,7 +518,7 @@ void EffectWaveVertical(EffectTarget& t) {
   int c = (Counter(t) + 1) % kWheelSteps;
   for (int y = 0; y < kGridRows; ++y, c = (c + 24) % kWheelSteps)
     for (int x = 0; x < kGridColumns; ++x)
-      if (const BYTE k = Key(x, y); IsKey(k)) Put(t, k, Wheel(c), level);
+      if (const BYTE k = GridKeyAt(x, y); IsKey(k)) Put(t, k, Wheel(c), level);
 }
 
 namespace {
@@ -764,7 +764,7 @@ void EffectMusicBars(EffectTarget& t) {
     const std::int64_t top = (Inverted(L[x]) + 100) * 6 / kInvertedFull;
     c = (c + 10) % kWheelSteps;
     for (int y = 0; y < kGridRows; ++y) {
-      const BYTE k = Key(x, y);
+      const BYTE k = GridKeyAt(x, y);
       if (!IsKey(k)) continue;
       GuardedDecay(t, k, x, y - 1, y > 0);
       DrawMusicKey(t, k, y >= top, [&] { return t.audio.SevenColorFlags != 0 ? Wheel(c) : Foreground(t); });
@@ -784,7 +784,7 @@ void EffectMusicWave(EffectTarget& t) {
     int c = Counter(t);
     for (int x = 0; x < kGridColumns; ++x) {
       c = (c + 7) % kWheelSteps;
-      const BYTE k = Key(x, y);
+      const BYTE k = GridKeyAt(x, y);
       if (!IsKey(k)) continue;
       bool lit;
       if (x <= 8) {
@@ -848,10 +848,10 @@ void EffectMusicSparkle(EffectTarget& t) {
   for (int x = 0; x < kGridColumns; ++x) {
     o = (o + 1) % kMusicLevels;
     const std::int64_t top = (Inverted(L[o]) + 100) * 6 / kInvertedFull;
-    const BYTE bottom = Key(x, kGridRows - 1);
+    const BYTE bottom = GridKeyAt(x, kGridRows - 1);
     if (!IsKey(bottom)) continue;
     for (int y = 0; y < kGridRows; ++y) {
-      const BYTE k = Key(x, y);
+      const BYTE k = GridKeyAt(x, y);
       if (!IsKey(k)) continue;
       if (t.state.columnLatch[x] != 0 && Glow(t, bottom) < 10) t.state.columnLatch[x] = 0;
       GuardedDecay(t, k, x, y - 1, y > 0, 5);
@@ -874,7 +874,7 @@ void EffectMusicLevels(EffectTarget& t) {
     int c = Counter(t);
     for (int x = 0; x < kGridColumns; ++x) {
       c = (c + 3) % kWheelSteps;
-      const BYTE k = Key(x, y);
+      const BYTE k = GridKeyAt(x, y);
       if (!IsKey(k)) continue;
       GuardedDecay(t, k, x + 1, y, x < 21);
       DrawMusicKey(t, k, x <= top, [&] { return t.audio.SevenColorFlags != 0 ? Wheel(c) : Foreground(t); });
@@ -896,7 +896,7 @@ void EffectMusicColumns(EffectTarget& t) {
       return Wheel(c);
     };
     for (int x = 0; x < kGridColumns; ++x) {
-      const BYTE k = Key(x, y);
+      const BYTE k = GridKeyAt(x, y);
       if (!IsKey(k)) continue;
       bool lit;
       if (y % 2 == 1) {

@@ -18,7 +18,6 @@ namespace {
 
 constexpr wchar_t kRowName[] = L"macro_action";
 constexpr wchar_t kDelayEdit[] = L"macro_delay";
-constexpr wchar_t kFollowMouse[] = L"macro_follow_mouse";
 // The move edits of the four directions (left, right, up, down).
 constexpr const wchar_t* kMoveEdits[] = {L"mouse_x_left_edit", L"mouse_x_right_edit", L"mouse_y_up_edit",
                                          L"mouse_y_down_edit"};
@@ -155,7 +154,7 @@ void CMacroControlUI::DeleteSelectedEvent() {
   CListUI* list = ActionList();
   if (list == nullptr || list->GetCurSel() < 0) return;
   list->RemoveAt(list->GetCurSel());
-  if (list->GetCount() == 0) SetEnabledOf(kFollowMouse, true);
+  if (list->GetCount() == 0) SetEnabledOf(kMacroFollowMouse, true);
 }
 
 void CMacroControlUI::DeleteAllEvents() {
@@ -163,7 +162,7 @@ void CMacroControlUI::DeleteAllEvents() {
   if (list == nullptr) return;
   list->RemoveAll();
   list->SelectItem(-1, false);
-  SetEnabledOf(kFollowMouse, true);
+  SetEnabledOf(kMacroFollowMouse, true);
 }
 
 void CMacroControlUI::InsertMouseAction(int message, int parameter, const BYTE* distance) {

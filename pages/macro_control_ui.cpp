@@ -23,7 +23,6 @@ namespace {
 
 constexpr wchar_t kNameList[] = L"macro_name_list";
 constexpr wchar_t kNameEdit[] = L"macro_edit_macroname";
-constexpr wchar_t kFollowMouse[] = L"macro_follow_mouse";
 // Enabled while a macro is shown, disabled when the last one is deleted.
 constexpr const wchar_t* kMacroControls[] = {L"macro_action_layout", L"mouse_move_layout", L"macro_btn_export",
                                              L"macro_btn_name_sub", L"macro_btn_name_edit"};
@@ -311,7 +310,7 @@ void CMacroControlUI::ShowSelectedMacro() {
   if (file.empty()) return;  // no Guid, or one that is no plain file name: nothing to show
   EnableMacroControls(true);
   LoadMacroFile(file.c_str());
-  if (CListUI* actions = ActionList()) SetEnabledOf(kFollowMouse, actions->GetCount() == 0);
+  if (CListUI* actions = ActionList()) SetEnabledOf(kMacroFollowMouse, actions->GetCount() == 0);
   const Json::Value config = ReadJsonFile(macro_file::MacroConfigPath(m_sMacroFolder.str()));
   const Json::Value& name =
       JsonMember(JsonItem(JsonMember(config, "MacroInfo"), static_cast<Json::ArrayIndex>(sel)), "MacroName");
@@ -329,7 +328,7 @@ bool CMacroControlUI::LoadMacroFile(const CDuiString& path) {
   actions->SelectItem(-1, false);
   const Json::Value document = ReadJsonFile(path.str());
   if (!document.isObject()) return true;  // missing, unreadable or not a macro: no actions
-  if (auto* follow = Find<CCheckBoxUI>(kFollowMouse)) {
+  if (auto* follow = Find<CCheckBoxUI>(kMacroFollowMouse)) {
     follow->SetCheck(JsonInt(JsonMember(document, "Follow Mouse")) != 0, true);
   }
   const Json::Value& items = JsonMember(document, "Events");
@@ -389,7 +388,7 @@ void CMacroControlUI::SaveMacroFile(const CDuiString& path) {
   }
   if (events.size() > 0) document["Events"] = events;
   document["Version"] = macro_file::kMacroFileVersion;
-  auto* follow = Find<CCheckBoxUI>(kFollowMouse);
+  auto* follow = Find<CCheckBoxUI>(kMacroFollowMouse);
   document["Follow Mouse"] = follow != nullptr && follow->GetCheck() ? 1 : 0;
   WriteJsonFile(path.str(), document);
 }

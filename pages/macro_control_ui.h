@@ -30,6 +30,9 @@ inline constexpr UINT TIMER_FOLLOW_MOUSE = 4102;  // every 150 ms while followin
 // then stops the recording and saves, which drops the rows past the limit).
 inline constexpr UINT TIMER_MACRO_REFRESH = 1056;
 
+// The "follow the mouse" check box of the recording options, shared by the page's parts.
+inline constexpr wchar_t kMacroFollowMouse[] = L"macro_follow_mouse";
+
 class CMacroControlUI : public DuiLib::CHorizontalLayoutUI {
  public:
   CMacroControlUI();

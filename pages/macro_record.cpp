@@ -20,7 +20,6 @@ using namespace DuiLib;
 
 namespace {
 
-constexpr wchar_t kFollowMouse[] = L"macro_follow_mouse";
 constexpr wchar_t kFixedTime[] = L"macro_check_time";
 constexpr wchar_t kFixedTimeEdit[] = L"macro_fixed_time_edit";
 
@@ -38,7 +37,7 @@ struct RepeatState {
 };
 RepeatState g_repeat[kHandlerCount];
 
-CDuiString Decimal(long value) {
+CDuiString DecimalText(long value) {
   CDuiString text;
   text.Format(L"%ld", value);
   return text;
@@ -53,7 +52,7 @@ void ResetMacroRecordRepeatStates() {
 // Start and stop ---------------------------------------------------------------------------------
 
 int CMacroControlUI::StartRecord(int mode) {
-  auto* follow = Find<CCheckBoxUI>(kFollowMouse);
+  auto* follow = Find<CCheckBoxUI>(kMacroFollowMouse);
   CListUI* list = ActionList();
   if (follow != nullptr && follow->GetCheck() && list != nullptr && list->GetCount() > 0) {
     ShowMessageBox(PageWindow(), nullptr, L"message_text_cant_start_record", 96, 1, 0);
@@ -73,7 +72,7 @@ int CMacroControlUI::StartRecord(int mode) {
 void CMacroControlUI::StopRecord() {
   SetEditingEnabled(true);
   CListUI* list = ActionList();
-  SetEnabledOf(kFollowMouse, list == nullptr || list->GetCount() == 0);
+  SetEnabledOf(kMacroFollowMouse, list == nullptr || list->GetCount() == 0);
   if (GetManager() != nullptr) GetManager()->KillTimer(this, TIMER_FOLLOW_MOUSE);
 }
 
@@ -84,7 +83,7 @@ void CMacroControlUI::SetEditingEnabled(bool enabled) {
       if (auto* container = dynamic_cast<CContainerUI*>(control)) container->SetMouseChildEnabled(enabled);
     }
   }
-  for (const wchar_t* name : {L"macro_tab_macroaction_edit", L"macro_tab_macrodelay_edit", kFollowMouse}) {
+  for (const wchar_t* name : {L"macro_tab_macroaction_edit", L"macro_tab_macrodelay_edit", kMacroFollowMouse}) {
     SetEnabledOf(name, enabled);
   }
   if (CControlUI* start = Find(L"macro_btn_starredio")) start->SetVisible(enabled);
@@ -108,14 +107,14 @@ void CMacroControlUI::ReadFixedTime() {
     const int dpi = GetManager() != nullptr && GetManager()->GetDPIObj()->GetScale() == 150 ? 144 : 96;
     ShowMessageBox(PageWindow(), nullptr, L"message_text_31", dpi, 1, 0);
   }
-  edit->SetText(Decimal(value));
+  edit->SetText(DecimalText(value));
   edit->SetSel(-1, -1);
   m_nFixedDelay = static_cast<int>(value);
 }
 
 void CMacroControlUI::OnFixedTimeChanged() {
   auto* fixed = Find<CCheckBoxUI>(kFixedTime);
-  auto* follow = Find<CCheckBoxUI>(kFollowMouse);
+  auto* follow = Find<CCheckBoxUI>(kMacroFollowMouse);
   if (fixed == nullptr || follow == nullptr) return;
   if (!fixed->GetCheck()) {
     m_nRecordMode = 1;
@@ -135,7 +134,7 @@ void CMacroControlUI::OnFixedTimeChanged() {
 }
 
 void CMacroControlUI::OnFollowMouseChanged() {
-  auto* follow = Find<CCheckBoxUI>(kFollowMouse);
+  auto* follow = Find<CCheckBoxUI>(kMacroFollowMouse);
   auto* fixed = Find<CCheckBoxUI>(kFixedTime);
   if (follow != nullptr && follow->GetCheck() && fixed != nullptr) fixed->SetCheck(false, true);
 }
@@ -257,7 +256,7 @@ bool CMacroControlUI::RecordMouse(WPARAM wParam, const MSLLHOOKSTRUCT* mouse, in
     if (row < 0) return false;
   }
   if (handler == kAppendMouse) {
-    auto* follow = Find<CCheckBoxUI>(kFollowMouse);
+    auto* follow = Find<CCheckBoxUI>(kMacroFollowMouse);
     if (follow != nullptr && follow->GetCheck()) AppendCursorMoves();
   }
   const MacroMouseRow& entry = MacroMouseTable[static_cast<size_t>(row)];
@@ -310,7 +309,7 @@ void CMacroControlUI::PlaceRecorded(Place place, const Recorded& recorded) {
   if (first) {
     item["Delay"] = 10;
   } else {
-    if (m_nRecordMode == 2) delayText = Decimal(m_nFixedDelay);
+    if (m_nRecordMode == 2) delayText = DecimalText(m_nFixedDelay);
     item["Delay"] = WideToUtf8(delayText.str());
   }
   list->AddAt(BuildActionRow(item, delayText, CDuiString(Utf8ToDuiString(StyledJsonText(item)).c_str()),
@@ -326,7 +325,7 @@ void CMacroControlUI::PlaceRecorded(Place place, const Recorded& recorded) {
       before["Delay"] = std::to_string(delay);
       previous->SetUserData(CDuiString(Utf8ToDuiString(StyledJsonText(before)).c_str()));
     }
-    SetRowDelay(previous, Decimal(static_cast<long>(delay)));
+    SetRowDelay(previous, DecimalText(static_cast<long>(delay)));
   }
   m_bRecordedEvent = 1;
   if (place == Place::Append) {

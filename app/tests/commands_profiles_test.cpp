@@ -14,7 +14,7 @@ using namespace DuiLib;
 namespace pellix::test {
 namespace {
 
-using Calls = std::vector<std::string>;
+using ProfileCalls = std::vector<std::string>;
 
 std::string Settings() {
   return "WriteSettings(0,0,1," + std::to_string(g_screenWidth) + "," + std::to_string(g_screenHeight) + ")";
@@ -28,7 +28,7 @@ TEST_F(ProfileCommands, ApplySelectedProfileOrder) {
   Child<CComboUI>(keyboard, L"device_profile_combo")->SelectItem(1, false);
   ASSERT_NE(ProfilePath(keyboard, 1), ProfilePath(keyboard, 0));
   Window().ApplySelectedProfile();
-  EXPECT_EQ(keyboard->calls, (Calls{"LoadProfile(1)", "RefreshKeyList", "RefreshPage(1)", Settings(), "GetMacroList",
+  EXPECT_EQ(keyboard->calls, (ProfileCalls{"LoadProfile(1)", "RefreshKeyList", "RefreshPage(1)", Settings(), "GetMacroList",
                                     "WriteMacro", "SyncMacros(0)"}));
   EXPECT_EQ(keyboard->GetProfileId(), Bar(keyboard)->GetCurrentProfileUUID());
   EXPECT_EQ(ProfilePath(keyboard, 1),
@@ -63,13 +63,13 @@ TEST_F(ProfileCommands, MacroUploadBoxes) {
 }
 
 TEST_F(ProfileCommands, ResetOrderPerKind) {
-  const Calls common = {"LoadProfile(0)", "RefreshPage(0)", Settings()};
-  const Calls upload = {"GetMacroList", "WriteMacro", "SyncMacros(0)"};
-  Calls withUpload = common;
+  const ProfileCalls common = {"LoadProfile(0)", "RefreshPage(0)", Settings()};
+  const ProfileCalls upload = {"GetMacroList", "WriteMacro", "SyncMacros(0)"};
+  ProfileCalls withUpload = common;
   withUpload.insert(withUpload.end(), upload.begin(), upload.end());
   struct Case {
     int kind;
-    Calls calls;
+    ProfileCalls calls;
   };
   const Case cases[] = {{kDeviceKindKeyboard, withUpload},     {kDeviceKindKeyboardReceiver, withUpload},
                         {kDeviceKindMouse, withUpload},        {kDeviceKindMouseReceiver, withUpload},
@@ -77,7 +77,7 @@ TEST_F(ProfileCommands, ResetOrderPerKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     COstrelUSBDevice* device = nullptr;
-    Calls* calls = nullptr;
+    ProfileCalls* calls = nullptr;
     if (IsKeyboardKind(c.kind)) {
       auto* d = Add<RecordingKeyboard>(c.kind, L"kb" + std::to_wstring(c.kind));
       device = d, calls = &d->calls;
@@ -133,7 +133,7 @@ TEST_F(ProfileCommands, RestoreDefaultsOrder) {
   BoxAnswers boxes({1});
   Window().RestoreDefaults();
   EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"message_text_22"});
-  EXPECT_EQ(mouse->calls, (Calls{"RestoreDefaults", "SyncMacros(0)", Settings()}));
+  EXPECT_EQ(mouse->calls, (ProfileCalls{"RestoreDefaults", "SyncMacros(0)", Settings()}));
 }
 
 TEST_F(ProfileCommands, ConfirmedProfileBarCommands) {
@@ -206,7 +206,7 @@ TEST_F(ProfileCommands, RenameTable) {
 TEST_F(ProfileCommands, ShowFunctionPageSelectsTheBarsTab) {
   auto* keyboard = Add<RecordingKeyboard>(kDeviceKindKeyboard, L"kb");
   Window().ShowFunctionPage(3);
-  EXPECT_EQ(keyboard->calls, Calls{"ShowFunctionPage(3)"});
+  EXPECT_EQ(keyboard->calls, ProfileCalls{"ShowFunctionPage(3)"});
   EXPECT_TRUE(Child<COptionUI>(keyboard, L"macro_Op_tab")->IsSelected());
   EXPECT_FALSE(Child<COptionUI>(keyboard, L"deng_Op_tab")->IsSelected());
 }
@@ -227,7 +227,7 @@ TEST_F(ProfileCommands, ValidateKeyAssignmentOnTheMouse) {
     Window().ValidateKeyAssignment(-1);
     EXPECT_TRUE(boxes.Texts().empty());
   }
-  EXPECT_EQ(mouse->calls, Calls{"SelectKey(0)"});
+  EXPECT_EQ(mouse->calls, ProfileCalls{"SelectKey(0)"});
 
   // Key 2 no longer has the left button: key 0 is the only one.
   std::vector<KeyListEntry> keys = mouse->GetKeyAssignments();
@@ -238,7 +238,7 @@ TEST_F(ProfileCommands, ValidateKeyAssignmentOnTheMouse) {
   Window().ValidateKeyAssignment(0);
   Window().ValidateKeyAssignment(1);
   EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"message_text_6"});
-  EXPECT_EQ(mouse->calls, Calls{"SelectKey(1)"});
+  EXPECT_EQ(mouse->calls, ProfileCalls{"SelectKey(1)"});
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ using pellix::test::DuiHost;
 
 namespace {
 
-constexpr char kMainSkin[] = R"(<?xml version="1.0" encoding="utf-8"?>
+constexpr char kTabsMainSkin[] = R"(<?xml version="1.0" encoding="utf-8"?>
 <Window size="1000,640">
   <VerticalLayout name="root">
     <HorizontalLayout height="40">
@@ -68,7 +68,7 @@ class DeviceTabs : public ::testing::Test {
  protected:
   DeviceTabs() {
     auto& folder = env.Folder();
-    folder.Write(L"skin/main.xml", kMainSkin);
+    folder.Write(L"skin/main.xml", kTabsMainSkin);
     folder.Write(L"skin/XML/CustomControlXML/DeviceOption.xml", kOptionSkin);
     folder.Write(L"skin/XML/CustomControlXML/MpDevicePower.xml", kPowerSkin);
     folder.Write(L"skin/XML/DeviceXml/mousedevice.xml", PageSkin("OstrelMouseDevice"));

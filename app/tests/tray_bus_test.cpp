@@ -29,7 +29,7 @@ bool PumpUntil(const std::function<bool()>& condition) {
   }
 }
 
-bool Shown(HWND h) { return ::IsWindowVisible(h) && !::IsIconic(h); }
+bool ShownOnScreen(HWND h) { return ::IsWindowVisible(h) && !::IsIconic(h); }
 
 class TrayBusTest : public ::testing::Test {
  protected:
@@ -51,12 +51,12 @@ TEST_F(TrayBusTest, ThePanelsActivationTogglesTheWindowAndCloseHidesToIt) {
   const std::string item = tray.ServiceName();
   ASSERT_TRUE(PumpUntil([&] { return tray.HostPresent(); }));
   EXPECT_EQ(watcher.StringProperty(item, "Title"), "R210-NX");
-  ASSERT_TRUE(Shown(host.Handle()));
+  ASSERT_TRUE(ShownOnScreen(host.Handle()));
 
   ASSERT_TRUE(watcher.CallItem(item, "Activate"));
-  EXPECT_TRUE(PumpUntil([&] { return !Shown(host.Handle()); }));
+  EXPECT_TRUE(PumpUntil([&] { return !ShownOnScreen(host.Handle()); }));
   ASSERT_TRUE(watcher.CallItem(item, "Activate"));
-  EXPECT_TRUE(PumpUntil([&] { return Shown(host.Handle()); }));
+  EXPECT_TRUE(PumpUntil([&] { return ShownOnScreen(host.Handle()); }));
 
   host.Send(WM_SYSCOMMAND, SC_CLOSE, 0);
   DuiHost::Pump();

@@ -16,16 +16,16 @@ using lighting::LedStepType;
 using lighting::LightEngineState;
 using lighting::LightLayerType;
 
-constexpr int kLeds = 4;
+constexpr int kSequenceLeds = 4;
 // A colour no effect of these tests computes: marks LEDs that were not written.
 constexpr LedColor kMarker{7, 7, 7, 7};
 
 using Frame = std::vector<LedColor>;
 
-Frame Uniform(LedColor colour) { return Frame(kLeds, colour); }
+Frame Uniform(LedColor colour) { return Frame(kSequenceLeds, colour); }
 const Frame kUntouched = Uniform(kMarker);
 
-std::string Show(const Frame& frame) {
+std::string ShowFrame(const Frame& frame) {
   std::string text;
   for (const LedColor& c : frame) {
     text += "(" + std::to_string(c.red) + ", " + std::to_string(c.green) + ", " +
@@ -36,7 +36,7 @@ std::string Show(const Frame& frame) {
 
 Frame FrameOf(const LightEngineState& engine) {
   Frame frame;
-  for (int led = 0; led < kLeds; ++led) frame.push_back(engine.m_frame.GetLedColor(led));
+  for (int led = 0; led < kSequenceLeds; ++led) frame.push_back(engine.m_frame.GetLedColor(led));
   return frame;
 }
 
@@ -71,7 +71,7 @@ LightInfo Item(LightLayerType type, BYTE brightness, BYTE speed, BYTE multi, Rgb
 class LightSequence : public ::testing::Test {
  protected:
   void SetUp() override {
-    lighting::SetLedCount(engine, kLeds);
+    lighting::SetLedCount(engine, kSequenceLeds);
     LightInfo device;  // the device's own setting: speed 0 (a 5600 ms blink period)
     engine.m_lightInfo.Store(device);
     engine.m_frame.Fill(kMarker);
@@ -103,7 +103,7 @@ TEST_F(LightSequence, StepsFollowEachOtherByTheirDurations) {
   };
   for (const Call& call : calls) {
     lighting::PlayLightSequence(engine, call.now);
-    EXPECT_EQ(Show(FrameOf(engine)), Show(Uniform({call.red, 0, 0, 255}))) << call.now;
+    EXPECT_EQ(ShowFrame(FrameOf(engine)), ShowFrame(Uniform({call.red, 0, 0, 255}))) << call.now;
     EXPECT_EQ(engine.m_stepIndex, call.indexAfter) << call.now;
   }
 }
@@ -145,7 +145,7 @@ TEST_F(LightSequence, StepsOfEachTypeShareTheCountersAcrossTheList) {
   };
   for (const Call& call : calls) {
     lighting::PlayLightSequence(engine, call.now);
-    EXPECT_EQ(Show(FrameOf(engine)), Show(call.frame)) << call.now;
+    EXPECT_EQ(ShowFrame(FrameOf(engine)), ShowFrame(call.frame)) << call.now;
     EXPECT_EQ(engine.m_stepIndex, call.indexAfter) << call.now;
   }
 }
@@ -155,7 +155,7 @@ TEST_F(LightSequence, OneStepOfTimeThousandKeepsPlaying) {
   for (DWORD now = 0; now <= 5000; now += 250) {
     lighting::PlayLightSequence(engine, now);
     ASSERT_EQ(engine.m_stepIndex, 0);
-    ASSERT_EQ(Show(FrameOf(engine)), Show(Uniform({5, 6, 7, 128}))) << now;
+    ASSERT_EQ(ShowFrame(FrameOf(engine)), ShowFrame(Uniform({5, 6, 7, 128}))) << now;
   }
 }
 
@@ -168,10 +168,10 @@ TEST_F(LightSequence, LoadingASequenceKeepsTheStepStartTime) {
   lighting::ReplaceLightSequence(engine, {Step(LedStepType::kStatic, 4, 5, 0, 0, {2, 0, 0}, 500),
                                           Step(LedStepType::kStatic, 4, 5, 0, 0, {3, 0, 0}, 500)});
   lighting::PlayLightSequence(engine, 901);  // 901 ms since the start: past the new step's 500
-  EXPECT_EQ(Show(FrameOf(engine)), Show(Uniform({2, 0, 0, 255})));
+  EXPECT_EQ(ShowFrame(FrameOf(engine)), ShowFrame(Uniform({2, 0, 0, 255})));
   EXPECT_EQ(engine.m_stepIndex, 1);
   lighting::PlayLightSequence(engine, 1401);
-  EXPECT_EQ(Show(FrameOf(engine)), Show(Uniform({3, 0, 0, 255})));
+  EXPECT_EQ(ShowFrame(FrameOf(engine)), ShowFrame(Uniform({3, 0, 0, 255})));
   EXPECT_EQ(engine.m_stepIndex, 1);
 }
 
@@ -187,14 +187,14 @@ TEST_F(LightSequence, FrameCounterReturnsToZeroAt255) {
   EXPECT_EQ(engine.m_player.m_frameCounter, 45);
   EXPECT_EQ(engine.m_stepIndex, 1);
   lighting::PlayLightSequence(engine, 301);  // 46 >= 28: counter 1, ramp[1] = 1
-  EXPECT_EQ(Show(FrameOf(engine)), Show(Uniform({10, 20, 30, 0})));
+  EXPECT_EQ(ShowFrame(FrameOf(engine)), ShowFrame(Uniform({10, 20, 30, 0})));
   EXPECT_EQ(engine.m_player.m_frameCounter, 0);
   EXPECT_EQ(engine.m_player.m_stepCounter, 1);
 }
 
 TEST_F(LightSequence, EmptySequenceShowsOff) {
   lighting::PlayLightSequence(engine, 10);
-  EXPECT_EQ(Show(FrameOf(engine)), Show(Uniform({})));
+  EXPECT_EQ(ShowFrame(FrameOf(engine)), ShowFrame(Uniform({})));
 }
 
 // One step played call after call (call n at tick count n) from a preset step counter: the
@@ -269,7 +269,7 @@ TEST_F(LightSequence, EachStepTypeRendersAtItsPace) {
   };
   for (const PacingCase& c : cases) {
     LightEngineState engine;
-    lighting::SetLedCount(engine, kLeds);
+    lighting::SetLedCount(engine, kSequenceLeds);
     engine.m_frame.Fill(kMarker);
     engine.m_player.m_stepCounter = c.counter;
     lighting::ReplaceLightSequence(engine, {c.step});
@@ -279,7 +279,7 @@ TEST_F(LightSequence, EachStepTypeRendersAtItsPace) {
         ++call;
         lighting::PlayLightSequence(engine, static_cast<DWORD>(call));
       }
-      EXPECT_EQ(Show(FrameOf(engine)), Show(expected.frame)) << c.name << ", call " << call;
+      EXPECT_EQ(ShowFrame(FrameOf(engine)), ShowFrame(expected.frame)) << c.name << ", call " << call;
     }
   }
 }
@@ -301,7 +301,7 @@ TEST_F(LightSequence, BlinkStepUsesTheDevicesOwnSpeed) {
   };
   for (const Call& call : calls) {
     lighting::PlayLightSequence(engine, call.now);
-    EXPECT_EQ(Show(FrameOf(engine)), Show(Uniform(call.colour))) << call.now;
+    EXPECT_EQ(ShowFrame(FrameOf(engine)), ShowFrame(Uniform(call.colour))) << call.now;
   }
 }
 
@@ -313,7 +313,7 @@ TEST_F(LightSequence, StepCounterLeftHighByAnotherTypeReturnsIntoRange) {
       engine, {Step(LedStepType::kBreathing, 4, 5, 0, 0, {10, 20, 30}, 100000)});
   lighting::PlayLightSequence(engine, 1);
   EXPECT_EQ(engine.m_player.m_stepCounter, 0);
-  EXPECT_EQ(Show(FrameOf(engine)), Show(Uniform({10, 20, 30, 0})));
+  EXPECT_EQ(ShowFrame(FrameOf(engine)), ShowFrame(Uniform({10, 20, 30, 0})));
 
   // A step index past the list (left from a longer sequence) starts the list again.
   engine.m_stepIndex = 7;
@@ -328,11 +328,11 @@ TEST_F(LightSequence, MultiColorBreathingStepMovesOnTheWheelEachBreath) {
   std::vector<std::string> colours;
   for (int breath = 0; breath < 3; ++breath) {
     for (int call = 0; call < 128; ++call) lighting::PlayLightSequence(engine, 1);
-    colours.push_back(Show({engine.m_frame.GetLedColor(0)}));
+    colours.push_back(ShowFrame({engine.m_frame.GetLedColor(0)}));
   }
   // wheel[16], wheel[32], wheel[48], each at the breath's end (ramp 0).
-  EXPECT_EQ(colours, (std::vector<std::string>{Show({{255, 81, 0, 0}}), Show({{248, 255, 0, 0}}),
-                                               Show({{69, 255, 0, 0}})}));
+  EXPECT_EQ(colours, (std::vector<std::string>{ShowFrame({{255, 81, 0, 0}}), ShowFrame({{248, 255, 0, 0}}),
+                                               ShowFrame({{69, 255, 0, 0}})}));
 }
 
 // Layers.
@@ -357,7 +357,7 @@ TEST_F(LightLayers, ItemsOverrideTheirLedsAndTheRestKeepsTheEffect) {
   lighting::ComposeFrame(engine, 1000);
 
   const LedColor fromEffect{9, 9, 9, 255};
-  EXPECT_EQ(Show(FrameOf(engine)), Show({fromEffect, {1, 2, 3, 128}, {}, fromEffect}));
+  EXPECT_EQ(ShowFrame(FrameOf(engine)), ShowFrame({fromEffect, {1, 2, 3, 128}, {}, fromEffect}));
   EXPECT_EQ(engine.m_frame.GetLedColor(5), LedColor{});
 }
 
@@ -377,7 +377,7 @@ TEST_F(LightLayers, EachLayerUsesItsItemsBrightnessAndColour) {
       {9, 8, 7, 192},    // toggled on by the reset (10000 ms since 0 >= 5600), fixed colour
       {1, 2, 3, 0},      // static at brightness 0
   };
-  EXPECT_EQ(Show(FrameOf(engine)), Show(expected));
+  EXPECT_EQ(ShowFrame(FrameOf(engine)), ShowFrame(expected));
 }
 
 TEST_F(LightLayers, ItemsPastTheLedCountLeaveTheirLayerStateAlone) {
@@ -396,7 +396,7 @@ TEST_F(LightLayers, ItemsPastTheLedCountLeaveTheirLayerStateAlone) {
   EXPECT_EQ(int(engine.m_layers.m_spectrumWheel[5]), 0);
   EXPECT_EQ(int(engine.m_layers.m_blinkPhase[6]), 0);
   EXPECT_EQ(engine.m_layers.m_blinkLastToggle[6], 0u);
-  EXPECT_EQ(Show(FrameOf(engine)), Show(kUntouched));
+  EXPECT_EQ(ShowFrame(FrameOf(engine)), ShowFrame(kUntouched));
 }
 
 TEST_F(LightLayers, BreathTakesAFixedNumberOfComposesAndStepsTheWheel) {
@@ -407,7 +407,7 @@ TEST_F(LightLayers, BreathTakesAFixedNumberOfComposesAndStepsTheWheel) {
   };
   for (const Case& c : {Case{0, 32, 3}, Case{4, 16, 7}}) {
     LightEngineState engine;
-    lighting::SetLedCount(engine, kLeds);
+    lighting::SetLedCount(engine, kSequenceLeds);
     std::vector<LightInfo> items(1, Item(LightLayerType::kBreath, 4, c.speed, 1, {}));
     // The reset applies the layer once: the first of the breath's composes.
     lighting::ReplaceLightList(engine, items, 0);
@@ -428,7 +428,7 @@ TEST_F(LightLayers, BreathTakesAFixedNumberOfComposesAndStepsTheWheel) {
 
   // The wheel stops at the last hue.
   LightEngineState engine;
-  lighting::SetLedCount(engine, kLeds);
+  lighting::SetLedCount(engine, kSequenceLeds);
   lighting::ReplaceLightList(engine, {Item(LightLayerType::kBreath, 4, 124, 1, {})}, 0);
   engine.m_layers.m_breathWheel[0] = 191;
   lighting::ComposeFrame(engine, 0);
@@ -437,13 +437,13 @@ TEST_F(LightLayers, BreathTakesAFixedNumberOfComposesAndStepsTheWheel) {
 
 TEST_F(LightLayers, AbsentEntriesApplyNothing) {
   // An absent entry is all zero, which reads as a breath item: the present flag keeps it out.
-  lighting::ReplaceLightList(engine, std::vector<LightInfo>(kLeds), 0);
+  lighting::ReplaceLightList(engine, std::vector<LightInfo>(kSequenceLeds), 0);
   lighting::ComposeFrame(engine, 0);
-  EXPECT_EQ(Show(FrameOf(engine)), Show(kUntouched));
+  EXPECT_EQ(ShowFrame(FrameOf(engine)), ShowFrame(kUntouched));
 
   lighting::ReplaceLightList(engine, {}, 0);
   lighting::ComposeFrame(engine, 0);
-  EXPECT_EQ(Show(FrameOf(engine)), Show(kUntouched));
+  EXPECT_EQ(ShowFrame(FrameOf(engine)), ShowFrame(kUntouched));
 }
 
 TEST_F(LightLayers, SpectrumAdvancesByItsThresholdWhateverTheMultiColorFlag) {

@@ -21,19 +21,19 @@ using emulator::KeyCode;
 using keyboard_test::ClockReleaser;
 using keyboard_test::KeyboardRig;
 
-constexpr int kBegin = 0x01, kEnd = 0x02, kInfo = 0x03, kKeyMap = 0x08, kWriteKeyMap = 0x09, kReadMacro = 0x14,
+constexpr int kBeginCmd = 0x01, kEndCmd = 0x02, kInfoCmd = 0x03, kKeyMapCmd = 0x08, kWriteKeyMap = 0x09, kReadMacro = 0x14,
               kWriteMacro = 0x15;
 
 // Six device keys: keypad * (position 40), F10 (10), non-US # (62), F1 (1), M1 (120) and a key of
 // the keyboard's own that no position shows.
-const std::vector<KeyCode> kKeyCodes = {{0x20, 0, 0x55}, {0x20, 0, 0x43}, {0x20, 0, 0x32},
+const std::vector<KeyCode> kDeviceKeyCodes = {{0x20, 0, 0x55}, {0x20, 0, 0x43}, {0x20, 0, 0x32},
                                         {0x20, 0, 0x3A}, {0xD0, 0xA2, 1}, {0x99, 0x01, 0x02}};
 constexpr int kPos40 = 40, kPos10 = 10, kPos62 = 62, kPos1 = 1, kPosEsc = 0;
 
 emulator::KeyboardDescription SixKeys(std::uint8_t macroSpace = 32) {
   emulator::KeyboardDescription d = emulator::StandardKeyboard();
-  d.keyCodes = kKeyCodes;
-  d.keyCount = static_cast<int>(kKeyCodes.size());
+  d.keyCodes = kDeviceKeyCodes;
+  d.keyCount = static_cast<int>(kDeviceKeyCodes.size());
   d.ledMap = {0, 1, 2, 3, 4, 5};
   d.macroSpace = macroSpace;
   return d;
@@ -69,7 +69,7 @@ void WriteMacroFiles(const std::wstring& folder, const std::vector<LocalMacro>& 
 const std::vector<MacroEvent> kKeyA = {{10, 0x8A, 0x04}, {20, 0x0A, 0x04}};
 const std::vector<MacroEvent> kWheelUp = {{0, 3, 0x01}};
 
-void Assign(std::vector<KeyListEntry>& list, int p, BYTE type, BYTE code1, BYTE code2) {
+void AssignKey(std::vector<KeyListEntry>& list, int p, BYTE type, BYTE code1, BYTE code2) {
   list[p].type = type;
   list[p].code1 = code1;
   list[p].code2 = code2;
@@ -102,18 +102,18 @@ TEST_F(KeyboardKeys, UploadRenumbersMacroReferencesToTheUsedList) {
   WriteMacroFiles(Folder(rig), {{"m0", "g0", {}}, {"m1", "g1", {}}, {"m2", "g2", kKeyA},
                                 {"m3", "g3", {}}, {"m4", "g4", {}}, {"m5", "g5", kWheelUp}});
   std::vector<KeyListEntry> list = rig.keyboard->GetKeyAssignments();
-  Assign(list, kPosEsc, 0x70, 5, 0);  // Esc has no key on this keyboard: neither used nor sent
-  Assign(list, kPos40, 0x70, 5, 2);
-  Assign(list, kPos10, 0x71, 2, 9);
-  Assign(list, kPos62, 0x70, 5, 0);   // the same macro once more
-  Assign(list, kPos1, 0x70, 6, 0);    // past the six macros
+  AssignKey(list, kPosEsc, 0x70, 5, 0);  // Esc has no key on this keyboard: neither used nor sent
+  AssignKey(list, kPos40, 0x70, 5, 2);
+  AssignKey(list, kPos10, 0x71, 2, 9);
+  AssignKey(list, kPos62, 0x70, 5, 0);   // the same macro once more
+  AssignKey(list, kPos1, 0x70, 6, 0);    // past the six macros
   rig.keyboard->SetKeyAssignments(list);
 
   const std::vector<int> used = rig.keyboard->GetMacroList();
   EXPECT_EQ(used, (std::vector<int>{2, 5})) << "position 10 comes first";
   int written = -9;
   EXPECT_EQ(RunsOf(rig, [&] { written = rig.keyboard->WriteMacro(used); }),
-            (std::vector<int>{kInfo, kBegin, kWriteMacro, kEnd}));
+            (std::vector<int>{kInfoCmd, kBeginCmd, kWriteMacro, kEndCmd}));
   EXPECT_EQ(written, 0);
   EXPECT_EQ(rig.Firmware().MacroArea(),
             (std::vector<std::uint8_t>{0xAA, 0x55, 40, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // header
@@ -123,7 +123,7 @@ TEST_F(KeyboardKeys, UploadRenumbersMacroReferencesToTheUsedList) {
       << "type 3 travels as 0x83";
 
   int synced = -9;
-  EXPECT_EQ(RunsOf(rig, [&] { synced = rig.keyboard->SyncMacros(0); }), (std::vector<int>{kInfo, kBegin, kWriteKeyMap, kEnd}));
+  EXPECT_EQ(RunsOf(rig, [&] { synced = rig.keyboard->SyncMacros(0); }), (std::vector<int>{kInfoCmd, kBeginCmd, kWriteKeyMap, kEndCmd}));
   EXPECT_EQ(synced, 1);
   EXPECT_EQ(rig.Firmware().KeyMap(6), (std::vector<KeyCode>{{0x70, 1, 2},      // position 40: device macro 1
                                                             {0x71, 0, 9},      // position 10: device macro 0
@@ -139,7 +139,7 @@ TEST_F(KeyboardKeys, UploadRenumbersMacroReferencesToTheUsedList) {
   EXPECT_EQ(rig.keyboard->GetKeyAssignments()[kPos40].code1, 5) << "the keyboard's list keeps the file's numbers";
 
   rig.Firmware().FailCommand(kWriteKeyMap, 0, 0xFF);
-  EXPECT_EQ(RunsOf(rig, [&] { synced = rig.keyboard->SyncMacros(0); }), (std::vector<int>{kInfo, kBegin, kWriteKeyMap, kEnd}));
+  EXPECT_EQ(RunsOf(rig, [&] { synced = rig.keyboard->SyncMacros(0); }), (std::vector<int>{kInfoCmd, kBeginCmd, kWriteKeyMap, kEndCmd}));
   EXPECT_EQ(synced, 0) << "a failed key-area write is reported";
 }
 
@@ -158,7 +158,7 @@ TEST_F(KeyboardKeys, MacroUploadRefusalsAndFailures) {
       {"262 bytes into 256", 2, {0}, 0, false, 2, false},
       {"no macro referenced", 32, {}, 0, false, 0, false},
       {"the macro write fails", 32, {0}, kWriteMacro, false, -1, true},
-      {"the begin command fails", 32, {0}, kBegin, false, -1, false},
+      {"the begin command fails", 32, {0}, kBeginCmd, false, -1, false},
       {"the link is closed", 32, {0}, 0, true, -1, false},
   };
   for (const Case& c : cases) {
@@ -189,7 +189,7 @@ class KeyboardImport : public KeyboardKeys {
     rig.Firmware().SetKeyMap(map);
   }
   static std::vector<KeyCode> MapRunning(BYTE macroAt40, BYTE macroAt10) {
-    std::vector<KeyCode> map = kKeyCodes;
+    std::vector<KeyCode> map = kDeviceKeyCodes;
     map[0] = {0x70, macroAt40, 0x01};
     map[1] = {0x71, macroAt10, 0x03};
     return map;
@@ -292,7 +292,7 @@ TEST_F(KeyboardImport, TheMacroPageAndTheKeyPagesComboListWhatTheReadImported) {
 
   // A failed read leaves the lists as they are.
   WriteMacroFiles(folder, {{"only", "o", kKeyA}});
-  rig.Firmware().FailCommand(kKeyMap, 0, 0xFF);
+  rig.Firmware().FailCommand(kKeyMapCmd, 0, 0xFF);
   EXPECT_EQ(rig.keyboard->ReadKeyAssignments(0), 0);
   EXPECT_EQ(combo->GetCount(), 2);
 }
@@ -356,7 +356,7 @@ TEST_F(KeyboardImport, AReadOfAnotherPageOrOverAClosedLinkChangesNothing) {
   const auto list = rig.keyboard->GetKeyAssignments();
   rig.device->ClearRecords();
   EXPECT_EQ(rig.keyboard->ReadKeyAssignments(2), 0);
-  EXPECT_EQ(rig.Count(kKeyMap), 0) << "the link refuses the page before sending";
+  EXPECT_EQ(rig.Count(kKeyMapCmd), 0) << "the link refuses the page before sending";
   rig.keyboard->GetCommandLink().SetOpen(FALSE);
   EXPECT_EQ(rig.keyboard->ReadKeyAssignments(0), 0);
   EXPECT_EQ(rig.keyboard->ReadMacroArea(), -1);

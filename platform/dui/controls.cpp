@@ -13,8 +13,6 @@ namespace DuiLib {
 
 namespace {
 
-bool Is(LPCTSTR a, LPCTSTR b) { return CDuiString(a).CompareNoCase(b) == 0; }
-
 bool IsMouseEvent(int type) { return type > UIEVENT__MOUSEBEGIN && type < UIEVENT__MOUSEEND; }
 
 RECT Deflate(RECT rc, const RECT& by) {
@@ -40,7 +38,7 @@ CDuiString DestModify(const RECT& rc, const RECT& item) {
 LPCTSTR CLabelUI::GetClass() const { return _T("LabelUI"); }
 
 LPVOID CLabelUI::GetInterface(LPCTSTR pstrName) {
-  if (Is(pstrName, _T("Label"))) return static_cast<CLabelUI*>(this);
+  if (SameName(pstrName, _T("Label"))) return static_cast<CLabelUI*>(this);
   return CControlUI::GetInterface(pstrName);
 }
 
@@ -89,21 +87,21 @@ SIZE CLabelUI::EstimateSize(SIZE szAvailable) {
 
 void CLabelUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   LPCTSTR v = pstrValue ? pstrValue : _T("");
-  if (Is(pstrName, _T("align"))) {
+  if (SameName(pstrName, _T("align"))) {
     m_uTextStyle &= ~(DT_LEFT | DT_CENTER | DT_RIGHT);
-    if (Is(v, _T("center"))) m_uTextStyle |= DT_CENTER;
-    if (Is(v, _T("right"))) m_uTextStyle |= DT_RIGHT;
-  } else if (Is(pstrName, _T("valign"))) {
+    if (SameName(v, _T("center"))) m_uTextStyle |= DT_CENTER;
+    if (SameName(v, _T("right"))) m_uTextStyle |= DT_RIGHT;
+  } else if (SameName(pstrName, _T("valign"))) {
     m_uTextStyle &= ~(DT_TOP | DT_VCENTER | DT_BOTTOM);
-    if (Is(v, _T("center")) || Is(v, _T("vcenter"))) m_uTextStyle |= DT_VCENTER;
-    if (Is(v, _T("bottom"))) m_uTextStyle |= DT_BOTTOM;
-  } else if (Is(pstrName, _T("endellipsis"))) {
+    if (SameName(v, _T("center")) || SameName(v, _T("vcenter"))) m_uTextStyle |= DT_VCENTER;
+    if (SameName(v, _T("bottom"))) m_uTextStyle |= DT_BOTTOM;
+  } else if (SameName(pstrName, _T("endellipsis"))) {
     if (ParseBool(v)) {
       m_uTextStyle |= DT_END_ELLIPSIS;
     } else {
       m_uTextStyle &= ~DT_END_ELLIPSIS;
     }
-  } else if (Is(pstrName, _T("wordbreak")) || Is(pstrName, _T("multiline"))) {
+  } else if (SameName(pstrName, _T("wordbreak")) || SameName(pstrName, _T("multiline"))) {
     if (ParseBool(v)) {
       m_uTextStyle &= ~DT_SINGLELINE;
       m_uTextStyle |= DT_WORDBREAK;
@@ -111,17 +109,17 @@ void CLabelUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
       m_uTextStyle &= ~DT_WORDBREAK;
       m_uTextStyle |= DT_SINGLELINE;
     }
-  } else if (Is(pstrName, _T("font"))) {
+  } else if (SameName(pstrName, _T("font"))) {
     SetFont(ParseInt(v));
-  } else if (Is(pstrName, _T("textcolor"))) {
+  } else if (SameName(pstrName, _T("textcolor"))) {
     SetTextColor(ParseColor(v));
-  } else if (Is(pstrName, _T("disabledtextcolor"))) {
+  } else if (SameName(pstrName, _T("disabledtextcolor"))) {
     SetDisabledTextColor(ParseColor(v));
-  } else if (Is(pstrName, _T("textpadding"))) {
+  } else if (SameName(pstrName, _T("textpadding"))) {
     SetTextPadding(ParseRect(v));
-  } else if (Is(pstrName, _T("showhtml"))) {
+  } else if (SameName(pstrName, _T("showhtml"))) {
     SetShowHtml(ParseBool(v));
-  } else if (Is(pstrName, _T("autocalcwidth"))) {
+  } else if (SameName(pstrName, _T("autocalcwidth"))) {
     SetAutoCalcWidth(ParseBool(v));
   } else {
     CControlUI::SetAttribute(pstrName, pstrValue);
@@ -151,7 +149,7 @@ void CLabelUI::PaintText(HDC hDC) {
 CTextUI::CTextUI() { m_uTextStyle = DT_WORDBREAK; }
 LPCTSTR CTextUI::GetClass() const { return _T("TextUI"); }
 LPVOID CTextUI::GetInterface(LPCTSTR pstrName) {
-  if (Is(pstrName, _T("Text"))) return static_cast<CTextUI*>(this);
+  if (SameName(pstrName, _T("Text"))) return static_cast<CTextUI*>(this);
   return CLabelUI::GetInterface(pstrName);
 }
 UINT CTextUI::GetControlFlags() const { return IsEnabled() ? UIFLAG_SETCURSOR : 0; }
@@ -163,7 +161,7 @@ CButtonUI::CButtonUI() { m_uTextStyle = DT_SINGLELINE | DT_VCENTER | DT_CENTER; 
 LPCTSTR CButtonUI::GetClass() const { return _T("ButtonUI"); }
 
 LPVOID CButtonUI::GetInterface(LPCTSTR pstrName) {
-  if (Is(pstrName, _T("Button"))) return static_cast<CButtonUI*>(this);
+  if (SameName(pstrName, _T("Button"))) return static_cast<CButtonUI*>(this);
   return CLabelUI::GetInterface(pstrName);
 }
 
@@ -320,33 +318,33 @@ void CButtonUI::BindTriggerTabSel(int _SetSelectIndex) {
 
 void CButtonUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   LPCTSTR v = pstrValue ? pstrValue : _T("");
-  if (Is(pstrName, _T("normalimage"))) {
+  if (SameName(pstrName, _T("normalimage"))) {
     SetNormalImage(v);
-  } else if (Is(pstrName, _T("hotimage"))) {
+  } else if (SameName(pstrName, _T("hotimage"))) {
     SetHotImage(v);
-  } else if (Is(pstrName, _T("pushedimage"))) {
+  } else if (SameName(pstrName, _T("pushedimage"))) {
     SetPushedImage(v);
-  } else if (Is(pstrName, _T("focusedimage"))) {
+  } else if (SameName(pstrName, _T("focusedimage"))) {
     SetFocusedImage(v);
-  } else if (Is(pstrName, _T("disabledimage"))) {
+  } else if (SameName(pstrName, _T("disabledimage"))) {
     SetDisabledImage(v);
-  } else if (Is(pstrName, _T("hotforeimage"))) {
+  } else if (SameName(pstrName, _T("hotforeimage"))) {
     SetHotForeImage(v);
-  } else if (Is(pstrName, _T("pushedforeimage"))) {
+  } else if (SameName(pstrName, _T("pushedforeimage"))) {
     SetPushedForeImage(v);
-  } else if (Is(pstrName, _T("hotbkcolor"))) {
+  } else if (SameName(pstrName, _T("hotbkcolor"))) {
     SetHotBkColor(ParseColor(v));
-  } else if (Is(pstrName, _T("pushedbkcolor"))) {
+  } else if (SameName(pstrName, _T("pushedbkcolor"))) {
     SetPushedBkColor(ParseColor(v));
-  } else if (Is(pstrName, _T("hottextcolor"))) {
+  } else if (SameName(pstrName, _T("hottextcolor"))) {
     SetHotTextColor(ParseColor(v));
-  } else if (Is(pstrName, _T("pushedtextcolor"))) {
+  } else if (SameName(pstrName, _T("pushedtextcolor"))) {
     SetPushedTextColor(ParseColor(v));
-  } else if (Is(pstrName, _T("focusedtextcolor"))) {
+  } else if (SameName(pstrName, _T("focusedtextcolor"))) {
     SetFocusedTextColor(ParseColor(v));
-  } else if (Is(pstrName, _T("bindtabindex"))) {
+  } else if (SameName(pstrName, _T("bindtabindex"))) {
     BindTabIndex(ParseInt(v));
-  } else if (Is(pstrName, _T("bindtablayoutname"))) {
+  } else if (SameName(pstrName, _T("bindtablayoutname"))) {
     BindTabLayoutName(v);
   } else {
     CLabelUI::SetAttribute(pstrName, pstrValue);
@@ -417,7 +415,7 @@ COptionUI::~COptionUI() {
 LPCTSTR COptionUI::GetClass() const { return _T("OptionUI"); }
 
 LPVOID COptionUI::GetInterface(LPCTSTR pstrName) {
-  if (Is(pstrName, _T("Option"))) return static_cast<COptionUI*>(this);
+  if (SameName(pstrName, _T("Option"))) return static_cast<COptionUI*>(this);
   return CButtonUI::GetInterface(pstrName);
 }
 
@@ -501,19 +499,19 @@ void COptionUI::SetSelectedBkColor(DWORD c) {
 
 void COptionUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   LPCTSTR v = pstrValue ? pstrValue : _T("");
-  if (Is(pstrName, _T("group"))) {
+  if (SameName(pstrName, _T("group"))) {
     SetGroup(v);
-  } else if (Is(pstrName, _T("selected"))) {
+  } else if (SameName(pstrName, _T("selected"))) {
     Selected(ParseBool(v), false);
-  } else if (Is(pstrName, _T("selectedimage"))) {
+  } else if (SameName(pstrName, _T("selectedimage"))) {
     SetSelectedImage(v);
-  } else if (Is(pstrName, _T("selectedhotimage"))) {
+  } else if (SameName(pstrName, _T("selectedhotimage"))) {
     SetSelectedHotImage(v);
-  } else if (Is(pstrName, _T("selectedforeimage"))) {
+  } else if (SameName(pstrName, _T("selectedforeimage"))) {
     SetSelectedForedImage(v);
-  } else if (Is(pstrName, _T("selectedbkcolor"))) {
+  } else if (SameName(pstrName, _T("selectedbkcolor"))) {
     SetSelectedBkColor(ParseColor(v));
-  } else if (Is(pstrName, _T("selectedtextcolor"))) {
+  } else if (SameName(pstrName, _T("selectedtextcolor"))) {
     SetSelectedTextColor(ParseColor(v));
   } else {
     CButtonUI::SetAttribute(pstrName, pstrValue);
@@ -553,7 +551,7 @@ void COptionUI::PaintText(HDC hDC) {
 
 LPCTSTR CCheckBoxUI::GetClass() const { return _T("CheckBoxUI"); }
 LPVOID CCheckBoxUI::GetInterface(LPCTSTR pstrName) {
-  if (Is(pstrName, _T("CheckBox"))) return static_cast<CCheckBoxUI*>(this);
+  if (SameName(pstrName, _T("CheckBox"))) return static_cast<CCheckBoxUI*>(this);
   return COptionUI::GetInterface(pstrName);
 }
 void CCheckBoxUI::SetCheck(bool bCheck, bool bTriggerEvent) { Selected(bCheck, bTriggerEvent); }
@@ -563,7 +561,7 @@ bool CCheckBoxUI::GetCheck() const { return IsSelected(); }
 
 LPCTSTR CProgressUI::GetClass() const { return _T("ProgressUI"); }
 LPVOID CProgressUI::GetInterface(LPCTSTR pstrName) {
-  if (Is(pstrName, _T("Progress"))) return static_cast<CProgressUI*>(this);
+  if (SameName(pstrName, _T("Progress"))) return static_cast<CProgressUI*>(this);
   return CLabelUI::GetInterface(pstrName);
 }
 
@@ -590,13 +588,13 @@ void CProgressUI::SetValue(int nValue) {
 
 void CProgressUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   LPCTSTR v = pstrValue ? pstrValue : _T("");
-  if (Is(pstrName, _T("hor"))) {
+  if (SameName(pstrName, _T("hor"))) {
     SetHorizontal(ParseBool(v));
-  } else if (Is(pstrName, _T("min"))) {
+  } else if (SameName(pstrName, _T("min"))) {
     SetMinValue(ParseInt(v));
-  } else if (Is(pstrName, _T("max"))) {
+  } else if (SameName(pstrName, _T("max"))) {
     SetMaxValue(ParseInt(v));
-  } else if (Is(pstrName, _T("value"))) {
+  } else if (SameName(pstrName, _T("value"))) {
     SetValue(ParseInt(v));
   } else {
     CLabelUI::SetAttribute(pstrName, pstrValue);
@@ -635,7 +633,7 @@ CSliderUI::CSliderUI() { m_uTextStyle = DT_SINGLELINE | DT_CENTER; }
 
 LPCTSTR CSliderUI::GetClass() const { return _T("SliderUI"); }
 LPVOID CSliderUI::GetInterface(LPCTSTR pstrName) {
-  if (Is(pstrName, _T("Slider"))) return static_cast<CSliderUI*>(this);
+  if (SameName(pstrName, _T("Slider"))) return static_cast<CSliderUI*>(this);
   return CProgressUI::GetInterface(pstrName);
 }
 UINT CSliderUI::GetControlFlags() const { return IsEnabled() ? UIFLAG_SETCURSOR : 0; }
@@ -758,17 +756,17 @@ void CSliderUI::DoEvent(TEventUI& event) {
 
 void CSliderUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   LPCTSTR v = pstrValue ? pstrValue : _T("");
-  if (Is(pstrName, _T("thumbimage"))) {
+  if (SameName(pstrName, _T("thumbimage"))) {
     SetThumbImage(v);
-  } else if (Is(pstrName, _T("thumbhotimage"))) {
+  } else if (SameName(pstrName, _T("thumbhotimage"))) {
     SetThumbHotImage(v);
-  } else if (Is(pstrName, _T("thumbpushedimage"))) {
+  } else if (SameName(pstrName, _T("thumbpushedimage"))) {
     SetThumbPushedImage(v);
-  } else if (Is(pstrName, _T("thumbsize"))) {
+  } else if (SameName(pstrName, _T("thumbsize"))) {
     SetThumbSize(ParseSize(v));
-  } else if (Is(pstrName, _T("step"))) {
+  } else if (SameName(pstrName, _T("step"))) {
     SetChangeStep(ParseInt(v));
-  } else if (Is(pstrName, _T("sendmove"))) {
+  } else if (SameName(pstrName, _T("sendmove"))) {
     SetCanSendMove(ParseBool(v));
   } else {
     CProgressUI::SetAttribute(pstrName, pstrValue);
@@ -792,7 +790,7 @@ CScrollBarUI::CScrollBarUI() { m_cxyFixed = SIZE{10, 10}; }
 
 LPCTSTR CScrollBarUI::GetClass() const { return _T("ScrollBarUI"); }
 LPVOID CScrollBarUI::GetInterface(LPCTSTR pstrName) {
-  if (Is(pstrName, _T("ScrollBar"))) return static_cast<CScrollBarUI*>(this);
+  if (SameName(pstrName, _T("ScrollBar"))) return static_cast<CScrollBarUI*>(this);
   return CControlUI::GetInterface(pstrName);
 }
 
@@ -880,19 +878,19 @@ void CScrollBarUI::DoEvent(TEventUI& event) {
 
 void CScrollBarUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   LPCTSTR v = pstrValue ? pstrValue : _T("");
-  if (Is(pstrName, _T("hor"))) {
+  if (SameName(pstrName, _T("hor"))) {
     SetHorizontal(ParseBool(v));
-  } else if (Is(pstrName, _T("range"))) {
+  } else if (SameName(pstrName, _T("range"))) {
     SetScrollRange(ParseInt(v));
-  } else if (Is(pstrName, _T("value"))) {
+  } else if (SameName(pstrName, _T("value"))) {
     SetScrollPos(ParseInt(v));
-  } else if (Is(pstrName, _T("linesize"))) {
+  } else if (SameName(pstrName, _T("linesize"))) {
     SetLineSize(ParseInt(v));
-  } else if (Is(pstrName, _T("thumbcolor"))) {
+  } else if (SameName(pstrName, _T("thumbcolor"))) {
     m_dwThumbColor = ParseColor(v);
-  } else if (Is(pstrName, _T("railcolor"))) {
+  } else if (SameName(pstrName, _T("railcolor"))) {
     m_dwRailColor = ParseColor(v);
-  } else if (Is(pstrName, _T("thumbnormalimage"))) {
+  } else if (SameName(pstrName, _T("thumbnormalimage"))) {
     m_sThumbImage = v;
   } else {
     CControlUI::SetAttribute(pstrName, pstrValue);
@@ -921,7 +919,7 @@ CEditUI::CEditUI() {
 
 LPCTSTR CEditUI::GetClass() const { return _T("EditUI"); }
 LPVOID CEditUI::GetInterface(LPCTSTR pstrName) {
-  if (Is(pstrName, _T("Edit"))) return static_cast<CEditUI*>(this);
+  if (SameName(pstrName, _T("Edit"))) return static_cast<CEditUI*>(this);
   return CLabelUI::GetInterface(pstrName);
 }
 UINT CEditUI::GetControlFlags() const {
@@ -1106,37 +1104,37 @@ void CEditUI::DoEvent(TEventUI& event) {
 
 void CEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   LPCTSTR v = pstrValue ? pstrValue : _T("");
-  if (Is(pstrName, _T("readonly"))) {
+  if (SameName(pstrName, _T("readonly"))) {
     SetReadOnly(ParseBool(v));
-  } else if (Is(pstrName, _T("numberonly"))) {
+  } else if (SameName(pstrName, _T("numberonly"))) {
     SetNumberOnly(ParseBool(v));
-  } else if (Is(pstrName, _T("password"))) {
+  } else if (SameName(pstrName, _T("password"))) {
     SetPasswordMode(ParseBool(v));
-  } else if (Is(pstrName, _T("passwordchar"))) {
+  } else if (SameName(pstrName, _T("passwordchar"))) {
     SetPasswordChar(v[0] ? v[0] : L'*');
-  } else if (Is(pstrName, _T("maxchar"))) {
+  } else if (SameName(pstrName, _T("maxchar"))) {
     SetMaxChar(static_cast<UINT>(std::max(0, ParseInt(v))));
-  } else if (Is(pstrName, _T("min")) || Is(pstrName, _T("minvalue"))) {
+  } else if (SameName(pstrName, _T("min")) || SameName(pstrName, _T("minvalue"))) {
     SetMinValue(ParseInt(v));
-  } else if (Is(pstrName, _T("max")) || Is(pstrName, _T("maxvalue"))) {
+  } else if (SameName(pstrName, _T("max")) || SameName(pstrName, _T("maxvalue"))) {
     SetMaxValue(ParseInt(v));
-  } else if (Is(pstrName, _T("normalimage"))) {
+  } else if (SameName(pstrName, _T("normalimage"))) {
     SetNormalImage(v);
-  } else if (Is(pstrName, _T("hotimage"))) {
+  } else if (SameName(pstrName, _T("hotimage"))) {
     SetHotImage(v);
-  } else if (Is(pstrName, _T("focusedimage"))) {
+  } else if (SameName(pstrName, _T("focusedimage"))) {
     SetFocusedImage(v);
-  } else if (Is(pstrName, _T("disabledimage"))) {
+  } else if (SameName(pstrName, _T("disabledimage"))) {
     SetDisabledImage(v);
-  } else if (Is(pstrName, _T("tipvalue"))) {
+  } else if (SameName(pstrName, _T("tipvalue"))) {
     SetTipValue(v);
-  } else if (Is(pstrName, _T("tipvaluecolor"))) {
+  } else if (SameName(pstrName, _T("tipvaluecolor"))) {
     SetTipValueColor(ParseColor(v));
-  } else if (Is(pstrName, _T("nativebkcolor"))) {
+  } else if (SameName(pstrName, _T("nativebkcolor"))) {
     SetNativeEditBkColor(ParseColor(v));
-  } else if (Is(pstrName, _T("nativetextcolor"))) {
+  } else if (SameName(pstrName, _T("nativetextcolor"))) {
     SetTextColor(ParseColor(v));
-  } else if (Is(pstrName, _T("wantreturn"))) {
+  } else if (SameName(pstrName, _T("wantreturn"))) {
     SetWantReturn(ParseBool(v));
   } else {
     CLabelUI::SetAttribute(pstrName, pstrValue);
@@ -1180,11 +1178,11 @@ CRichEditUI::CRichEditUI() {
 }
 LPCTSTR CRichEditUI::GetClass() const { return _T("RichEditUI"); }
 LPVOID CRichEditUI::GetInterface(LPCTSTR pstrName) {
-  if (Is(pstrName, _T("RichEdit"))) return static_cast<CRichEditUI*>(this);
+  if (SameName(pstrName, _T("RichEdit"))) return static_cast<CRichEditUI*>(this);
   return CEditUI::GetInterface(pstrName);
 }
 void CRichEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
-  if (Is(pstrName, _T("multiline"))) {
+  if (SameName(pstrName, _T("multiline"))) {
     if (ParseBool(pstrValue)) {
       m_uTextStyle = (m_uTextStyle & ~DT_SINGLELINE) | DT_WORDBREAK;
     } else {
@@ -1242,7 +1240,7 @@ CColorPaletteUI::CColorPaletteUI() = default;
 
 LPCTSTR CColorPaletteUI::GetClass() const { return _T("ColorPaletteUI"); }
 LPVOID CColorPaletteUI::GetInterface(LPCTSTR pstrName) {
-  if (Is(pstrName, _T("ColorPalette"))) return static_cast<CColorPaletteUI*>(this);
+  if (SameName(pstrName, _T("ColorPalette"))) return static_cast<CColorPaletteUI*>(this);
   return CControlUI::GetInterface(pstrName);
 }
 
@@ -1323,11 +1321,11 @@ void CColorPaletteUI::DoEvent(TEventUI& event) {
 
 void CColorPaletteUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   LPCTSTR v = pstrValue ? pstrValue : _T("");
-  if (Is(pstrName, _T("palletheight"))) {
+  if (SameName(pstrName, _T("palletheight"))) {
     SetPalletHeight(ParseInt(v));
-  } else if (Is(pstrName, _T("barheight"))) {
+  } else if (SameName(pstrName, _T("barheight"))) {
     SetBarHeight(ParseInt(v));
-  } else if (Is(pstrName, _T("thumbimage"))) {
+  } else if (SameName(pstrName, _T("thumbimage"))) {
     SetThumbImage(v);
   } else {
     CControlUI::SetAttribute(pstrName, pstrValue);

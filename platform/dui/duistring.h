@@ -90,4 +90,7 @@ std::wstring WindowsToStdFormat(std::wstring_view format);
 std::wstring FormatWide(LPCTSTR format, ...);
 std::wstring FormatWideV(LPCTSTR format, va_list args);
 
+// Attribute, class and tag names compare without case.
+inline bool SameName(LPCTSTR a, LPCTSTR b) { return CDuiString(a).CompareNoCase(b) == 0; }
+
 }  // namespace DuiLib

@@ -75,7 +75,7 @@ std::wstring PlainExtension(std::wstring ext) {
   return ext;
 }
 
-std::wstring Lower(std::wstring_view s) {
+std::wstring LowerPath(std::wstring_view s) {
   std::wstring out(s);
   for (auto& c : out) c = static_cast<wchar_t>(std::towlower(c));
   return out;
@@ -121,7 +121,7 @@ namespace DuiLib {
 
 bool MatchFilePattern(std::wstring_view name, std::wstring_view pattern) {
   if (pattern == L"*.*") return true;  // every name, also one without a dot
-  return Match(Lower(name), Lower(pattern));
+  return Match(LowerPath(name), LowerPath(pattern));
 }
 
 std::vector<FileDialogFilter> ParseFilterPairs(LPCWSTR filter) {
@@ -336,7 +336,7 @@ class CFileChooserWnd : public WindowImplBase {
       }
     }
     auto byName = [](const Entry& a, const Entry& b) {
-      std::wstring la = Lower(a.name), lb = Lower(b.name);
+      std::wstring la = LowerPath(a.name), lb = LowerPath(b.name);
       return la != lb ? la < lb : a.name < b.name;
     };
     std::sort(folders.begin(), folders.end(), byName);

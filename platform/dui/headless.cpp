@@ -346,15 +346,15 @@ CHeadlessBackend& GetHeadlessBackend() {
 // The process's backend ------------------------------------------------------------------
 
 namespace {
-IWindowBackend* g_backend = nullptr;
+IWindowBackend* g_headlessBackend = nullptr;
 }
 
 void SetWindowBackend(IWindowBackend* backend) {
-  g_backend = backend;
+  g_headlessBackend = backend;
   platform::SetMessageWaiter(backend ? backend->GetMessageWaiter() : nullptr);
 }
 
-IWindowBackend& GetWindowBackend() { return g_backend ? *g_backend : GetHeadlessBackend(); }
+IWindowBackend& GetWindowBackend() { return g_headlessBackend ? *g_headlessBackend : GetHeadlessBackend(); }
 
 void WindowBackendInvalidated(HWND hwnd, const RECT* rc) { ::InvalidateRect(hwnd, rc, FALSE); }
 

@@ -11,61 +11,59 @@ namespace DuiLib {
 
 namespace {
 
-bool Is(LPCTSTR a, LPCTSTR b) { return CDuiString(a).CompareNoCase(b) == 0; }
-
 IListItemUI* AsItem(CControlUI* c) { return c ? static_cast<IListItemUI*>(c->GetInterface(_T("ListItem"))) : nullptr; }
 
 // The list look attributes shared by lists and combos ("item..." names).
 bool ApplyListInfoAttribute(TListInfoUI& info, LPCTSTR name, LPCTSTR v) {
-  if (Is(name, _T("itemfont"))) {
+  if (SameName(name, _T("itemfont"))) {
     info.nFont = ParseInt(v);
-  } else if (Is(name, _T("itemalign"))) {
+  } else if (SameName(name, _T("itemalign"))) {
     info.uTextStyle &= ~(DT_LEFT | DT_CENTER | DT_RIGHT);
-    if (Is(v, _T("center"))) info.uTextStyle |= DT_CENTER;
-    if (Is(v, _T("right"))) info.uTextStyle |= DT_RIGHT;
-  } else if (Is(name, _T("itemendellipsis"))) {
+    if (SameName(v, _T("center"))) info.uTextStyle |= DT_CENTER;
+    if (SameName(v, _T("right"))) info.uTextStyle |= DT_RIGHT;
+  } else if (SameName(name, _T("itemendellipsis"))) {
     if (ParseBool(v)) {
       info.uTextStyle |= DT_END_ELLIPSIS;
     } else {
       info.uTextStyle &= ~DT_END_ELLIPSIS;
     }
-  } else if (Is(name, _T("itemtextpadding"))) {
+  } else if (SameName(name, _T("itemtextpadding"))) {
     info.rcTextPadding = ParseRect(v);
-  } else if (Is(name, _T("itemtextcolor"))) {
+  } else if (SameName(name, _T("itemtextcolor"))) {
     info.dwTextColor = ParseColor(v);
-  } else if (Is(name, _T("itembkcolor"))) {
+  } else if (SameName(name, _T("itembkcolor"))) {
     info.dwBkColor = ParseColor(v);
-  } else if (Is(name, _T("itembkimage"))) {
+  } else if (SameName(name, _T("itembkimage"))) {
     info.sBkImage = v;
-  } else if (Is(name, _T("itemaltbk"))) {
+  } else if (SameName(name, _T("itemaltbk"))) {
     info.bAlternateBk = ParseBool(v);
-  } else if (Is(name, _T("itemselectedtextcolor"))) {
+  } else if (SameName(name, _T("itemselectedtextcolor"))) {
     info.dwSelectedTextColor = ParseColor(v);
-  } else if (Is(name, _T("itemselectedbkcolor"))) {
+  } else if (SameName(name, _T("itemselectedbkcolor"))) {
     info.dwSelectedBkColor = ParseColor(v);
-  } else if (Is(name, _T("itemselectedimage"))) {
+  } else if (SameName(name, _T("itemselectedimage"))) {
     info.sSelectedImage = v;
-  } else if (Is(name, _T("itemhottextcolor"))) {
+  } else if (SameName(name, _T("itemhottextcolor"))) {
     info.dwHotTextColor = ParseColor(v);
-  } else if (Is(name, _T("itemhotbkcolor"))) {
+  } else if (SameName(name, _T("itemhotbkcolor"))) {
     info.dwHotBkColor = ParseColor(v);
-  } else if (Is(name, _T("itemhotimage"))) {
+  } else if (SameName(name, _T("itemhotimage"))) {
     info.sHotImage = v;
-  } else if (Is(name, _T("itemdisabledtextcolor"))) {
+  } else if (SameName(name, _T("itemdisabledtextcolor"))) {
     info.dwDisabledTextColor = ParseColor(v);
-  } else if (Is(name, _T("itemdisabledbkcolor"))) {
+  } else if (SameName(name, _T("itemdisabledbkcolor"))) {
     info.dwDisabledBkColor = ParseColor(v);
-  } else if (Is(name, _T("itemdisabledimage"))) {
+  } else if (SameName(name, _T("itemdisabledimage"))) {
     info.sDisabledImage = v;
-  } else if (Is(name, _T("itemlinecolor"))) {
+  } else if (SameName(name, _T("itemlinecolor"))) {
     info.dwLineColor = ParseColor(v);
-  } else if (Is(name, _T("itemshowrowline"))) {
+  } else if (SameName(name, _T("itemshowrowline"))) {
     info.bShowRowLine = ParseBool(v);
-  } else if (Is(name, _T("itemshowcolumnline"))) {
+  } else if (SameName(name, _T("itemshowcolumnline"))) {
     info.bShowColumnLine = ParseBool(v);
-  } else if (Is(name, _T("itemshowhtml"))) {
+  } else if (SameName(name, _T("itemshowhtml"))) {
     info.bShowHtml = ParseBool(v);
-  } else if (Is(name, _T("multiexpanding"))) {
+  } else if (SameName(name, _T("multiexpanding"))) {
     info.bMultiExpandable = ParseBool(v);
   } else {
     return false;
@@ -241,9 +239,9 @@ CListUI::CListUI() {
 LPCTSTR CListUI::GetClass() const { return _T("ListUI"); }
 
 LPVOID CListUI::GetInterface(LPCTSTR pstrName) {
-  if (Is(pstrName, _T("List"))) return static_cast<CListUI*>(this);
-  if (Is(pstrName, _T("IList"))) return static_cast<IListUI*>(this);
-  if (Is(pstrName, _T("IListOwner"))) return static_cast<IListOwnerUI*>(this);
+  if (SameName(pstrName, _T("List"))) return static_cast<CListUI*>(this);
+  if (SameName(pstrName, _T("IList"))) return static_cast<IListUI*>(this);
+  if (SameName(pstrName, _T("IListOwner"))) return static_cast<IListOwnerUI*>(this);
   return CVerticalLayoutUI::GetInterface(pstrName);
 }
 
@@ -626,21 +624,21 @@ void CListUI::DoEvent(TEventUI& event) {
 
 void CListUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   LPCTSTR v = pstrValue ? pstrValue : _T("");
-  if (Is(pstrName, _T("header"))) {
-    m_pHeader->SetVisible(!Is(v, _T("hidden")));
-  } else if (Is(pstrName, _T("headerbkimage"))) {
+  if (SameName(pstrName, _T("header"))) {
+    m_pHeader->SetVisible(!SameName(v, _T("hidden")));
+  } else if (SameName(pstrName, _T("headerbkimage"))) {
     m_pHeader->SetBkImage(v);
-  } else if (Is(pstrName, _T("scrollselect"))) {
+  } else if (SameName(pstrName, _T("scrollselect"))) {
     SetScrollSelect(ParseBool(v));
-  } else if (Is(pstrName, _T("multiselect"))) {
+  } else if (SameName(pstrName, _T("multiselect"))) {
     SetMultiSelect(ParseBool(v));
-  } else if (Is(pstrName, _T("vscrollbar"))) {
+  } else if (SameName(pstrName, _T("vscrollbar"))) {
     m_pList->EnableScrollBar(ParseBool(v), m_pList->GetHorizontalScrollBar() != nullptr);
-  } else if (Is(pstrName, _T("hscrollbar"))) {
+  } else if (SameName(pstrName, _T("hscrollbar"))) {
     m_pList->EnableScrollBar(m_pList->GetVerticalScrollBar() != nullptr, ParseBool(v));
-  } else if (Is(pstrName, _T("childpadding"))) {
+  } else if (SameName(pstrName, _T("childpadding"))) {
     m_pList->SetChildPadding(ParseInt(v));
-  } else if (Is(pstrName, _T("scrollstepsize"))) {
+  } else if (SameName(pstrName, _T("scrollstepsize"))) {
     m_pList->SetScrollStepSize(ParseInt(v));
   } else if (ApplyListInfoAttribute(m_ListInfo, pstrName, v)) {
     Invalidate();
@@ -695,7 +693,7 @@ int CListUI::FindSelectableItem(int iIndex, bool bForward) const {
 
 LPCTSTR CListExUI::GetClass() const { return _T("ListExUI"); }
 LPVOID CListExUI::GetInterface(LPCTSTR pstrName) {
-  if (Is(pstrName, _T("ListEx"))) return static_cast<CListExUI*>(this);
+  if (SameName(pstrName, _T("ListEx"))) return static_cast<CListExUI*>(this);
   return CListUI::GetInterface(pstrName);
 }
 void CListExUI::InitListCtrl() {}
@@ -716,7 +714,7 @@ void CListBodyUI::DoEvent(TEventUI& event) {
 
 LPCTSTR CListHeaderUI::GetClass() const { return _T("ListHeaderUI"); }
 LPVOID CListHeaderUI::GetInterface(LPCTSTR pstrName) {
-  if (Is(pstrName, _T("ListHeader"))) return this;
+  if (SameName(pstrName, _T("ListHeader"))) return this;
   return CHorizontalLayoutUI::GetInterface(pstrName);
 }
 SIZE CListHeaderUI::EstimateSize(SIZE szAvailable) {
@@ -730,7 +728,7 @@ SIZE CListHeaderUI::EstimateSize(SIZE szAvailable) {
 
 LPCTSTR CListHeaderItemUI::GetClass() const { return _T("ListHeaderItemUI"); }
 LPVOID CListHeaderItemUI::GetInterface(LPCTSTR pstrName) {
-  if (Is(pstrName, _T("ListHeaderItem"))) return this;
+  if (SameName(pstrName, _T("ListHeaderItem"))) return this;
   return CButtonUI::GetInterface(pstrName);
 }
 
@@ -738,8 +736,8 @@ LPVOID CListHeaderItemUI::GetInterface(LPCTSTR pstrName) {
 
 LPCTSTR CListElementUI::GetClass() const { return _T("ListElementUI"); }
 LPVOID CListElementUI::GetInterface(LPCTSTR pstrName) {
-  if (Is(pstrName, _T("ListItem"))) return static_cast<IListItemUI*>(this);
-  if (Is(pstrName, _T("ListElement"))) return static_cast<CListElementUI*>(this);
+  if (SameName(pstrName, _T("ListItem"))) return static_cast<IListItemUI*>(this);
+  if (SameName(pstrName, _T("ListElement"))) return static_cast<CListElementUI*>(this);
   return CControlUI::GetInterface(pstrName);
 }
 UINT CListElementUI::GetControlFlags() const { return UIFLAG_WANTRETURN; }
@@ -774,7 +772,7 @@ void CListElementUI::DoEvent(TEventUI& event) {
 }
 
 void CListElementUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
-  if (Is(pstrName, _T("selected"))) {
+  if (SameName(pstrName, _T("selected"))) {
     Select(ParseBool(pstrValue), false);
     return;
   }
@@ -789,7 +787,7 @@ void CListElementUI::DrawItemBk(HDC hDC, const RECT& rcItem) {
 
 LPCTSTR CListLabelElementUI::GetClass() const { return _T("ListLabelElementUI"); }
 LPVOID CListLabelElementUI::GetInterface(LPCTSTR pstrName) {
-  if (Is(pstrName, _T("ListLabelElement"))) return static_cast<CListLabelElementUI*>(this);
+  if (SameName(pstrName, _T("ListLabelElement"))) return static_cast<CListLabelElementUI*>(this);
   return CListElementUI::GetInterface(pstrName);
 }
 
@@ -819,7 +817,7 @@ void CListLabelElementUI::DrawItemText(HDC hDC, const RECT& rcItem) {
 
 LPCTSTR CListTextElementUI::GetClass() const { return _T("ListTextElementUI"); }
 LPVOID CListTextElementUI::GetInterface(LPCTSTR pstrName) {
-  if (Is(pstrName, _T("ListTextElement"))) return static_cast<CListTextElementUI*>(this);
+  if (SameName(pstrName, _T("ListTextElement"))) return static_cast<CListTextElementUI*>(this);
   return CListLabelElementUI::GetInterface(pstrName);
 }
 UINT CListTextElementUI::GetControlFlags() const { return UIFLAG_WANTRETURN; }
@@ -863,8 +861,8 @@ void CListTextElementUI::DrawItemText(HDC hDC, const RECT& rcItem) {
 
 LPCTSTR CListContainerElementUI::GetClass() const { return _T("ListContainerElementUI"); }
 LPVOID CListContainerElementUI::GetInterface(LPCTSTR pstrName) {
-  if (Is(pstrName, _T("ListItem"))) return static_cast<IListItemUI*>(this);
-  if (Is(pstrName, _T("ListContainerElement"))) return static_cast<CListContainerElementUI*>(this);
+  if (SameName(pstrName, _T("ListItem"))) return static_cast<IListItemUI*>(this);
+  if (SameName(pstrName, _T("ListContainerElement"))) return static_cast<CListContainerElementUI*>(this);
   return CContainerUI::GetInterface(pstrName);
 }
 UINT CListContainerElementUI::GetControlFlags() const { return UIFLAG_WANTRETURN; }
@@ -905,7 +903,7 @@ void CListContainerElementUI::DoEvent(TEventUI& event) {
 }
 
 void CListContainerElementUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
-  if (Is(pstrName, _T("selected"))) {
+  if (SameName(pstrName, _T("selected"))) {
     Select(ParseBool(pstrValue), false);
     return;
   }
@@ -1086,8 +1084,8 @@ CComboUI::~CComboUI() {
 LPCTSTR CComboUI::GetClass() const { return _T("ComboUI"); }
 
 LPVOID CComboUI::GetInterface(LPCTSTR pstrName) {
-  if (Is(pstrName, _T("Combo"))) return static_cast<CComboUI*>(this);
-  if (Is(pstrName, _T("IListOwner"))) return static_cast<IListOwnerUI*>(this);
+  if (SameName(pstrName, _T("Combo"))) return static_cast<CComboUI*>(this);
+  if (SameName(pstrName, _T("IListOwner"))) return static_cast<IListOwnerUI*>(this);
   return CContainerUI::GetInterface(pstrName);
 }
 
@@ -1320,21 +1318,21 @@ void CComboUI::DoEvent(TEventUI& event) {
 
 void CComboUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   LPCTSTR v = pstrValue ? pstrValue : _T("");
-  if (Is(pstrName, _T("textpadding"))) {
+  if (SameName(pstrName, _T("textpadding"))) {
     SetTextPadding(ParseRect(v));
-  } else if (Is(pstrName, _T("normalimage"))) {
+  } else if (SameName(pstrName, _T("normalimage"))) {
     SetNormalImage(v);
-  } else if (Is(pstrName, _T("hotimage"))) {
+  } else if (SameName(pstrName, _T("hotimage"))) {
     SetHotImage(v);
-  } else if (Is(pstrName, _T("pushedimage"))) {
+  } else if (SameName(pstrName, _T("pushedimage"))) {
     SetPushedImage(v);
-  } else if (Is(pstrName, _T("focusedimage"))) {
+  } else if (SameName(pstrName, _T("focusedimage"))) {
     SetFocusedImage(v);
-  } else if (Is(pstrName, _T("disabledimage"))) {
+  } else if (SameName(pstrName, _T("disabledimage"))) {
     SetDisabledImage(v);
-  } else if (Is(pstrName, _T("dropbox"))) {
+  } else if (SameName(pstrName, _T("dropbox"))) {
     SetDropBoxAttributeList(v);
-  } else if (Is(pstrName, _T("dropboxsize"))) {
+  } else if (SameName(pstrName, _T("dropboxsize"))) {
     SetDropBoxSize(ParseSize(v));
   } else if (ApplyListInfoAttribute(m_ListInfo, pstrName, v)) {
     Invalidate();

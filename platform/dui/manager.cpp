@@ -49,7 +49,7 @@ CDuiString NormalizeSlashes(LPCTSTR path) {
   return s;
 }
 
-CDuiString Lower(LPCTSTR s) {
+CDuiString LowerName(LPCTSTR s) {
   CDuiString r(s);
   r.MakeLower();
   return r;
@@ -392,11 +392,11 @@ TDrawInfo* CPaintManagerUI::GetDrawInfo(LPCTSTR pStrImage, LPCTSTR pStrModify) {
 // Attribute lists and styles.
 
 void CPaintManagerUI::AddDefaultAttributeList(LPCTSTR pStrControlName, LPCTSTR pStrControlAttrList, bool bShared) {
-  (bShared ? G().sharedDefaultAttrs : m_defaultAttrs)[Lower(pStrControlName)] = pStrControlAttrList;
+  (bShared ? G().sharedDefaultAttrs : m_defaultAttrs)[LowerName(pStrControlName)] = pStrControlAttrList;
 }
 
 LPCTSTR CPaintManagerUI::GetDefaultAttributeList(LPCTSTR pStrControlName) const {
-  CDuiString k = Lower(pStrControlName);
+  CDuiString k = LowerName(pStrControlName);
   auto it = m_defaultAttrs.find(k);
   if (it != m_defaultAttrs.end()) return it->second;
   auto jt = G().sharedDefaultAttrs.find(k);
@@ -405,7 +405,7 @@ LPCTSTR CPaintManagerUI::GetDefaultAttributeList(LPCTSTR pStrControlName) const 
 }
 
 bool CPaintManagerUI::RemoveDefaultAttributeList(LPCTSTR pStrControlName, bool bShared) {
-  return (bShared ? G().sharedDefaultAttrs : m_defaultAttrs).erase(Lower(pStrControlName)) > 0;
+  return (bShared ? G().sharedDefaultAttrs : m_defaultAttrs).erase(LowerName(pStrControlName)) > 0;
 }
 
 void CPaintManagerUI::RemoveAllDefaultAttributeList(bool bShared) {

@@ -11,15 +11,15 @@ namespace DuiLib {
 
 namespace {
 
-CDuiString Wide(const char* utf8) { return CDuiString(platform::FromUtf8(utf8 ? utf8 : "")); }
+CDuiString WideName(const char* utf8) { return CDuiString(platform::FromUtf8(utf8 ? utf8 : "")); }
 
-bool LooksLikeXml(LPCTSTR text) {
+bool TextLooksLikeXml(LPCTSTR text) {
   while (text && *text && std::iswspace(static_cast<wint_t>(*text))) ++text;
   return text && *text == L'<';
 }
 
 bool Load(pugi::xml_document& doc, LPCTSTR xml, bool tryInstance) {
-  if (LooksLikeXml(xml)) {
+  if (TextLooksLikeXml(xml)) {
     std::string text = platform::ToUtf8(xml);
     return static_cast<bool>(doc.load_buffer(text.data(), text.size()));
   }
@@ -43,10 +43,10 @@ bool CResourceManager::LoadResource(STRINGorID xml, LPCTSTR) {
   if (!Load(doc, xml.text(), false)) return false;
   for (pugi::xml_node node : doc.document_element().children()) {
     if (node.type() != pugi::node_element) continue;
-    CDuiString tag(Wide(node.name()));
+    CDuiString tag(WideName(node.name()));
     tag.MakeLower();
-    CDuiString name = Wide(node.attribute("name").value());
-    CDuiString path = Wide(node.attribute("path").value());
+    CDuiString name = WideName(node.attribute("name").value());
+    CDuiString path = WideName(node.attribute("path").value());
     if (name.IsEmpty() || path.IsEmpty()) continue;
     if (tag == L"image") {
       m_images[name] = CPaintManagerUI::ResolvePath(path);
@@ -82,7 +82,7 @@ bool CResourceManager::LoadLanguage(LPCTSTR pstrXml) {
     pugi::xml_attribute id = node.attribute("id");
     if (!id) id = node.attribute("name");
     if (!id) continue;
-    m_texts[Wide(id.value())] = Wide(node.attribute("value").value());
+    m_texts[WideName(id.value())] = WideName(node.attribute("value").value());
   }
   return true;
 }

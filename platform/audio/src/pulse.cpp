@@ -165,15 +165,15 @@ bool IsSilence(const std::uint8_t* bytes, size_t length) {
   return true;
 }
 
-struct Stream {
+struct PulseStream {
   std::shared_ptr<Connection> connection;
   pa_stream* stream = nullptr;
   WORD blockAlign = 0;
   bool holding = false;  // a fragment is peeked and not yet dropped
-  Stream() = default;
-  Stream(const Stream&) = delete;
-  Stream& operator=(const Stream&) = delete;
-  ~Stream() {
+  PulseStream() = default;
+  PulseStream(const PulseStream&) = delete;
+  PulseStream& operator=(const PulseStream&) = delete;
+  ~PulseStream() {
     std::lock_guard lock(PulseMutex());
     if (stream) {
       pa_stream_disconnect(stream);
@@ -189,13 +189,13 @@ struct Stream {
 
 class PulseCaptureClient final : public RefCounted<IAudioCaptureClient> {
  public:
-  explicit PulseCaptureClient(std::shared_ptr<Stream> stream) : m_stream(std::move(stream)) {}
+  explicit PulseCaptureClient(std::shared_ptr<PulseStream> stream) : m_stream(std::move(stream)) {}
 
   HRESULT GetNextPacketSize(UINT* frames) override {
     if (!frames) return E_POINTER;
     *frames = 0;
     std::lock_guard lock(PulseMutex());
-    Stream& s = *m_stream;
+    PulseStream& s = *m_stream;
     Pump(*s.connection);
     if (!s.Healthy()) return AUDCLNT_E_DEVICE_INVALIDATED;
     if (!s.holding) {
@@ -224,7 +224,7 @@ class PulseCaptureClient final : public RefCounted<IAudioCaptureClient> {
     if (devicePosition) *devicePosition = 0;
     if (qpc) *qpc = 0;
     std::lock_guard lock(PulseMutex());
-    Stream& s = *m_stream;
+    PulseStream& s = *m_stream;
     if (s.holding) return AUDCLNT_E_OUT_OF_ORDER;
     if (!s.Healthy()) return AUDCLNT_E_DEVICE_INVALIDATED;
     const void* bytes = nullptr;
@@ -244,7 +244,7 @@ class PulseCaptureClient final : public RefCounted<IAudioCaptureClient> {
 
   HRESULT ReleaseBuffer(UINT) override {
     std::lock_guard lock(PulseMutex());
-    Stream& s = *m_stream;
+    PulseStream& s = *m_stream;
     if (!s.holding) return AUDCLNT_E_OUT_OF_ORDER;
     s.holding = false;
     // The whole fragment goes, also when the caller read less of it.
@@ -253,7 +253,7 @@ class PulseCaptureClient final : public RefCounted<IAudioCaptureClient> {
   }
 
  private:
-  std::shared_ptr<Stream> m_stream;
+  std::shared_ptr<PulseStream> m_stream;
 };
 
 class PulseClient final : public RefCounted<IAudioClient> {
@@ -265,7 +265,7 @@ class PulseClient final : public RefCounted<IAudioClient> {
     if (m_stream) return AUDCLNT_E_ALREADY_INITIALIZED;
     if (mode != AUDCLNT_SHAREMODE_SHARED || !(flags & AUDCLNT_STREAMFLAGS_LOOPBACK)) return E_INVALIDARG;
     if (const HRESULT hr = CheckCaptureFormat(format); FAILED(hr)) return hr;
-    auto stream = std::make_shared<Stream>();
+    auto stream = std::make_shared<PulseStream>();
     std::lock_guard lock(PulseMutex());
     stream->connection = ConnectLocked();
     if (!stream->connection) return AUDCLNT_E_SERVICE_NOT_RUNNING;
@@ -332,7 +332,7 @@ class PulseClient final : public RefCounted<IAudioClient> {
   }
 
   SinkInfo m_sink;
-  std::shared_ptr<Stream> m_stream;
+  std::shared_ptr<PulseStream> m_stream;
 };
 
 class PulseDevice final : public RefCounted<IMMDevice> {

@@ -14,7 +14,7 @@
 
 namespace {
 
-HRESULT DefaultEndpoint(IMMDevice** device) {
+HRESULT PulseDefaultEndpoint(IMMDevice** device) {
   IMMDeviceEnumerator* enumerator = nullptr;
   HRESULT hr = CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL, IID_IMMDeviceEnumerator,
                                 reinterpret_cast<void**>(&enumerator));
@@ -62,7 +62,7 @@ TEST(PulseAudio, NoServerFailsAtOnceAndStartsNone) {
 
   const auto start = std::chrono::steady_clock::now();
   IMMDevice* device = nullptr;
-  EXPECT_EQ(DefaultEndpoint(&device), AUDCLNT_E_SERVICE_NOT_RUNNING);
+  EXPECT_EQ(PulseDefaultEndpoint(&device), AUDCLNT_E_SERVICE_NOT_RUNNING);
   EXPECT_EQ(device, nullptr);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "connecting is bounded";
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -76,7 +76,7 @@ TEST(PulseAudio, CapturesTheDefaultSinksMonitorUntilTheSinkGoes) {
   if (!daemon.Started()) GTEST_SKIP() << daemon.Why();
   platform::audio::SelectBackend(platform::audio::Backend::Pulse);
   IMMDevice* device = nullptr;
-  ASSERT_EQ(DefaultEndpoint(&device), S_OK);
+  ASSERT_EQ(PulseDefaultEndpoint(&device), S_OK);
   IPropertyStore* store = nullptr;
   ASSERT_EQ(device->OpenPropertyStore(STGM_READ, &store), S_OK);
   PROPVARIANT name;
@@ -152,7 +152,7 @@ TEST(PulseAudio, CapturesTheDefaultSinksMonitorUntilTheSinkGoes) {
   EXPECT_EQ(store->GetValue(PKEY_Device_FriendlyName, &name), AUDCLNT_E_DEVICE_INVALIDATED);
   store->Release();
   IMMDevice* none = nullptr;
-  EXPECT_EQ(DefaultEndpoint(&none), E_NOTFOUND);
+  EXPECT_EQ(PulseDefaultEndpoint(&none), E_NOTFOUND);
   capture->Release();
   client->Release();
   device->Release();

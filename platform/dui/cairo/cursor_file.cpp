@@ -16,8 +16,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::streamoff kMaxFileSize = 1 << 20;
 constexpr int kMaxCursorSide = 256;
 
-std::uint32_t Le16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
-std::uint32_t Le32(const std::uint8_t* p) {
+std::uint32_t CursorLe16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+std::uint32_t CursorLe32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 void PutLe32(Bytes& b, std::size_t at, std::uint32_t v) {
@@ -29,10 +29,10 @@ void PutLe32(Bytes& b, std::size_t at, std::uint32_t v) {
 // Empty for anything but 32 bits per pixel, uncompressed.
 Bytes BmpFileOfEntry(const std::uint8_t* entry, std::size_t size) {
   constexpr std::size_t kInfo = 40;
-  if (size < kInfo || Le32(entry) != kInfo) return {};
-  const auto width = static_cast<std::int32_t>(Le32(entry + 4));
-  const auto doubled = static_cast<std::int32_t>(Le32(entry + 8));
-  if (Le16(entry + 14) != 32 || Le32(entry + 16) != 0) return {};
+  if (size < kInfo || CursorLe32(entry) != kInfo) return {};
+  const auto width = static_cast<std::int32_t>(CursorLe32(entry + 4));
+  const auto doubled = static_cast<std::int32_t>(CursorLe32(entry + 8));
+  if (CursorLe16(entry + 14) != 32 || CursorLe32(entry + 16) != 0) return {};
   if (width <= 0 || width > kMaxCursorSide || doubled <= 0 || doubled % 2 != 0 || doubled / 2 > kMaxCursorSide) return {};
   const std::size_t height = static_cast<std::size_t>(doubled / 2);
   const std::size_t pixels = static_cast<std::size_t>(width) * height * 4;
@@ -71,13 +71,13 @@ HCURSOR LoadCursorFromFileW(LPCWSTR path) {
   if (!in.read(reinterpret_cast<char*>(file.data()), length)) return nullptr;
 
   // ICONDIR: reserved 0, type 1 (icon) or 2 (cursor), entry count; 16-byte entries follow.
-  const std::uint32_t type = Le16(&file[2]);
-  const std::size_t count = Le16(&file[4]);
-  if (Le16(&file[0]) != 0 || (type != 1 && type != 2) || count == 0 || 6 + count * 16 > file.size()) return nullptr;
+  const std::uint32_t type = CursorLe16(&file[2]);
+  const std::size_t count = CursorLe16(&file[4]);
+  if (CursorLe16(&file[0]) != 0 || (type != 1 && type != 2) || count == 0 || 6 + count * 16 > file.size()) return nullptr;
   std::shared_ptr<platform::dui::CPicture> best;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* e = &file[6 + i * 16];
-    const std::size_t size = Le32(e + 8), offset = Le32(e + 12);
+    const std::size_t size = CursorLe32(e + 8), offset = CursorLe32(e + 12);
     if (offset >= file.size() || size > file.size() - offset) continue;
     auto picture = DecodeEntry(file, offset, size);
     if (!picture || picture->Width() > kMaxCursorSide || picture->Height() > kMaxCursorSide) continue;

@@ -77,7 +77,7 @@ std::uint64_t GetNumber(const unsigned char* p) {
   return v;
 }
 
-std::wstring Upper(std::wstring s) {
+std::wstring UpperName(std::wstring s) {
   for (auto& c : s)
     if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
   return s;
@@ -255,7 +255,7 @@ void Deliver(const unsigned char* data, std::size_t size, const ucred* cred, con
   }
   const std::wstring name = platform::FromUtf8(nameUtf8);
   bool ok = false;
-  for (const auto& a : allowed) ok = ok || a == Upper(name);
+  for (const auto& a : allowed) ok = ok || a == UpperName(name);
   if (!ok) {
     Trace("message channel: a frame of \"" + nameUtf8 + "\" is not one other programs may send; dropped");
     return;
@@ -312,7 +312,7 @@ SignalWatch& TheSignalWatch() {
 }
 std::atomic<int> g_signalWriteFd{-1};
 
-void OnSignal(int sig) {
+void OnSessionSignal(int sig) {
   const int fd = g_signalWriteFd.load();
   if (fd >= 0) {
     const unsigned char b = static_cast<unsigned char>(sig);
@@ -362,7 +362,7 @@ bool StartMessageChannel(const std::vector<std::wstring>& allowList) {
   ch.socket = sock;
   ch.path = path;
   ch.allowed.clear();
-  for (const auto& name : allowList) ch.allowed.push_back(Upper(name));
+  for (const auto& name : allowList) ch.allowed.push_back(UpperName(name));
   ch.thread = std::thread(ReceiveLoop, sock, ch.stopPipe[0], ch.allowed);
   WriteTitleFileLocked(folder);
   return true;
@@ -587,7 +587,7 @@ void WatchTerminationSignals(std::function<void(int)> onSignal) {
   if (::pipe2(w.pipe, O_CLOEXEC) != 0) return;
   g_signalWriteFd = w.pipe[1];
   struct sigaction sa {};
-  sa.sa_handler = &OnSignal;
+  sa.sa_handler = &OnSessionSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);

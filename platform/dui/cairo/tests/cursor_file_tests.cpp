@@ -95,7 +95,7 @@ class CursorFile : public ::testing::Test {
   std::string path = ::testing::TempDir() + "cursor_file_test_" + std::to_string(getpid()) + ".ico";
 };
 
-constexpr std::uint32_t kRed = 0xFFFF0000, kHalfBlue = 0x800000FF, kGreen = 0xFF00FF00;
+constexpr std::uint32_t kIconRed = 0xFFFF0000, kIconHalfBlue = 0x800000FF, kIconGreen = 0xFF00FF00;
 
 }  // namespace
 
@@ -107,13 +107,13 @@ TEST_F(CursorFile, TheLargestReadableEntryBecomesTheCursorWithItsHotSpotAtTheCen
     std::uint32_t corner, fill;
   };
   const Case cases[] = {
-      {"a PNG entry", Icon({{PngEntry(32, kRed, kHalfBlue), 32}}), 32, kRed, kHalfBlue},
-      {"a 32-bit BMP entry, rows bottom-up", Icon({{BmpEntry(16, kRed, kGreen), 16}}), 16, kRed, kGreen},
-      {"a cursor file", Icon({{BmpEntry(16, kRed, kGreen), 16}}, 2), 16, kRed, kGreen},
-      {"the larger of two entries", Icon({{BmpEntry(16, kGreen, kGreen), 16}, {PngEntry(48, kRed, kGreen), 48}}), 48,
-       kRed, kGreen},
+      {"a PNG entry", Icon({{PngEntry(32, kIconRed, kIconHalfBlue), 32}}), 32, kIconRed, kIconHalfBlue},
+      {"a 32-bit BMP entry, rows bottom-up", Icon({{BmpEntry(16, kIconRed, kIconGreen), 16}}), 16, kIconRed, kIconGreen},
+      {"a cursor file", Icon({{BmpEntry(16, kIconRed, kIconGreen), 16}}, 2), 16, kIconRed, kIconGreen},
+      {"the larger of two entries", Icon({{BmpEntry(16, kIconGreen, kIconGreen), 16}, {PngEntry(48, kIconRed, kIconGreen), 48}}), 48,
+       kIconRed, kIconGreen},
       {"a damaged entry beside a good one",
-       Icon({{Bytes{0x89, 'P', 'N', 'G', 1, 2, 3}, 64}, {BmpEntry(24, kRed, kGreen), 24}}), 24, kRed, kGreen},
+       Icon({{Bytes{0x89, 'P', 'N', 'G', 1, 2, 3}, 64}, {BmpEntry(24, kIconRed, kIconGreen), 24}}), 24, kIconRed, kIconGreen},
   };
   for (const Case& c : cases) {
     HCURSOR cursor = LoadCursorFromFileW(Write(c.file).c_str());
@@ -132,14 +132,14 @@ TEST_F(CursorFile, TheLargestReadableEntryBecomesTheCursorWithItsHotSpotAtTheCen
 }
 
 TEST_F(CursorFile, MissingOrDamagedFilesGiveNoCursor) {
-  Bytes pastEnd = Icon({{BmpEntry(16, kRed, kGreen), 16}});
+  Bytes pastEnd = Icon({{BmpEntry(16, kIconRed, kIconGreen), 16}});
   Put32(pastEnd, 6 + 12, static_cast<std::uint32_t>(pastEnd.size() - 8));
-  Bytes truncatedRows = Icon({{BmpEntry(16, kRed, kGreen), 16}});
+  Bytes truncatedRows = Icon({{BmpEntry(16, kIconRed, kIconGreen), 16}});
   truncatedRows.resize(6 + 16 + 40 + 100);
   Put32(truncatedRows, 6 + 8, 140);
-  Bytes notAnIcon = PngEntry(16, kRed, kGreen);
+  Bytes notAnIcon = PngEntry(16, kIconRed, kIconGreen);
   Bytes noEntries = Icon({});
-  Bytes badType = Icon({{BmpEntry(16, kRed, kGreen), 16}}, 3);
+  Bytes badType = Icon({{BmpEntry(16, kIconRed, kIconGreen), 16}}, 3);
   struct Case {
     const char* what;
     Bytes file;
@@ -151,7 +151,7 @@ TEST_F(CursorFile, MissingOrDamagedFilesGiveNoCursor) {
       {"no entries", noEntries},
       {"an unknown type", badType},
       {"an 8-bit BMP entry", Icon({{BmpEntry(16, 0, 0, 8), 16}})},
-      {"a picture larger than a cursor", Icon({{PngEntry(300, kRed, kGreen), 0}})},
+      {"a picture larger than a cursor", Icon({{PngEntry(300, kIconRed, kIconGreen), 0}})},
       {"two bytes", Bytes{0, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(LoadCursorFromFileW(Write(c.file).c_str()), nullptr) << c.what;

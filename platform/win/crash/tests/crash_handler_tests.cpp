@@ -16,10 +16,10 @@ constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 LONG Execute(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
 LONG Search(EXCEPTION_POINTERS*) { return EXCEPTION_CONTINUE_SEARCH; }
 LONG NeverCalled(EXCEPTION_POINTERS*) { _exit(7); }
-int* volatile g_null = nullptr;
+int* volatile g_nullTarget = nullptr;
 __attribute__((no_sanitize("address", "undefined"))) LONG FailsAgain(EXCEPTION_POINTERS*) {
   SetUnhandledExceptionFilter(nullptr);
-  *g_null = 1;  // while the first failure is handled
+  *g_nullTarget = 1;  // while the first failure is handled
   return EXCEPTION_EXECUTE_HANDLER;
 }
 void PreviousHandler(int) { _exit(42); }
