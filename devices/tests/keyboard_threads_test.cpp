@@ -127,23 +127,20 @@ TEST_P(KeyboardStream, OnlyInTheStreamedModesWithTheLightOn) {
   KeyboardRig music(KeyboardInMode(22), Receiver());
   ASSERT_TRUE(music.Ready());
   Connect(music);
-  KeyboardSystemStages stages = music.keyboard->GetSystemSettings();
-  stages.LightOnOff = 0;
-  music.keyboard->SetSystemSettings(stages);
-  {
+  // The light switched by a settings write.
+  auto switchLight = [&](WORD on) {
+    KeyboardSystemStages stages = music.keyboard->GetSystemSettings();
+    stages.LightOnOff = on;
+    music.keyboard->SetSystemSettings(stages);
     ClockReleaser releaser;
     music.keyboard->WriteSettings(0, 0, 0, 0, 0);
-  }
+  };
+  switchLight(0);
   const int before = FramesStarted(music);
   StepClock(300);
   EXPECT_EQ(FramesStarted(music), before) << "light off: nothing streamed";
 
-  stages.LightOnOff = 1;
-  music.keyboard->SetSystemSettings(stages);
-  {
-    ClockReleaser releaser;
-    music.keyboard->WriteSettings(0, 0, 0, 0, 0);
-  }
+  switchLight(1);
   const int off = FramesStarted(music);
   const DWORD waited = StepClock(1000, [&] { return FramesStarted(music) > off; });
   EXPECT_GT(FramesStarted(music), off);

@@ -177,10 +177,6 @@ void Relock(HubLock& lock) {
   lock.lock();
 }
 
-}  // namespace
-
-namespace {
-
 void FutexWake(std::uint32_t* word) { syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0); }
 
 // The words of the waiters this thread marked woken under the hub mutex, to wake once it unlocks.
