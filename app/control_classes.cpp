@@ -86,6 +86,7 @@ const std::vector<ElementControlClass>& ElementControlClasses() {
       {_T("OstrelMousePadDevice"), &CreateOstrelMousePadDevice},
       {_T("OstrelHS6533Device"), &CreateOstrelHS6533Device},
       {_T("OstrelMouseDevice"), &CreateOstrelMouseDevice},
+      {_T("DeviceProfile"), &CreateDeviceProfileUI},
       {_T("LightControl"), &CreateLightControlUI},
       {_T("MagicControl"), &CreateMagicControlUI},
       {_T("Voice6533Control"), &CreateVoice6533ControlUI},

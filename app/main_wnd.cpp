@@ -8,6 +8,7 @@
 #include "device_core/json_file.h"
 #include "device_core/text_helpers.h"
 #include "device_core/trace_log.h"
+#include "devices/keyboard_device.h"
 #include "platform/win/winsession.h"
 
 using namespace DuiLib;
@@ -15,7 +16,6 @@ using namespace DuiLib;
 HINSTANCE g_hInstance = nullptr;
 int g_screenWidth = 0;
 int g_screenHeight = 0;
-int g_keyLightLayout = 0;
 std::atomic<BYTE> g_bPowerActive{1};
 BYTE isFirst = 0;
 BYTE g_screenPageShown = 0;
@@ -126,7 +126,8 @@ void CMainWnd::OnWindowInit() {
   ReadUserDpi();
   const int index = ReadLanguage();
   ApplyLanguage(index);
-  g_keyLightLayout = index;
+  // The keyboards' key-light layout number is the language index.
+  COstrelKeyboardDevice::SetKeyLightLayout(index);
   InitFoundDevices();
   CreateDefaultDeviceTabs();
   DebugTrace(L"CMainWnd: default device tabs made\n");

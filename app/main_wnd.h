@@ -49,6 +49,7 @@
 class CMainWnd;
 class CMpDevicePowerUI;
 class COstrelKeyboardDevice;
+class ScreenWnd;
 
 // Copies of the four device lists, taken under the lists' lock, and the lists' generation then.
 struct DeviceListCopy {
@@ -85,7 +86,6 @@ class CMainPage : public DuiLib::CNotifyPump {
 extern HINSTANCE g_hInstance;
 extern int g_screenWidth;   // primary screen, taken once in OnWindowInit; every WriteSettings passes
 extern int g_screenHeight;  // them
-extern int g_keyLightLayout;  // the keyboard's key-light layout number: the language index
 extern std::atomic<BYTE> g_bPowerActive;  // 0 from a suspend notice to the next resume notice
 extern BYTE isFirst;                      // 1 while the screen editors are hidden
 extern BYTE g_screenPageShown;
@@ -321,14 +321,21 @@ class CMainWnd : public DuiLib::WindowImplBase, public SkinChangedReceiver {
   void InsertBackButtonUp();
   void ShowAboutWnd();
   void ShowSetWnd(int page);
-  // The screen editors beside the main window.
+  // The keyboards' screen editors: each editor is its keyboard's own (the keyboard creates and
+  // deletes it), so the list is taken from the keyboards whenever it is needed and never names
+  // an editor that is gone. Those whose window exists:
+  std::vector<ScreenWnd*> OpenScreenEditors();
+  // Every open editor placed beside the main window, as it is now.
   void PlaceScreenEditors();
+  // Every keyboard's editor destroyed (the program ends).
   void DestroyScreenEditors();
   // The dialogs of the setting pages: the progress box while one runs, and the message boxes.
   HWND ProgressWindowHandle();
   void CloseMessageBoxes();
   bool IsMacroFixedTimeChecked(COstrelUSBDevice* device);
-  // The language's key captions of every keyboard and mouse (after a language change).
+  // The applied language reaches the devices: the current keyboard's key-light picture and
+  // layout number (the language index; with writeSettings its settings are written), then the
+  // key captions of every keyboard and the key list of every mouse.
   void ApplyLanguageToDevices(int index, bool writeSettings);
 
   // --- Profile commands, dialogs, key and macro commands (main_wnd_commands_*.cpp). Each takes
@@ -583,7 +590,6 @@ class CMainWnd : public DuiLib::WindowImplBase, public SkinChangedReceiver {
   int m_displayChanged = 0;
   int m_windowActive = 0;
   int m_devicesActive = 0;
-  std::vector<DuiLib::CWindowWnd*> m_screenEditors;
   std::array<int, 500> m_spectrum{};
   std::array<int, 500> m_prevSpectrum{};
   std::array<int, 25> m_keyboardBands{};

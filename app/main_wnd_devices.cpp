@@ -17,6 +17,7 @@
 #include "pages/device_option_ui.h"
 #include "pages/mp_device_power_ui.h"
 #include "pages/msg_wnd.h"
+#include "pages/screen_wnd.h"
 #include "platform/win/winclock.h"
 
 using namespace DuiLib;
@@ -655,16 +656,14 @@ void CMainWnd::ShowDeviceTab(int index, bool show, bool select) {
     if (noDevice) noDevice->SetVisible(false);
     // The page area holds the device pages only while a tab is shown.
     if (pages) pages->SetVisible(true);
-    for (CWindowWnd* w : m_screenEditors)
-      if (w && ::IsWindow(w->GetHWND())) ::ShowWindow(w->GetHWND(), SW_SHOW);
+    for (ScreenWnd* editor : OpenScreenEditors()) ::ShowWindow(editor->GetHWND(), SW_SHOW);
   } else {
     if (noDevice) noDevice->SetVisible(true);
     if (pages) pages->SetVisible(false);
     if (auto* power = dynamic_cast<CTabLayoutUI*>(m_pm.FindControl(_T("device_power_switch")))) power->SelectItem(0);
     if (auto* tabs = dynamic_cast<CTabLayoutUI*>(pages)) tabs->SelectItem(0);
     CloseSubWindows();
-    for (CWindowWnd* w : m_screenEditors)
-      if (w && ::IsWindow(w->GetHWND())) ::ShowWindow(w->GetHWND(), SW_HIDE);
+    for (ScreenWnd* editor : OpenScreenEditors()) ::ShowWindow(editor->GetHWND(), SW_HIDE);
   }
   EnableLightSyncAll(shown >= 2);
   if (synchro < 2) {
@@ -679,10 +678,12 @@ void CMainWnd::HideDeviceTab(int index) {
   const bool wasCurrent = tab->IsShown() && tab->IsDeviceSelected();
   if (wasCurrent) {
     CloseSubWindows();
-    // A macro recording holds device switching off: its hooks go and the recording ends.
-    if (m_macroRecording) {
+    // A key capture or a macro recording holds device switching off: the hooks go (a recording
+    // ends) and switching comes back before the device's tab goes.
+    if (!IsDeviceSwitchingEnabled()) {
       ::SendMessageW(m_hWnd, UWM_HOOK_SWITCH, 0, 0);
-      StopMacroRecording();
+      if (m_macroRecording) StopMacroRecording();
+      EnableDeviceSwitching(1, 1);
     }
   }
   int other = -1;

@@ -173,7 +173,8 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
     case UWM_LANGUAGE_APPLY: {
       const int index = static_cast<int>(wParam);
       ApplyLanguage(index);
-      ApplyLanguageToDevices(index, uMsg == UWM_LANGUAGE_CHANGED);
+      // An index that names no language of the file changed nothing: the devices keep theirs.
+      if (index == m_languageIndex) ApplyLanguageToDevices(index, uMsg == UWM_LANGUAGE_CHANGED);
       break;
     }
     case UWM_OPEN_SETTINGS:

@@ -390,13 +390,17 @@ void CMainWnd::OnAudioColorEdited(int component) {
 void CMainWnd::ShowScreenEditor() {
   COstrelKeyboardDevice* keyboard = AsKeyboard(GetCurrentDevice());
   if (!keyboard) return;
-  if (keyboard->GetScreenState().canvas != nullptr) {
+  if (keyboard->GetScreenState().canvas == nullptr) {
+    keyboard->CreateScreenWnd(m_hWnd, m_dpi);
+    InitScreenEditorFrames();
+  } else if (keyboard->HasScreenWnd()) {
     keyboard->ShowScreenWnd();
-    return;
+  } else {
+    // Closed from its title bar: a fresh window over the current frame. Its undo history starts
+    // anew, so strokes not saved yet are remembered as unsaved frames for the page guard.
+    if (ScreenUndoIndex != 0) g_screenFramesChanged = 1;
+    keyboard->ReopenScreenWnd(m_hWnd, m_dpi);
   }
-  keyboard->CreateScreenWnd(m_hWnd, m_dpi);
-  if (ScreenWnd* created = keyboard->GetScreenState().canvas) m_screenEditors.push_back(created);
-  InitScreenEditorFrames();
 }
 
 void CMainWnd::InitScreenEditorFrames() {
@@ -408,13 +412,7 @@ void CMainWnd::InitScreenEditorFrames() {
 }
 
 void CMainWnd::CloseScreenEditor() {
-  COstrelKeyboardDevice* keyboard = AsKeyboard(GetCurrentDevice());
-  if (!keyboard) return;
-  // The keyboard destroys its editor first; only then does the window forget it, so that no
-  // entry of m_screenEditors ever names a destroyed window.
-  ScreenWnd* editor = keyboard->GetScreenState().canvas;
-  keyboard->CloseScreenEditor();
-  if (editor) std::erase(m_screenEditors, static_cast<CWindowWnd*>(editor));
+  if (COstrelKeyboardDevice* keyboard = AsKeyboard(GetCurrentDevice())) keyboard->CloseScreenEditor();
 }
 
 void CMainWnd::HideScreenEditors() {

@@ -16,9 +16,11 @@
 #include "device_core/trace_log.h"
 #include "devices/keyboard_codec.h"
 #include "pages/control_lookup.h"
+#include "pages/device_option_ui.h"
 #include "pages/key_set_control_ui.h"
 #include "pages/msg_progress_wnd.h"
 #include "pages/msg_wnd.h"
+#include "pages/screen_wnd.h"
 #include "platform/win/winsession.h"
 #include "platform/win/winshell.h"
 
@@ -307,9 +309,8 @@ void CMainWnd::OnControlClick(TNotifyUI& msg) {
       {L"clear_frame_btn", false, true, [&] { kb->ClearCanvas(); }},
       {L"clear_all_frame_btn", false, true,
        [&] {
-         // The editor goes through the keyboard before the window forgets it; the fresh one that
-         // ShowScreenEditor makes is tracked again.
-         CloseScreenEditor();
+         // The keyboard clears the frames and their file and closes its editor; a fresh one
+         // shows the empty frame.
          kb->ClearAllFrames();
          g_screenFramesChanged = 0;
          ShowScreenEditor();
@@ -317,6 +318,12 @@ void CMainWnd::OnControlClick(TNotifyUI& msg) {
       {L"save_frame_btn", false, true, [&] { SaveScreenFrames(kb, false); }},
       {L"save_all_frame_btn", false, true, [&] { SaveScreenFrames(kb, true); }},
       {L"screen_undo_btn", false, true, [&] { kb->UndoCanvas(); }},
+      // The screen tab clicked while its page is shown (no selection change): an editor closed
+      // from its title bar comes back.
+      {L"screen_Op_tab", false, true,
+       [&] {
+         if (g_screenPageShown != 0) ShowScreenEditor();
+       }},
       {L"save_to_bin", false, true, [&] { kb->DumpFrameHex(); }},
       {L"save_pictrue_btn", false, false, [&] { ExportScreenImage(); }},
       {L"save_gif_btn", false, false, [&] { ExportScreenVideo(); }},
@@ -748,12 +755,50 @@ void CMainWnd::OnHookSwitch(WPARAM wParam) {
 // The skin popup below its button; it deletes itself.
 void CMainWnd::ShowSkinFrame() { CSkinFrame::Open(m_hWnd, m_skinBtn); }
 
-void CMainWnd::OnKeyboardScreenDraw(WPARAM, LPARAM) {}
-void CMainWnd::OnScreenUndoEnable() {}
-void CMainWnd::OnScreenViewUpdate() {}
-void CMainWnd::PlaceScreenEditors() {}
-void CMainWnd::DestroyScreenEditors() { m_screenEditors.clear(); }
-void CMainWnd::KeepAliveCurrentKeyboard() {}
+// --- The screen editor's messages and the keep-alive --------------------------------------
+
+// wParam: draw (non-zero) or erase; lParam: the cell, row << 16 | column.
+void CMainWnd::OnKeyboardScreenDraw(WPARAM wParam, LPARAM lParam) {
+  if (COstrelKeyboardDevice* keyboard = AsKeyboard(GetCurrentDevice()))
+    keyboard->SetScreenCell(m_hWnd, static_cast<int>(wParam), static_cast<int>(lParam));
+}
+
+// A stroke began in the editor: it can be undone.
+void CMainWnd::OnScreenUndoEnable() {
+  if (COstrelKeyboardDevice* keyboard = AsKeyboard(GetCurrentDevice())) keyboard->EnableUndoButton(true);
+}
+
+// A stroke ended: the canvas goes into the current frame, which the uploads, the saves and a
+// frame switch read.
+void CMainWnd::OnScreenViewUpdate() {
+  if (COstrelKeyboardDevice* keyboard = AsKeyboard(GetCurrentDevice())) keyboard->StoreCanvasInFrame();
+}
+
+std::vector<ScreenWnd*> CMainWnd::OpenScreenEditors() {
+  std::vector<ScreenWnd*> editors;
+  for (COstrelUSBDevice* device : m_keyboardDevices) {
+    auto* keyboard = dynamic_cast<COstrelKeyboardDevice*>(device);
+    if (keyboard != nullptr && keyboard->HasScreenWnd()) editors.push_back(keyboard->GetScreenState().canvas);
+  }
+  return editors;
+}
+
+void CMainWnd::PlaceScreenEditors() {
+  RECT rc{};
+  if (!::GetWindowRect(m_hWnd, &rc)) return;
+  for (ScreenWnd* editor : OpenScreenEditors()) editor->PlaceNear(rc.left, rc.top, rc.right, rc.bottom);
+}
+
+void CMainWnd::DestroyScreenEditors() {
+  for (COstrelUSBDevice* device : m_keyboardDevices)
+    if (auto* keyboard = dynamic_cast<COstrelKeyboardDevice*>(device)) keyboard->DestroyScreenWnd();
+}
+
+// The keyboard's clock every 30 s, never while a screen upload holds its link.
+void CMainWnd::KeepAliveCurrentKeyboard() {
+  COstrelKeyboardDevice* keyboard = AsKeyboard(GetCurrentDevice());
+  if (keyboard != nullptr && keyboard->IsUploading() == 0) keyboard->SyncClock();
+}
 
 // --- Firmware offer -------------------------------------------------------------------------
 
@@ -799,4 +844,17 @@ void CMainWnd::RequestFirmwareUpdate(WPARAM productId, LPARAM version) {
 HWND CMainWnd::ProgressWindowHandle() { return GetProgressWndHandle(); }
 void CMainWnd::CloseMessageBoxes() { CloseAllMessageBoxes(); }
 
-void CMainWnd::ApplyLanguageToDevices(int, bool) {}
+void CMainWnd::ApplyLanguageToDevices(int index, bool writeSettings) {
+  // The layout number is every keyboard's (one number for the program): it follows the language
+  // whichever device is current.
+  COstrelKeyboardDevice::SetKeyLightLayout(index);
+  if (COstrelKeyboardDevice* keyboard = AsKeyboard(GetCurrentDevice())) {
+    keyboard->BuildKeyLightButtons(index);
+    if (CDeviceOptionUI* tab = keyboard->GetOptionTab()) tab->SetPreviewControl(keyboard->GetPicturePanel());
+    if (writeSettings) keyboard->WriteSettings(0, 0, 1, g_screenWidth, g_screenHeight);
+  }
+  for (COstrelUSBDevice* device : m_mouseDevices)
+    if (auto* mouse = dynamic_cast<COstrelMouseDevice*>(device)) mouse->RefreshKeyInfoList();
+  for (COstrelUSBDevice* device : m_keyboardDevices)
+    if (auto* keyboard = dynamic_cast<COstrelKeyboardDevice*>(device)) keyboard->RefreshKeyCaptions();
+}

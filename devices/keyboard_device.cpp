@@ -5,6 +5,7 @@
 
 #include "device_core/json_file.h"
 #include "device_core/text_helpers.h"
+#include "device_core/trace_log.h"
 #include "devices/key_pages_setup.h"
 #include "devices/light_lists.h"
 #include "devices/profile_bar_setup.h"
@@ -424,7 +425,10 @@ void COstrelKeyboardDevice::RestartEffect(BYTE mode, bool fromDevice) {
   }
 }
 
-int COstrelKeyboardDevice::SyncClock() { return 1; }
+int COstrelKeyboardDevice::SyncClock() {
+  DebugTrace(L"keyboard: clock sync\n");
+  return 1;
+}
 void COstrelKeyboardDevice::PollPowerStatus() {}
 void COstrelKeyboardDevice::ReadPowerStatus() {}
 void COstrelKeyboardDevice::SendEndCommand() { m_commandLink.EndCommand(); }

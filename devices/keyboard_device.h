@@ -120,7 +120,7 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   // or kReadNoReply. The two further arguments are not used.
   int ReadSettings(int* profileIndex, int arg1 = 0, int arg2 = 0);
   void MapKeyPositions();
-  // The keyboard keeps its own time: nothing is sent. 1.
+  // The keyboard keeps its own time: nothing is sent (a trace line says the sync came). 1.
   int SyncClock();
   void ReadPowerStatus();
   // Command 0x02 (the handler of TIMER_SEND_END).
@@ -321,6 +321,15 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   void InitScreenEditor();
   // The editor window beside parent (nothing while one exists or without a usable screen).
   void CreateScreenWnd(HWND parent, int dpi);
+  // Whether the editor exists with its window: closing the window from its title bar destroys
+  // the window and keeps the editor object.
+  bool HasScreenWnd() const;
+  // An editor whose window was closed made again beside parent: a fresh window showing the
+  // current frame, with the page's tool, brush and colours and a fresh undo history. Nothing
+  // without an editor or while its window exists.
+  void ReopenScreenWnd(HWND parent, int dpi);
+  // The editor window destroyed and deleted (nothing without one); the frame views stay.
+  void DestroyScreenWnd();
   void ShowScreenWnd();
   void HideScreenWnd();
   // Every frame view removed and the editor window destroyed (nothing without the editor).
@@ -336,6 +345,8 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   void SetScreenCell(HWND window, int draw, int cell);
   void ResetUndoHistory();
   void UndoCanvas();
+  // "screen_undo_btn" enabled or disabled (found once and kept).
+  void EnableUndoButton(bool enable);
   void ClearCanvas();
   void ClearAllFrames();
   // 0 deleted (or without "screen_view_tab"), -1 for the only frame.
@@ -444,8 +455,6 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   keyboard::ScreenEditorState m_screen;
 
  private:
-  // The editor window destroyed and deleted (nothing without one); the frame views stay.
-  void DestroyScreenWnd();
   // The picture's "keyboard_key_" options 0..125 deselected (no notification).
   void DeselectPictureKeys();
   // The keyboard's KeyIndexMap as bytes.
@@ -475,7 +484,6 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   CScreenViewControlUI* CurrentFrameView();
   CScreenViewControlUI* NewFrameView(int index);
   void RepaintCanvas();
-  void EnableUndoButton(bool enable);
   bool SaveFrameBitmap(CScreenViewControlUI* view, int n);
   void SaveScreenProfile();
   std::vector<BYTE> ScreenBlocks(bool allFrames);

@@ -193,6 +193,22 @@ void COstrelKeyboardDevice::CreateScreenWnd(HWND parent, int dpi) {
   if (parent != nullptr && ::GetWindowRect(parent, &rc)) wnd->PlaceNear(rc.left, rc.top, rc.right, rc.bottom);
 }
 
+bool COstrelKeyboardDevice::HasScreenWnd() const {
+  return m_screen.canvas != nullptr && ::IsWindow(m_screen.canvas->GetHWND());
+}
+
+void COstrelKeyboardDevice::ReopenScreenWnd(HWND parent, int dpi) {
+  if (m_screen.canvas == nullptr || HasScreenWnd()) return;
+  DestroyScreenWnd();
+  CreateScreenWnd(parent, dpi);
+  if (m_screen.canvas == nullptr) return;
+  // The strokes of the closed window live on in the current frame's view (each stroke was
+  // stored there); the page's tool and brush choices still stand.
+  OnScreenToolSelect();
+  OnPixelSizeSelect();
+  SelectScreenFrame(m_screen.currentFrame);
+}
+
 void COstrelKeyboardDevice::ShowScreenWnd() {
   if (m_screen.canvas == nullptr) return;
   m_screen.canvas->ShowWindow(true, false);
