@@ -8,6 +8,7 @@ if(TARGET app_main_window)
       ${CMAKE_CURRENT_LIST_DIR}/tests/handlers_screen_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/handlers_mouse_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/handlers_light_all_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/handlers_language_test.cpp
     LIBS app_main_window emulator test_support_dui test_support_channel test_support_input test_support_hid)
   # The forwarders' UI-thread time over emulated devices in the main window.
   pellix_benchmark(bench_forwarders

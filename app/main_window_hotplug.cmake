@@ -13,7 +13,7 @@ pellix_test(app_device_tabs_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/main_window_test_support.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/device_tabs_test.cpp
-  LIBS app_main_window test_support_dui test_support_hid)
+  LIBS app_main_window test_support_dui test_support_hid test_support_input)
 
 pellix_benchmark(bench_hotplug
   SOURCES

@@ -324,9 +324,9 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   // Whether the editor exists with its window: closing the window from its title bar destroys
   // the window and keeps the editor object.
   bool HasScreenWnd() const;
-  // An editor whose window was closed made again beside parent: a fresh window showing the
-  // current frame, with the page's tool, brush and colours and a fresh undo history. Nothing
-  // without an editor or while its window exists.
+  // An editor whose window was closed made again beside parent: a fresh window with what the
+  // closed one showed and its tool, brush and colours, and a fresh undo history. Nothing without
+  // an editor or while its window exists.
   void ReopenScreenWnd(HWND parent, int dpi);
   // The editor window destroyed and deleted (nothing without one); the frame views stay.
   void DestroyScreenWnd();

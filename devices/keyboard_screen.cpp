@@ -3,6 +3,7 @@
 // bitmap per frame in "ScreenFamres"). User-interface thread only.
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "device_core/json_access.h"
@@ -199,14 +200,24 @@ bool COstrelKeyboardDevice::HasScreenWnd() const {
 
 void COstrelKeyboardDevice::ReopenScreenWnd(HWND parent, int dpi) {
   if (m_screen.canvas == nullptr || HasScreenWnd()) return;
-  DestroyScreenWnd();
+  // The closed editor keeps what it showed (its cells follow the current frame) and the user's
+  // tool, brush and colours: the fresh window takes them over.
+  std::unique_ptr<ScreenWnd> closed(m_screen.canvas);
+  m_screen.canvas = nullptr;
+  closed->SetScreenWndUpdate(false);
   CreateScreenWnd(parent, dpi);
-  if (m_screen.canvas == nullptr) return;
-  // The strokes of the closed window live on in the current frame's view (each stroke was
-  // stored there); the page's tool and brush choices still stand.
-  OnScreenToolSelect();
-  OnPixelSizeSelect();
-  SelectScreenFrame(m_screen.currentFrame);
+  ScreenWnd* fresh = m_screen.canvas;
+  if (fresh == nullptr) return;
+  fresh->m_cells = closed->m_cells;
+  fresh->m_mask = closed->m_mask;
+  fresh->m_penMode = closed->m_penMode;
+  fresh->m_brushSize = closed->m_brushSize;
+  fresh->m_penColor = closed->m_penColor;
+  fresh->m_bkColor = closed->m_bkColor;
+  // A fresh undo history: the index must not name snapshots it does not hold.
+  ScreenUndoIndex = 0;
+  ResetUndoHistory();
+  RepaintCanvas();
 }
 
 void COstrelKeyboardDevice::ShowScreenWnd() {

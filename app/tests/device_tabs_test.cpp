@@ -24,6 +24,7 @@
 #include "pages/device_option_ui.h"
 #include "platform/win/winclock.h"
 #include "tests/support/hid_support.h"
+#include "tests/support/input_support.h"
 
 using namespace DuiLib;
 using pellix::test::DuiHost;
@@ -246,10 +247,15 @@ TEST_F(DeviceTabs, HidingTheLastShownTabShowsNoDeviceClosesSubWindowsAndStopsARe
     return 0;
   });
   CMainWndTestAccess::SetSetWnd(W(), settings);
+  // A recording holds switching off (its start locks the selector).
   CMainWndTestAccess::MacroRecording(W()) = 1;
+  W().EnableDeviceSwitching(1, 0);
 
   W().HideDeviceTab(2);  // the current pad: the keyboard remains
   EXPECT_EQ(closes, 1);
+  EXPECT_EQ(CMainWndTestAccess::MacroRecording(W()), 0) << "the recording stopped";
+  EXPECT_EQ(W().IsDeviceSwitchingEnabled(), 1);
+  EXPECT_TRUE(W().GetPaintManager()->FindControl(_T("device_select_layout"))->IsEnabled());
   EXPECT_EQ(W().GetCurrentDevice(), Keyboard());
   EXPECT_FALSE(NoDeviceShown());
   keyboard->Unplug();
@@ -262,6 +268,35 @@ TEST_F(DeviceTabs, HidingTheLastShownTabShowsNoDeviceClosesSubWindowsAndStopsARe
   EXPECT_GE(closes, 2);
   CMainWndTestAccess::SetSetWnd(W(), nullptr);
   ::DestroyWindow(settings);
+}
+
+// The current keyboard pulled out while its key edit captures keys (hooks installed, switching
+// off after the first captured key): the hooks go and switching is on again.
+TEST_F(DeviceTabs, UnpluggingTheCurrentDeviceDuringKeyCaptureRemovesTheHooks) {
+  test_support::InjectedInput input;  // the hooks' desktop while the test lives
+  auto keyboard = bus.Plug(emulator::models::MakeKeyboard());
+  Pass();
+  bus.Plug(emulator::models::MakeLightBlockDevice());
+  Pass();
+  ASSERT_EQ(W().GetCurrentDevice(), Keyboard());
+
+  CControlUI edit;
+  edit.SetName(_T("keyset_keyboard_text_edit"));
+  TNotifyUI focus;
+  focus.sType = DUI_MSGTYPE_SETFOCUS;
+  focus.pSender = &edit;
+  W().Notify(focus);  // the key edit takes the focus: the capture hooks go in
+  W().ApplyKeyFunction();  // as every captured key ends
+  ASSERT_TRUE(CDeviceHook::KeyboardHooked());
+  ASSERT_EQ(W().IsDeviceSwitchingEnabled(), 0);
+
+  keyboard->Unplug();
+  Pass();
+  EXPECT_NE(W().GetCurrentDevice(), Keyboard());
+  EXPECT_FALSE(CDeviceHook::KeyboardHooked());
+  EXPECT_FALSE(CDeviceHook::MouseHooked());
+  EXPECT_EQ(W().IsDeviceSwitchingEnabled(), 1);
+  if (CDeviceHook::KeyboardHooked()) CDeviceHook::Instance()->Unhook();  // the backend goes with the test
 }
 
 TEST_F(DeviceTabs, AReceiverDeviceIsShownOnlyWhenItsLinkCheckReportsItOnline) {

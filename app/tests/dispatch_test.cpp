@@ -1,8 +1,11 @@
 // The main window's message switch on a real CMainWnd (headless, stepping clock).
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "app/data_folders.h"
 #include "app/tests/main_window_test_support.h"
+#include "pages/device_profile_ui.h"
 #include "platform/win/winsession.h"
 
 using namespace DuiLib;
@@ -238,6 +241,16 @@ TEST_F(DispatchTest, ShowMessageBringsTheHiddenWindowBack) {
   host.Send(UWM_SHOW_INSTANCE_MSG, 0, 1);
   EXPECT_TRUE(::IsWindowVisible(host.Handle()));
   EXPECT_TRUE(host.Window().GetPaintManager()->FindControl(_T("No_device_Link"))->IsVisible());
+}
+
+// The skin's element "DeviceProfile" is the profile bar, made by the window's builder callback
+// (names compared without regard to case).
+TEST_F(DispatchTest, TheBuilderMakesTheProfileBarFromItsElementName) {
+  MainWindowHost host;
+  for (LPCTSTR name : {_T("DeviceProfile"), _T("deviceprofile")}) {
+    std::unique_ptr<CControlUI> control(host.Window().CreateControl(name));
+    EXPECT_NE(dynamic_cast<CDeviceProfileUI*>(control.get()), nullptr);
+  }
 }
 
 TEST_F(DispatchTest, MainWindowHandleLivesWithTheWindow) {

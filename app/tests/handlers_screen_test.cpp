@@ -11,6 +11,8 @@
 
 #include "app/tests/main_window_test_support.h"
 #include "device_core/device_link.h"
+#include "device_core/json_access.h"
+#include "device_core/json_file.h"
 #include "device_core/keyboard_profile.h"
 #include "device_core/tests/device_test_host.h"
 #include "device_core/tests/device_test_link.h"
@@ -21,9 +23,11 @@
 #include "pages/device_option_ui.h"
 #include "pages/key_set_control_ui.h"
 #include "pages/screen_types.h"
+#include "pages/screen_view_control_ui.h"
 #include "pages/screen_wnd.h"
 #include "platform/dui/file_dialog.h"
 #include "platform/dui/list.h"
+#include "platform/win/wintrace.h"
 #include "tests/support/hid_support.h"
 
 using namespace DuiLib;
@@ -171,6 +175,42 @@ class ScreenHandlerTest : public ::testing::Test {
     return device->FirmwareAs<emulator::KeyboardFirmware>().ScreenMemory().size() / screen::kBlockUnit;
   }
   std::wstring FrameFolder() { return kb->GetUserDataFolder().str() + L"ScreenFamres"; }
+  ScreenWnd* Editor() { return kb->GetScreenState().canvas; }
+  // A stroke along one row of the editor, as the system sends the pointer to its window: pressed
+  // on the first cell, moved over the next ones, released on the last.
+  void Stroke(int row, int firstColumn, int lastColumn) {
+    DuiHost::Pump();  // painted: the editor knows its cell size
+    const HWND hwnd = Editor()->GetHWND();
+    const int size = Editor()->GetCellSize();
+    ASSERT_GT(size, 0);
+    auto at = [&](int column) {
+      return MAKELPARAM(static_cast<WORD>(column * size + size / 2), static_cast<WORD>(row * size + size / 2));
+    };
+    ::SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at(firstColumn));
+    for (int c = firstColumn + 1; c <= lastColumn; ++c) ::SendMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, at(c));
+    ::SendMessageW(hwnd, WM_LBUTTONUP, 0, at(lastColumn));
+    DuiHost::Pump();
+  }
+  // The white cells (the pen's colour, drawn over the black frame) of a grid of 8 x 4 (row stride
+  // kScreenMaxColumns), as row * 8 + column.
+  template <class Cells>
+  static std::vector<int> WhiteCells(const Cells& cells) {
+    std::vector<int> white;
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 8; ++c) {
+        const ScreenCell& cell = cells[static_cast<std::size_t>(r * kScreenMaxColumns + c)];
+        if (cell.red == 255 && cell.green == 255 && cell.blue == 255) white.push_back(r * 8 + c);
+      }
+    return white;
+  }
+  std::vector<int> FrameCells(int n) {
+    auto* view = dynamic_cast<CScreenViewControlUI*>(Pm().FindControl((L"frame_option_" + std::to_wstring(n)).c_str()));
+    return view != nullptr ? WhiteCells(view->m_cells) : std::vector<int>{-1};
+  }
+  std::vector<std::uint8_t> ScreenMemory() {
+    auto lock = device->Lock();
+    return device->FirmwareAs<emulator::KeyboardFirmware>().ScreenMemory();
+  }
 
   struct Box {
     std::wstring text;
@@ -370,18 +410,143 @@ TEST_F(ScreenHandlerTest, ImportAndExportButtonsAskTheirDialogAndReachTheKeyboar
 TEST_F(ScreenHandlerTest, ClearingAllFramesReplacesTheEditorWindow) {
   ASSERT_TRUE(Ready());
   FramesUpTo(3);
+  answers = {1};
+  Click(_T("save_all_frame_btn"));  // the file holds the three frames
+  ASSERT_EQ(JsonArraySize(JsonMember(ReadJsonFile(kb->GetUserDataFolder().str() + L"ScreenFrame.json"), "Frame")), 3u);
   const HWND before = kb->GetScreenState().canvas->GetHWND();
   g_screenFramesChanged = 1;
   Click(_T("clear_all_frame_btn"));
   EXPECT_FALSE(::IsWindow(before));
   ASSERT_NE(kb->GetScreenState().canvas, nullptr);
   EXPECT_TRUE(::IsWindow(kb->GetScreenState().canvas->GetHWND()));
+  EXPECT_EQ(JsonArraySize(JsonMember(ReadJsonFile(kb->GetUserDataFolder().str() + L"ScreenFrame.json"), "Frame")), 0u)
+      << "the saved frames are cleared too";
   EXPECT_EQ(kb->GetScreenState().frameCount, 1);
   EXPECT_EQ(g_screenFramesChanged, 0);
   // Leaving the screen page closes the fresh editor too.
   answers = {1};
   Select(_T("deng_Op_tab"));
   EXPECT_EQ(kb->GetScreenState().canvas, nullptr);
+}
+
+// What the user draws in the editor is the frame's: a stroke enables undo, is stored in the current
+// frame (which the upload sends and saves), undo takes it back out, and a frame switch keeps it.
+TEST_F(ScreenHandlerTest, AStrokeInTheEditorIsTheFramesForUndoUploadSaveAndFrameSwitch) {
+  ASSERT_TRUE(Ready());
+  CControlUI* undo = Pm().FindControl(_T("screen_undo_btn"));
+  ASSERT_NE(undo, nullptr);
+  EXPECT_FALSE(undo->IsEnabled()) << "nothing to undo in a fresh editor";
+  const std::vector<int> stroke = {9, 10, 11};  // row 1, columns 1 to 3
+  Stroke(1, 1, 3);
+  EXPECT_EQ(WhiteCells(Editor()->m_cells), stroke);
+  EXPECT_TRUE(undo->IsEnabled());
+  EXPECT_EQ(FrameCells(0), stroke) << "the stroke is stored in the current frame";
+
+  Click(_T("screen_undo_btn"));
+  EXPECT_EQ(WhiteCells(Editor()->m_cells), std::vector<int>{});
+  EXPECT_EQ(FrameCells(0), std::vector<int>{}) << "undone in the frame too";
+
+  Stroke(1, 1, 3);
+  {
+    device_test::SleepReleaser release(10, 50);
+    Click(_T("uploading_frame_btn"));
+  }
+  EXPECT_TRUE(boxes.empty());
+  // The black frame with the white stroke, RGB565 high byte first.
+  std::vector<std::uint8_t> expected(screen::BlockSize(8, 4), screen::kPadByte);
+  std::fill(expected.begin(), expected.begin() + 8 * 4 * 2, 0x00);
+  for (int cell : stroke) expected[2 * cell] = expected[2 * cell + 1] = 0xFF;
+  EXPECT_EQ(ScreenMemory(), expected);
+  screen::Picture saved;
+  ASSERT_TRUE(screen::ReadPicture(platform::ToUtf8(FrameFolder() + L"/0.bmp"), 8, 4, false, saved));
+  for (int cell = 0; cell < 8 * 4; ++cell) {
+    const bool white = std::find(stroke.begin(), stroke.end(), cell) != stroke.end();
+    EXPECT_EQ(saved.bgr[3 * cell] == 255, white) << "saved frame, cell " << cell;
+  }
+
+  ASSERT_EQ(kb->AddScreenFrame(), 0);
+  Select(_T("frame_option_1"));
+  EXPECT_EQ(WhiteCells(Editor()->m_cells), std::vector<int>{}) << "the new frame is empty";
+  Select(_T("frame_option_0"));
+  EXPECT_EQ(WhiteCells(Editor()->m_cells), stroke) << "back on frame 0: the stroke is still there";
+  EXPECT_EQ(FrameCells(0), stroke);
+}
+
+// The editor's window closed from its title bar comes back at the next click on the screen tab,
+// showing the frame with its strokes; those strokes still count as unsaved when leaving the page.
+TEST_F(ScreenHandlerTest, AnEditorClosedFromItsTitleBarComesBackAtTheNextClick) {
+  ASSERT_TRUE(Ready());
+  Stroke(2, 0, 2);
+  const HWND closed = Editor()->GetHWND();
+  ::SendMessageW(closed, WM_SYSCOMMAND, SC_CLOSE, 0);
+  DuiHost::Pump();
+  ASSERT_FALSE(::IsWindow(closed));
+
+  Click(_T("screen_Op_tab"));  // the page is shown already: only the click comes
+  ASSERT_TRUE(kb->HasScreenWnd());
+  EXPECT_TRUE(::IsWindowVisible(Editor()->GetHWND()));
+  EXPECT_EQ(WhiteCells(Editor()->m_cells), (std::vector<int>{16, 17, 18}));
+  // A stroke in the fresh window is stored as before.
+  Stroke(3, 5, 5);
+  EXPECT_EQ(FrameCells(0), (std::vector<int>{16, 17, 18, 29}));
+
+  answers = {0};
+  Select(_T("deng_Op_tab"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, L"message_text_33");
+  EXPECT_TRUE(kb->HasScreenWnd()) << "cancelled: the screen page stays";
+}
+
+// The editors move with the main window (its moves, and its restore, which centres it) and go
+// when the program ends.
+TEST_F(ScreenHandlerTest, TheEditorFollowsTheMainWindowAndGoesAtTheEnd) {
+  ASSERT_TRUE(Ready());
+  auto offset = [&] {
+    DuiHost::Pump();
+    RECT main{}, editor{};
+    ::GetWindowRect(host->Handle(), &main);
+    ::GetWindowRect(Editor()->GetHWND(), &editor);
+    return POINT{editor.left - main.left, editor.top - main.top};
+  };
+  ::SetWindowPos(host->Handle(), nullptr, 20, 10, 1000, 640, SWP_NOZORDER);
+  const POINT placed = offset();
+  ::SetWindowPos(host->Handle(), nullptr, 60, 40, 1000, 640, SWP_NOZORDER);
+  EXPECT_EQ(offset().x, placed.x);
+  EXPECT_EQ(offset().y, placed.y);
+  host->Window().RestoreWindow();
+  RECT main{};
+  ::GetWindowRect(host->Handle(), &main);
+  ASSERT_NE(main.left, 60) << "restored: centred";
+  EXPECT_EQ(offset().x, placed.x);
+  EXPECT_EQ(offset().y, placed.y);
+
+  const HWND editor = Editor()->GetHWND();
+  host->Window().DestroyScreenEditors();
+  EXPECT_EQ(kb->GetScreenState().canvas, nullptr);
+  EXPECT_FALSE(::IsWindow(editor));
+}
+
+// Every 30 s the current keyboard's clock is synchronised, except while a screen upload holds
+// its link.
+TEST_F(ScreenHandlerTest, TheKeepAliveSyncsTheClockExceptDuringAnUpload) {
+  ASSERT_TRUE(Ready());
+  platform::TraceCapture trace;
+  auto syncs = [&] {
+    const std::vector<std::wstring> lines = trace.Lines();
+    return std::count(lines.begin(), lines.end(), std::wstring(L"keyboard: clock sync\n"));
+  };
+  host->Send(UWM_START_KEEPALIVE);
+  env.Advance(30000);
+  DuiHost::Pump();
+  EXPECT_EQ(syncs(), 1);
+  kb->SetUploading(1);
+  env.Advance(30000);
+  DuiHost::Pump();
+  EXPECT_EQ(syncs(), 1) << "not during an upload";
+  kb->SetUploading(0);
+  env.Advance(30000);
+  DuiHost::Pump();
+  EXPECT_EQ(syncs(), 2);
 }
 
 TEST_F(ScreenHandlerTest, PictureKeysUpTo125SelectTheKeyAndApplyItsFunction) {
