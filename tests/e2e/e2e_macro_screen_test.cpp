@@ -7,6 +7,8 @@
 //   pixels, the video's against the frame files); then an upload whose chunk the keyboard refuses
 //   shows the upload error and every frame file is still there, unchanged.
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -19,6 +21,9 @@
 #include "devices/screen_media.h"
 #include "emulator/keyboard_firmware.h"
 #include "pages/screen_view_control_ui.h"
+#include "pages/screen_wnd.h"
+#include "platform/dui/sdl/sdl_backend.h"
+#include "platform/dui/sdl/tests/sdl_input.h"
 #include "platform/dui/file_dialog.h"
 #include "platform/dui/list.h"
 #include "platform/win/winshell.h"
@@ -271,6 +276,163 @@ TEST_F(ScreenScenario, APictureAndAVideoReachTheScreenMemoryAndAFailedChunkLoses
     EXPECT_EQ(after.at(name), bytes) << name << " changed";
   }
   EXPECT_EQ(JsonArraySize(JsonMember(ReadJsonFile(user + L"ScreenFrame.json"), "Frame")), 4u);
+}
+
+// --- Drawing in the screen editor.
+
+class DrawingScenario : public ScreenScenario {
+ protected:
+  ScreenWnd* Editor() { return m_kb != nullptr ? m_kb->GetScreenState().canvas : nullptr; }
+  // The keyboard's page on its screen tab with the editor open and painted.
+  bool OpenScreenPage() {
+    m_kb = dynamic_cast<COstrelKeyboardDevice*>(OpenPage(kKeyboard));
+    if (m_kb == nullptr) return false;
+    // The tab shows at the attach; the keyboard reads its screen size at its first link check.
+    if (!PumpUntil([&] { return m_kb->GetScreenWidth() != 0; })) {
+      ADD_FAILURE() << "the keyboard's screen size was not read";
+      return false;
+    }
+    if (!Click(FindIn(m_kb, L"screen_Op_tab"))) return false;
+    const bool open = PumpUntil([&] { return m_kb->HasScreenWnd() && Editor()->GetCellSize() > 0; });
+    EXPECT_TRUE(open) << "the editor window opened and painted";
+    return open;
+  }
+  // A stroke along a row with the pointer, as the system sends it to the editor's window.
+  void Stroke(int row, int firstColumn, int lastColumn) {
+    const HWND hwnd = Editor()->GetHWND();
+    const int size = Editor()->GetCellSize();
+    auto at = [&](int column) { return POINT{column * size + size / 2, row * size + size / 2}; };
+    using namespace platform::dui::testing;
+    ASSERT_TRUE(InjectPointerMove(Backend(), hwnd, at(firstColumn)));
+    InjectLeftButton(Backend(), hwnd, at(firstColumn), true);
+    for (int c = firstColumn + 1; c <= lastColumn; ++c) InjectPointerMove(Backend(), hwnd, at(c));
+    InjectLeftButton(Backend(), hwnd, at(lastColumn), false);
+    PumpFor(50);
+  }
+  static bool White(const ScreenCell& c) { return c.red == 255 && c.green == 255 && c.blue == 255; }
+  // Whether every cell of the row's columns is white in the cells (row stride kScreenMaxColumns).
+  template <class Cells>
+  static bool WhiteRun(const Cells& cells, int row, int first, int last) {
+    for (int c = first; c <= last; ++c)
+      if (!White(cells[static_cast<std::size_t>(row * kScreenMaxColumns + c)])) return false;
+    return true;
+  }
+  // The cells of the screen's grid whose colour differs between a and b.
+  template <class A, class B>
+  static int ColourChanges(const A& a, const B& b) {
+    int n = 0;
+    for (int r = 0; r < kScreenHeight; ++r)
+      for (int c = 0; c < kScreenWidth; ++c) {
+        const ScreenCell& x = a[static_cast<std::size_t>(r * kScreenMaxColumns + c)];
+        const ScreenCell& y = b[static_cast<std::size_t>(r * kScreenMaxColumns + c)];
+        n += x.red != y.red || x.green != y.green || x.blue != y.blue;
+      }
+    return n;
+  }
+  CScreenViewControlUI* Frame(int n) {
+    return FindInAs<CScreenViewControlUI>(m_kb, (L"frame_option_" + std::to_wstring(n)).c_str());
+  }
+  void SnapEditor(const std::string& label) {
+    const std::string file = Scratch() + "editor-" + std::to_string(m_editorSnaps++) + ".png";
+    if (Editor() != nullptr && Backend().WriteScreenshot(Editor()->GetHWND(), file))
+      std::printf("[e2e] the editor, %s: %s\n", label.c_str(), file.c_str());
+  }
+  RECT EditorRect() {
+    RECT rc{};
+    ::GetWindowRect(Editor()->GetHWND(), &rc);
+    return rc;
+  }
+
+  COstrelKeyboardDevice* m_kb = nullptr;
+  int m_editorSnaps = 0;
+};
+
+// A stroke drawn with the pointer in the editor: undo can take it back; drawn again, it reaches
+// the keyboard's screen memory with the current frame, stays in its frame across a frame switch,
+// and is there after a restart. The editor follows the main window, and closed from its title
+// bar it comes back with one click.
+TEST_F(DrawingScenario, AStrokeReachesTheScreenAndStaysWithItsFrame) {
+  PlugScreenKeyboard();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(OpenScreenPage());
+  CControlUI* undo = FindIn(m_kb, L"screen_undo_btn");
+  ASSERT_NE(undo, nullptr);
+  EXPECT_FALSE(undo->IsEnabled()) << "nothing to undo yet";
+  const std::array<ScreenCell, kScreenCellCount> before = Frame(0)->m_cells;
+  ASSERT_FALSE(WhiteRun(before, 10, 10, 30)) << "the default frame is not white where the strokes go";
+  ASSERT_FALSE(WhiteRun(before, 30, 40, 60));
+
+  Stroke(10, 10, 30);
+  EXPECT_TRUE(PumpUntil([&] { return WhiteRun(Frame(0)->m_cells, 10, 10, 30); })) << "the stroke is in the frame";
+  EXPECT_TRUE(undo->IsEnabled());
+  Snap("stroke drawn");
+  SnapEditor("stroke drawn");
+  ASSERT_TRUE(Click(undo));
+  EXPECT_EQ(ColourChanges(Frame(0)->m_cells, before), 0) << "undone: the frame as it was";
+  EXPECT_EQ(ColourChanges(Editor()->m_cells, before), 0);
+
+  Stroke(30, 40, 60);
+  ASSERT_TRUE(PumpUntil([&] { return WhiteRun(Frame(0)->m_cells, 30, 40, 60); }));
+  ASSERT_TRUE(Click(FindIn(m_kb, L"uploading_option")));
+  {
+    BoxAnswers boxes;
+    ASSERT_TRUE(Click(FindIn(m_kb, L"uploading_frame_btn")));
+    EXPECT_TRUE(boxes.Texts().empty()) << "no message: " << platform::ToUtf8(boxes.Texts().front());
+  }
+  // The frame as it was with the stroke's cells white, RGB565 high byte first.
+  screen::Picture expected = screen::PictureOfCells(before.data(), kScreenWidth, kScreenHeight);
+  for (int c = 40; c <= 60; ++c)
+    for (int k = 0; k < 3; ++k) expected.bgr[static_cast<std::size_t>(3 * (30 * kScreenWidth + c) + k)] = 255;
+  const std::vector<std::uint8_t> memory = ScreenMemory();
+  EXPECT_EQ(memory, BlockOf(expected)) << "the current frame with the stroke in the keyboard's screen memory";
+  EXPECT_EQ(memory[2 * (30 * kScreenWidth + 50)], 0xFF);
+  EXPECT_EQ(memory[2 * (30 * kScreenWidth + 50) + 1], 0xFF);
+
+  // Another frame and back: the stroke stays.
+  ASSERT_TRUE(Click(FindIn(m_kb, L"frame_option")));
+  ASSERT_TRUE(Click(FindIn(m_kb, L"add_frame_btn")));
+  ASSERT_NE(Frame(1), nullptr);
+  ASSERT_TRUE(Click(Frame(1)));
+  EXPECT_FALSE(WhiteRun(Editor()->m_cells, 30, 40, 60)) << "frame 1 in the editor";
+  ASSERT_TRUE(Click(Frame(0)));
+  EXPECT_TRUE(WhiteRun(Editor()->m_cells, 30, 40, 60)) << "frame 0 again, with its stroke";
+  Snap("back on frame 0");
+  SnapEditor("back on frame 0");
+
+  // The user drags the main window: the editor moves with it.
+  RECT main{};
+  ::GetWindowRect(Handle(), &main);
+  const RECT placed = EditorRect();
+  ASSERT_TRUE(platform::dui::testing::MoveAsTheSystem(Backend(), Handle(), POINT{main.left + 60, main.top + 40}));
+  EXPECT_TRUE(PumpUntil([&] {
+    const RECT now = EditorRect();
+    return now.left == placed.left + 60 && now.top == placed.top + 40;
+  })) << "the editor at (" << EditorRect().left << ", " << EditorRect().top << "), was (" << placed.left << ", "
+      << placed.top << ")";
+
+  // Closed from its title bar, back with one click on the screen tab.
+  const HWND closed = Editor()->GetHWND();
+  ASSERT_TRUE(platform::dui::testing::InjectCloseRequest(Backend(), closed));
+  ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(closed); })) << "the editor closed";
+  ASSERT_TRUE(Click(FindIn(m_kb, L"screen_Op_tab")));
+  ASSERT_TRUE(PumpUntil([&] { return m_kb->HasScreenWnd() && Editor()->GetCellSize() > 0; })) << "the editor is back";
+  EXPECT_TRUE(::IsWindowVisible(Editor()->GetHWND()));
+  EXPECT_TRUE(WhiteRun(Editor()->m_cells, 30, 40, 60));
+  SnapEditor("reopened");
+
+  // The program ends and starts again: the frame shows the stroke (the upload saved it).
+  Stop();
+  isFirst = 0;
+  g_screenPageShown = 0;
+  g_screenFramesChanged = 0;
+  ScreenUndoIndex = 0;
+  ASSERT_TRUE(OpenScreenPage());
+  ASSERT_NE(Frame(0), nullptr);
+  EXPECT_TRUE(WhiteRun(Frame(0)->m_cells, 30, 40, 60)) << "the frame after the restart";
+  EXPECT_TRUE(WhiteRun(Editor()->m_cells, 30, 40, 60)) << "the editor after the restart";
+  EXPECT_FALSE(WhiteRun(Editor()->m_cells, 10, 10, 30)) << "the undone stroke stays undone";
+  Snap("after the restart");
+  SnapEditor("after the restart");
 }
 
 }  // namespace

@@ -50,4 +50,41 @@ bool InjectLeftClick(CSdlWindowBackend& backend, HWND hwnd, POINT pt) {
   return true;
 }
 
+bool InjectLeftButton(CSdlWindowBackend& backend, HWND hwnd, POINT pt, bool down) {
+  Uint32 id = 0;
+  if (!WindowId(backend, hwnd, &id)) return false;
+  Button(backend, id, pt, down);
+  return true;
+}
+
+namespace {
+
+void WindowEvent(CSdlWindowBackend& backend, Uint32 id, Uint8 event, int data1, int data2) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = id;
+  e.window.event = event;
+  e.window.data1 = data1;
+  e.window.data2 = data2;
+  backend.InjectEvent(e);
+}
+
+}  // namespace
+
+bool MoveAsTheSystem(CSdlWindowBackend& backend, HWND hwnd, POINT pt) {
+  Uint32 id = 0;
+  if (!WindowId(backend, hwnd, &id)) return false;
+  SDL_SetWindowPosition(backend.Find(hwnd)->window, pt.x, pt.y);
+  // The system's report, which SDL may also give by itself (the second finds no change).
+  WindowEvent(backend, id, SDL_WINDOWEVENT_MOVED, pt.x, pt.y);
+  return true;
+}
+
+bool InjectCloseRequest(CSdlWindowBackend& backend, HWND hwnd) {
+  Uint32 id = 0;
+  if (!WindowId(backend, hwnd, &id)) return false;
+  WindowEvent(backend, id, SDL_WINDOWEVENT_CLOSE, 0, 0);
+  return true;
+}
+
 }  // namespace platform::dui::testing

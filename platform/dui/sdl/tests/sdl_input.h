@@ -12,5 +12,12 @@ namespace platform::dui::testing {
 bool InjectPointerMove(CSdlWindowBackend& backend, HWND hwnd, POINT pt);
 // A left click at pt: the pointer moves there, the button is pressed and released.
 bool InjectLeftClick(CSdlWindowBackend& backend, HWND hwnd, POINT pt);
+// The left button pressed (down) or released at pt, without a move.
+bool InjectLeftButton(CSdlWindowBackend& backend, HWND hwnd, POINT pt, bool down);
+// The window moved to pt (screen coordinates) as a window manager moves it: the native window is
+// placed there and the move reported as the system reports it.
+bool MoveAsTheSystem(CSdlWindowBackend& backend, HWND hwnd, POINT pt);
+// The window manager's close request (the close button of the window's title bar).
+bool InjectCloseRequest(CSdlWindowBackend& backend, HWND hwnd);
 
 }  // namespace platform::dui::testing
