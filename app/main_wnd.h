@@ -333,9 +333,9 @@ class CMainWnd : public DuiLib::WindowImplBase, public SkinChangedReceiver {
   HWND ProgressWindowHandle();
   void CloseMessageBoxes();
   bool IsMacroFixedTimeChecked(COstrelUSBDevice* device);
-  // The applied language reaches the devices: the current keyboard's key-light picture and
-  // layout number (the language index; with writeSettings its settings are written), then the
-  // key captions of every keyboard and the key list of every mouse.
+  // The applied language reaches the devices: the keyboards' key-light layout number (the
+  // language index), the current keyboard's key-light picture (with writeSettings its settings
+  // are written), then the key captions of every keyboard and the key list of every mouse.
   void ApplyLanguageToDevices(int index, bool writeSettings);
 
   // --- Profile commands, dialogs, key and macro commands (main_wnd_commands_*.cpp). Each takes

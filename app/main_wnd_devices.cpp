@@ -678,10 +678,12 @@ void CMainWnd::HideDeviceTab(int index) {
   const bool wasCurrent = tab->IsShown() && tab->IsDeviceSelected();
   if (wasCurrent) {
     CloseSubWindows();
-    // A key capture or a macro recording holds device switching off: the hooks go (a recording
-    // ends) and switching comes back before the device's tab goes.
+    // The hooks serve the page of the device that goes (its key edit from the edit's focus on,
+    // or a recording): they go with it, whether or not a key was captured yet.
+    ::SendMessageW(m_hWnd, UWM_HOOK_SWITCH, 0, 0);
+    // A key capture or a recording holds device switching off: a recording ends and switching
+    // comes back.
     if (!IsDeviceSwitchingEnabled()) {
-      ::SendMessageW(m_hWnd, UWM_HOOK_SWITCH, 0, 0);
       if (m_macroRecording) StopMacroRecording();
       EnableDeviceSwitching(1, 1);
     }

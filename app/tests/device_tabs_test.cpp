@@ -270,33 +270,39 @@ TEST_F(DeviceTabs, HidingTheLastShownTabShowsNoDeviceClosesSubWindowsAndStopsARe
   ::DestroyWindow(settings);
 }
 
-// The current keyboard pulled out while its key edit captures keys (hooks installed, switching
-// off after the first captured key): the hooks go and switching is on again.
+// The current keyboard pulled out while its key edit captures keys (hooks installed at the edit's
+// focus; switching off from the first captured key on): the hooks go and switching is on again.
 TEST_F(DeviceTabs, UnpluggingTheCurrentDeviceDuringKeyCaptureRemovesTheHooks) {
   test_support::InjectedInput input;  // the hooks' desktop while the test lives
-  auto keyboard = bus.Plug(emulator::models::MakeKeyboard());
-  Pass();
-  bus.Plug(emulator::models::MakeLightBlockDevice());
-  Pass();
-  ASSERT_EQ(W().GetCurrentDevice(), Keyboard());
+  for (bool keyCaptured : {false, true}) {
+    SCOPED_TRACE(keyCaptured ? "after a captured key" : "the edit focused only");
+    auto keyboard = bus.Plug(emulator::models::MakeKeyboard());
+    Pass();
+    auto pad = bus.Plug(emulator::models::MakeLightBlockDevice());
+    Pass();
+    W().ShowDeviceTab(1, true, true);
+    ASSERT_EQ(W().GetCurrentDevice(), Keyboard());
 
-  CControlUI edit;
-  edit.SetName(_T("keyset_keyboard_text_edit"));
-  TNotifyUI focus;
-  focus.sType = DUI_MSGTYPE_SETFOCUS;
-  focus.pSender = &edit;
-  W().Notify(focus);  // the key edit takes the focus: the capture hooks go in
-  W().ApplyKeyFunction();  // as every captured key ends
-  ASSERT_TRUE(CDeviceHook::KeyboardHooked());
-  ASSERT_EQ(W().IsDeviceSwitchingEnabled(), 0);
+    CControlUI edit;
+    edit.SetName(_T("keyset_keyboard_text_edit"));
+    TNotifyUI focus;
+    focus.sType = DUI_MSGTYPE_SETFOCUS;
+    focus.pSender = &edit;
+    W().Notify(focus);  // the key edit takes the focus: the capture hooks go in
+    if (keyCaptured) W().ApplyKeyFunction();  // as every captured key ends
+    ASSERT_TRUE(CDeviceHook::KeyboardHooked());
+    ASSERT_EQ(W().IsDeviceSwitchingEnabled(), keyCaptured ? 0 : 1);
 
-  keyboard->Unplug();
-  Pass();
-  EXPECT_NE(W().GetCurrentDevice(), Keyboard());
-  EXPECT_FALSE(CDeviceHook::KeyboardHooked());
-  EXPECT_FALSE(CDeviceHook::MouseHooked());
-  EXPECT_EQ(W().IsDeviceSwitchingEnabled(), 1);
-  if (CDeviceHook::KeyboardHooked()) CDeviceHook::Instance()->Unhook();  // the backend goes with the test
+    keyboard->Unplug();
+    Pass();
+    EXPECT_NE(W().GetCurrentDevice(), Keyboard());
+    EXPECT_FALSE(CDeviceHook::KeyboardHooked());
+    EXPECT_FALSE(CDeviceHook::MouseHooked());
+    EXPECT_EQ(W().IsDeviceSwitchingEnabled(), 1);
+    if (CDeviceHook::KeyboardHooked()) CDeviceHook::Instance()->Unhook();  // the backend goes with the test
+    pad->Unplug();
+    Pass();
+  }
 }
 
 TEST_F(DeviceTabs, AReceiverDeviceIsShownOnlyWhenItsLinkCheckReportsItOnline) {
