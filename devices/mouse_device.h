@@ -208,6 +208,9 @@ class COstrelMouseDevice : public COstrelUSBDevice {
     return dynamic_cast<T*>(Control(prefix, n));
   }
   DuiLib::CDuiString Translate(LPCTSTR languageKey);
+  // Whether stage is enabled in the loaded profile; a stage the profile does not hold, as the page
+  // shows it.
+  bool IsStageOn(int stage);
   DuiLib::CDuiString MacroConfigPath();
   int MacroCount();
   void InputThreadBody(int kind, const CDeviceWorker::StopToken& stop);

@@ -36,21 +36,26 @@ CDuiString COstrelMouseDevice::Translate(LPCTSTR languageKey) {
 
 // --- DPI stages.
 
+bool COstrelMouseDevice::IsStageOn(int stage) {
+  if (stage >= 0 && stage < static_cast<int>(m_dpiStages.size()))
+    return m_dpiStages[static_cast<std::size_t>(stage)].StageActive != 0;
+  return IsDpiStageEnabled(stage);
+}
+
+// Which stage is the last enabled one is decided on the profile's stage flags (the page may still
+// show the previous profile while a refresh walks the stages); a stage the profile does not hold
+// counts as its check shows.
 void COstrelMouseDevice::SetDpiStageEnabled(int stage, bool enabled) {
   CControlUI* row = Control(L"DPI_layout_", stage);
   auto* check = ControlAs<COptionUI>(L"DPI_enable_check_", stage);
   if (row == nullptr || check == nullptr) return;
-  if (!enabled && check->IsSelected()) {
-    bool another = false;
-    for (int i = 0; i < mouse::kStageCount; ++i) {
-      auto* other = i == stage ? nullptr : ControlAs<COptionUI>(L"DPI_enable_check_", i);
-      another = another || (other != nullptr && other->IsSelected());
-    }
+  int othersOn = 0;
+  for (int i = 0; i < mouse::kStageCount; ++i)
+    if (i != stage && IsStageOn(i)) ++othersOn;
+  if (!enabled && check->IsSelected() && othersOn == 0) {
     // The last enabled stage stays enabled, its check locked.
-    if (!another) {
-      check->SetEnabled(false);
-      return;
-    }
+    check->SetEnabled(false);
+    return;
   }
   row->SetEnabled(enabled);
   check->Selected(enabled, false);
@@ -63,16 +68,11 @@ void COstrelMouseDevice::SetDpiStageEnabled(int stage, bool enabled) {
     }
     return;
   }
-  int selected = 0;
-  COptionUI* last = nullptr;
+  if (othersOn != 1) return;
   for (int i = 0; i < mouse::kStageCount; ++i) {
-    auto* other = ControlAs<COptionUI>(L"DPI_enable_check_", i);
-    if (other != nullptr && other->IsSelected()) {
-      ++selected;
-      last = other;
-    }
+    if (i == stage || !IsStageOn(i)) continue;
+    if (auto* last = ControlAs<COptionUI>(L"DPI_enable_check_", i)) last->SetEnabled(false);
   }
-  if (selected == 1) last->SetEnabled(false);
 }
 
 bool COstrelMouseDevice::IsDpiStageEnabled(int stage) {

@@ -199,19 +199,20 @@ CDuiString CMacroControlUI::AddMacroNamed(const CDuiString& path) {
   CListUI* list = ListWithRoom(NameList(), PageWindow());
   if (list == nullptr) return CDuiString();
   const std::wstring base = GetFileBaseName(path.str());
-  long long suffix = 0;
+  // The suffix as decimal digits (empty for 0): a row's number may be longer than any integer.
+  std::wstring suffix;
   for (int i = 0; i < list->GetCount(); ++i) {
     CListTextElementUI* row = NameRow(list, i);
     if (row == nullptr) continue;
     const std::wstring text = row->GetText(0);
     if (text.compare(0, base.size(), base) != 0) continue;
     // The number after the separator that follows the name; the last such row decides.
-    const std::int64_t number =
-        text.size() > base.size() + 1 ? macro_file::ParseDecimal(std::wstring_view(text).substr(base.size() + 1)) : 0;
-    suffix = number > 0 ? number : suffix + 1;
+    std::wstring number;
+    if (text.size() > base.size() + 1) number = macro_file::PositiveDecimalDigits(std::wstring_view(text).substr(base.size() + 1));
+    suffix = !number.empty() ? number : macro_file::NextDecimal(suffix);
   }
   CDuiString name(base.c_str());
-  if (suffix != 0) name = CDuiString((base + L"_" + std::to_wstring(suffix + 1)).c_str());
+  if (!suffix.empty()) name = CDuiString((base + L"_" + macro_file::NextDecimal(suffix)).c_str());
   return AddMacroRow(name);
 }
 

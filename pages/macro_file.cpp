@@ -83,6 +83,27 @@ int AppendMacroInfo(Json::Value& config, const std::string& name, const std::str
 std::int64_t ParseDecimal(std::wstring_view text) { return ParseDecimalText(text); }
 std::int64_t ParseDecimal(std::string_view text) { return ParseDecimalText(text); }
 
+std::wstring PositiveDecimalDigits(std::wstring_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i]))) ++i;
+  if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) {
+    if (text[i] == L'-') return std::wstring();  // below 0, or 0
+    ++i;
+  }
+  while (i < text.size() && text[i] == L'0') ++i;
+  std::size_t end = i;
+  while (end < text.size() && text[end] >= L'0' && text[end] <= L'9') ++end;
+  return std::wstring(text.substr(i, end - i));
+}
+
+std::wstring NextDecimal(std::wstring digits) {
+  std::size_t i = digits.size();
+  while (i > 0 && digits[i - 1] == L'9') digits[--i] = L'0';
+  if (i == 0) return L"1" + digits;
+  ++digits[i - 1];
+  return digits;
+}
+
 int ShownDelay(const Json::Value& delay) {
   const std::int64_t value = ParseDecimal(JsonText(delay));
   if (value < 0 || value >= kMaxDelay) return kMaxDelay;

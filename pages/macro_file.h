@@ -65,6 +65,11 @@ int AppendMacroInfo(Json::Value& config, const std::string& name, const std::str
 // decimal digits up to the first other character (none: 0); saturates at the 64-bit range.
 std::int64_t ParseDecimal(std::wstring_view text);
 std::int64_t ParseDecimal(std::string_view text);
+// The digits of text's leading number by the decimal rule, without leading zeros, when that
+// number is above 0; empty otherwise. Any number of digits.
+std::wstring PositiveDecimalDigits(std::wstring_view text);
+// The decimal digits of a number (empty for 0) plus one, of any length.
+std::wstring NextDecimal(std::wstring digits);
 
 // The delay the page shows for an event's "Delay" (any JSON value, read through its text form):
 // a value outside 0..65535 (a negative one included) shows as 65535, one of 10 or less as 10.

@@ -117,6 +117,37 @@ TEST(MouseDpiRows, TheLastEnabledStageIsNeverDisabled) {
   EXPECT_TRUE(rig.Host().FindAs<DuiLib::COptionUI>(L"DPI_select_check_2")->IsSelected());
 }
 
+// A refresh shows the loaded profile's stages whatever the page showed before: the previous
+// profile's lone enabled stage does not stay enabled because its check was the last one selected.
+TEST(MouseDpiRows, ARefreshShowsTheProfilesStagesNotThePreviousPage) {
+  MouseRig rig(emulator::StandardMouse(), false);
+  ASSERT_TRUE(rig.Ready());
+  COstrelMouseDevice& m = *rig.mouse;
+  auto check = [&](int i) { return rig.Host().FindAs<DuiLib::COptionUI>((L"DPI_enable_check_" + std::to_wstring(i)).c_str()); };
+  auto row = [&](int i) { return rig.Host().Find((L"DPI_layout_" + std::to_wstring(i)).c_str()); };
+  auto stages = [](std::initializer_list<int> active) {
+    std::vector<DpiStage> list(3);
+    std::size_t i = 0;
+    for (int on : active) list[i++].StageActive = static_cast<BYTE>(on);
+    return list;
+  };
+  m.SetDpiStages(stages({1, 0, 0}));
+  m.RefreshPage(1);
+  ASSERT_TRUE(m.IsDpiStageEnabled(0));
+  ASSERT_FALSE(check(0)->IsEnabled()) << "profile A: stage 0 alone, locked";
+
+  m.SelectDpiStage(1);
+  m.SetDpiStages(stages({0, 1, 1}));
+  m.RefreshPage(1);
+  EXPECT_FALSE(m.IsDpiStageEnabled(0)) << "profile B has stage 0 off";
+  EXPECT_FALSE(row(0)->IsEnabled());
+  for (int i : {1, 2}) {
+    EXPECT_TRUE(m.IsDpiStageEnabled(i)) << i;
+    EXPECT_TRUE(row(i)->IsEnabled()) << i;
+  }
+  EXPECT_TRUE(check(2)->IsEnabled()) << "two stages on: neither is locked (stage 1 is the current one)";
+}
+
 KeyListEntry Entry(int index, BYTE type, BYTE p1, BYTE p2) {
   return KeyListEntry{static_cast<WORD>(index), type, p1, p2, static_cast<WORD>(index), 0x10, 1, 0};
 }

@@ -44,6 +44,11 @@ TEST_F(MacroPage, NewNamesTakeTheLowestFreeNumberAndImportsTheFileName) {
       {{"abcdef"}, L"/in/abc.mac", L"abc_2"},
       {{"abc_3", "abc_2"}, L"/in/abc.mac", L"abc_3"},  // the last row decides: a name may repeat
       {{"ABC"}, L"/in/abc.mac", L"abc"},                // the file name counts letter case
+      // Numbers of any length go on by one, without wrapping into the negative.
+      {{"abc_9223372036854775807"}, L"/in/abc.mac", L"abc_9223372036854775808"},
+      {{"abc_99999999999999999999"}, L"/in/abc.mac", L"abc_100000000000000000000"},
+      {{"abc_0041x"}, L"/in/abc.mac", L"abc_42"},  // the decimal rule: leading zeros, up to a non-digit
+      {{"abc_-5"}, L"/in/abc.mac", L"abc_2"},      // not above 0: counted as a row
   };
   for (const Case& c : cases) {
     WriteNames(c.rows);
