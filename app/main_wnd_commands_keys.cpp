@@ -17,6 +17,7 @@
 #include "pages/key_set_control_ui.h"
 #include "pages/key_tables.h"
 #include "pages/macro_control_ui.h"
+#include "pages/msg_wnd.h"
 #include "pages/shoot_control_ui.h"
 
 using namespace DuiLib;
@@ -502,6 +503,7 @@ void CMainWnd::RenameMacro() {
     else if (result == _T("message_text_5")) box = _T("message_text_5");
     else if (result == _T("message_text_5_2")) box = _T("message_text_5_2");
     else if (result == _T("message_text_5_3")) box = _T("message_text_5_3");
+    else if (result == kRenameNotStored) box = kRenameNotStored;
     if (box == nullptr) return;
     ShowBox(box, 0);
     page->RestoreMacroNameEdit();

@@ -134,6 +134,9 @@ void CMainWnd::RenameProfile() {
       case 3:
         refusal = L"message_text_5_3";
         break;
+      case 4:  // the name could not be stored
+        refusal = kRenameNotStored;
+        break;
       default:
         break;
     }

@@ -212,6 +212,10 @@ bool CDeviceProfileUI::StoreList(const Json::Value& list) {
   // The bar's copy follows the combo even when the file cannot be written: the next change
   // writes it whole.
   m_ProfileListDoc = list;
+  if (m_bListFileHeld) {
+    Trace(L"ProfileList.ini is damaged and could not be kept aside; it is not written: " + ListPath() + L"\n");
+    return false;
+  }
   return WriteJsonFile(ListPath(), list) == 0;
 }
 
@@ -230,10 +234,10 @@ void CDeviceProfileUI::LoadProfiles() {
   Json::Value list = ReadJsonFile(ListPath());
   bool writeBack = false;
   if (JsonArraySize(EntriesOf(list)) == 0) {
-    // A file that holds something but no list object is kept before it is replaced.
-    bool mayWrite = true;
+    // A file that holds something but no list object is kept before it is replaced; one that
+    // cannot be kept is left alone for the whole run.
     if (!list.isObject()) {
-      mayWrite = KeepDamagedFile(ListPath());
+      m_bListFileHeld = !KeepDamagedFile(ListPath());
       list = Json::Value(Json::objectValue);
     }
     const std::string uuid = NewUuid();
@@ -241,11 +245,7 @@ void CDeviceProfileUI::LoadProfiles() {
     list["profilelist"].append(NewEntry("profile1", uuid));
     list["profileselect"] = 0;
     WriteProfileFile(ReadJsonFile(m_sTemplatePath.str()), "profile1", uuid);
-    if (mayWrite) {
-      StoreList(list);
-    } else {
-      m_ProfileListDoc = list;
-    }
+    StoreList(list);
   } else {
     // Entries whose identifier cannot name a file get a new one and a profile from the template.
     Json::Value& entries = list["profilelist"];
@@ -430,33 +430,43 @@ int CDeviceProfileUI::RenameSelectedProfile(const CDuiString& name) {
   CControlUI* item = combo->GetItemAt(selected);
   if (item == nullptr) return 0;
 
+  // The name is shown only once the files hold it: first the profile file, then the list, which
+  // is what the next start shows; when the list cannot be written the profile file is put back.
+  const std::string uuid = UuidAt(selected);
+  if (!uuid.empty()) {
+    const std::string utf8Name = WideToUtf8(name.str());
+    const std::wstring path = ProfilePath(uuid);
+    const Json::Value before = ReadJsonFile(path);
+    bool written = false;
+    if (before.isObject()) {
+      Json::Value profile = before;
+      profile["profilename"] = utf8Name;
+      written = WriteJsonFile(path, profile) == 0;
+    } else if (KeepDamagedFile(path)) {
+      // A file that does not read as a profile is kept beside it before it is replaced.
+      written = WriteProfileFile(Json::Value(), utf8Name, uuid);
+    }
+    if (!written) return 4;
+
+    const Json::Value ownList = m_ProfileListDoc;
+    Json::Value list = ListForChange();
+    Json::Value& entries = list["profilelist"];
+    for (Json::ArrayIndex i = 0; i < entries.size(); ++i) {
+      if (UsableUuid(entries[i]) == uuid) entries[i]["profilename"] = utf8Name;
+    }
+    if (!StoreList(list)) {
+      m_ProfileListDoc = ownList;
+      if (before.isObject()) WriteJsonFile(path, before);
+      return 4;
+    }
+  }
+
   item->SetText(name);
   item->SetToolTip(name);
   item->SetUserData(name);
   combo->SetToolTip(name);
   SetNameEditText(name);
   combo->NeedUpdate();
-
-  const std::string uuid = UuidAt(selected);
-  const std::string utf8Name = WideToUtf8(name.str());
-  Json::Value list = ListForChange();
-  Json::Value& entries = list["profilelist"];
-  for (Json::ArrayIndex i = 0; !uuid.empty() && i < entries.size(); ++i) {
-    if (UsableUuid(entries[i]) == uuid) entries[i]["profilename"] = utf8Name;
-  }
-  StoreList(list);
-  if (uuid.empty()) return 1;
-
-  const std::wstring path = ProfilePath(uuid);
-  Json::Value profile = ReadJsonFile(path);
-  if (!profile.isObject()) {
-    // A file that does not read as a profile is kept beside it before it is replaced.
-    if (!KeepDamagedFile(path)) return 1;
-    WriteProfileFile(Json::Value(), utf8Name, uuid);
-    return 1;
-  }
-  profile["profilename"] = utf8Name;
-  WriteJsonFile(path, profile);
   return 1;
 }
 

@@ -34,9 +34,10 @@ class CDeviceProfileUI : public DuiLib::CHorizontalLayoutUI {
 
   // Once per bar: gives the bar's option groups names of their own, loads the list file (a
   // missing, damaged or empty one becomes a list with the single profile "profile1"; a damaged
-  // one is kept as "ProfileList.ini.damaged"), gives an entry without a usable identifier a new
-  // one with a profile file from the template, fills the combo, selects the stored profile
-  // (entry 0 when the stored index is not one) and shows the operation tabs of the device kind.
+  // one is kept as "ProfileList.ini.damaged", and one that cannot be kept is never written while
+  // the bar runs), gives an entry without a usable identifier a new one with a profile file from
+  // the template, fills the combo, selects the stored profile (entry 0 when the stored index is
+  // not one) and shows the operation tabs of the device kind.
   void LoadProfiles();
   // Selects combo item index (notify: whether the combo raises "itemselect"), shows its name and
   // makes it the current profile, stored as "profileselect". An index that is no item changes
@@ -75,7 +76,8 @@ class CDeviceProfileUI : public DuiLib::CHorizontalLayoutUI {
   // and raises "itemselect".
   void DeleteSelectedProfile();
   // 1 renamed; 0 refused (another profile has the name in any letter case, no combo, no
-  // selection); 2 refused (blank); 3 refused (holds "&").
+  // selection); 2 refused (blank); 3 refused (holds "&"); 4 not renamed: the list or the profile
+  // file could not be written (the bar still shows the old name).
   int RenameSelectedProfile(const DuiLib::CDuiString& name);
   // The selected profile's file becomes the template with the profile's name and identifier; a
   // headset (kind 7) keeps its custom equaliser names and values.
@@ -99,7 +101,7 @@ class CDeviceProfileUI : public DuiLib::CHorizontalLayoutUI {
   std::wstring ProfilePath(const std::string& uuid) const;
   // The list to change: the file as read when it matches the bar's copy, else the copy.
   Json::Value ListForChange();
-  // Writes the list file and makes the document the bar's copy.
+  // Makes the document the bar's copy and writes the list file (not a held one); whether written.
   bool StoreList(const Json::Value& list);
   // The identifier of the bar's entry index; empty when there is none.
   std::string UuidAt(int index) const;
@@ -123,6 +125,9 @@ class CDeviceProfileUI : public DuiLib::CHorizontalLayoutUI {
   DuiLib::CEditUI* m_pNameEdit = nullptr;
   DuiLib::COptionUI* m_pOperationTabs[9] = {};
   DuiLib::CControlUI* m_pMenuLayout = nullptr;
+  // The list file is damaged and could not be kept aside: the bar works on its own list and
+  // never writes the file while it runs.
+  bool m_bListFileHeld = false;
   // Makes this bar's option group names unique in the window.
   int m_nGroupSuffix = 0;
 };

@@ -156,9 +156,9 @@ bool CMacroControlUI::ReadConfigForRows(Json::Value& config) {
   return true;
 }
 
-void CMacroControlUI::WriteConfig(const Json::Value& config) {
+bool CMacroControlUI::WriteConfig(const Json::Value& config) {
   // A failed write leaves the file as it was; it is traced by the writer.
-  WriteJsonFile(macro_file::MacroConfigPath(m_sMacroFolder.str()), config);
+  return WriteJsonFile(macro_file::MacroConfigPath(m_sMacroFolder.str()), config) == 0;
 }
 
 CDuiString CMacroControlUI::AddMacroRow(const CDuiString& name) {
@@ -275,15 +275,20 @@ CDuiString CMacroControlUI::RenameSelectedMacro(int& index) {
     CListTextElementUI* row = NameRow(list, i);
     if (row != nullptr && name.CompareNoCase(row->GetText(0)) == 0) return L"message_text_5";
   }
+  // The row takes the name only once the list file holds it.
   Json::Value config;
-  const bool writable = ReadConfigForRows(config);
+  if (!ReadConfigForRows(config)) {
+    index = -2;
+    return kRenameNotStored;
+  }
+  config["MacroInfo"][static_cast<Json::ArrayIndex>(sel)]["MacroName"] = Utf8(name);
+  if (!WriteConfig(config)) {
+    index = -2;
+    return kRenameNotStored;
+  }
   CListTextElementUI* row = NameRow(list, sel);
   row->SetText(name);
   row->SetToolTip(name);
-  if (writable) {
-    config["MacroInfo"][static_cast<Json::ArrayIndex>(sel)]["MacroName"] = Utf8(name);
-    WriteConfig(config);
-  }
   edit->SetText(name);
   edit->SetToolTip(name);
   return name;

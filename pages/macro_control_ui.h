@@ -65,7 +65,8 @@ class CMacroControlUI : public DuiLib::CHorizontalLayoutUI {
   // "" / -1 nothing selected; "message_text_5_2" / -2 a leading space; "IsEmpty" / -2 an empty
   // or blank name; "IsEmpty" / -1 a name holding one of < > : " space / \ | ? # % & * = (the
   // page has shown "message_text_36"); "message_text_5" / the index when a macro has that name
-  // (case ignored); else the new name / the index.
+  // (case ignored); kRenameNotStored (msg_wnd.h) / -2 when "macro.config" cannot be read or written (the
+  // row keeps its name); else the new name / the index.
   DuiLib::CDuiString RenameSelectedMacro(int& index);
   // The selected macro's name back into "macro_edit_macroname" (empty without a selection).
   void RestoreMacroNameEdit();
@@ -175,7 +176,8 @@ class CMacroControlUI : public DuiLib::CHorizontalLayoutUI {
   // "MacroInfo" rebuilt from the rows when it is not one entry per row with the rows' Guids in
   // order (other members and an entry's other keys stay). False when it must not be written.
   bool ReadConfigForRows(Json::Value& config);
-  void WriteConfig(const Json::Value& config);
+  // Whether "macro.config" was written.
+  bool WriteConfig(const Json::Value& config);
   DuiLib::CDuiString AddMacroRow(const DuiLib::CDuiString& name);
   bool RecordKey(WPARAM wParam, const KBDLLHOOKSTRUCT* key, int handler, Recorded& out);
   bool RecordMouse(WPARAM wParam, const MSLLHOOKSTRUCT* mouse, int handler, Recorded& out);

@@ -9,6 +9,10 @@
 
 #include "platform/dui/window.h"
 
+// The language key of the box that tells that a new name could not be stored (its list or
+// profile file cannot be written); the old name stays.
+inline constexpr wchar_t kRenameNotStored[] = L"rename_erro_text";
+
 class CMsgWnd : public DuiLib::WindowImplBase {
  public:
   CMsgWnd() = default;

@@ -405,6 +405,24 @@ TEST_F(MacroListCommands, RenameRefusalsAndNames) {
   }
 }
 
+// A name the macro list cannot store is reported; the edit and the key page keep the old name.
+TEST_F(MacroListCommands, ARenameThatCannotBeStoredIsReported) {
+  RecordingKeyboard* keyboard = MakeKeyboard();
+  CComboUI* combo = Child<CComboUI>(keyboard, L"keyset_macro_combo");
+  combo->RemoveAll();
+  for (int i = 0; i < 4; ++i) Keys(keyboard)->AddMacroComboItem((L"m" + std::to_wstring(i)).c_str());
+  SelectMacro(keyboard, 1);
+  const std::wstring user = UserFolder(keyboard);
+  ::DeleteFileW((user + L"macro.config").c_str());
+  ::CreateDirectoryW((user + L"macro.config").c_str(), nullptr);
+  Child(keyboard, L"macro_edit_macroname")->SetText(L"new");
+  BoxAnswers boxes;
+  Window().RenameMacro();
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"rename_erro_text"});
+  EXPECT_EQ(Child(keyboard, L"macro_edit_macroname")->GetText().str(), L"m1");
+  EXPECT_EQ(combo->GetItemAt(1)->GetText().str(), L"m1");
+}
+
 TEST_F(MacroListCommands, AddNeedsConfirmation) {
   RecordingKeyboard* keyboard = MakeKeyboard();
   CComboUI* combo = Child<CComboUI>(keyboard, L"keyset_macro_combo");

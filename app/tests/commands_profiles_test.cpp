@@ -203,6 +203,25 @@ TEST_F(ProfileCommands, RenameTable) {
   }
 }
 
+// A name the profile files cannot store is reported; the bar keeps the old name.
+TEST_F(ProfileCommands, ARenameThatCannotBeStoredIsReported) {
+  auto* keyboard = Add<RecordingKeyboard>(kDeviceKindKeyboard, L"kb");
+  CDeviceProfileUI* bar = Bar(keyboard);
+  CComboUI* combo = Child<CComboUI>(keyboard, L"device_profile_combo");
+  ASSERT_GE(bar->GetProfileCount(), 1);
+  // The selected profile's file is a folder now: it cannot be replaced.
+  const std::wstring file = bar->GetProfilePath(bar->GetSelectedProfileIndex()).str();
+  ::DeleteFileW(file.c_str());
+  ::CreateDirectoryW(file.c_str(), nullptr);
+  const std::wstring before = combo->GetItemAt(0)->GetText().str();
+  Child(keyboard, L"device_profile_name_edit")->SetText(L"renamed");
+  BoxAnswers boxes;
+  Window().RenameProfile();
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"rename_erro_text"});
+  EXPECT_EQ(combo->GetItemAt(0)->GetText().str(), before);
+  EXPECT_EQ(Child(keyboard, L"device_profile_name_edit")->GetText().str(), before);
+}
+
 TEST_F(ProfileCommands, ShowFunctionPageSelectsTheBarsTab) {
   auto* keyboard = Add<RecordingKeyboard>(kDeviceKindKeyboard, L"kb");
   Window().ShowFunctionPage(3);

@@ -122,6 +122,26 @@ TEST_F(MacroPage, RenameRefusalsAndSuccess) {
   EXPECT_EQ(Child(L"macro_edit_macroname")->GetText(), L"");
 }
 
+// A list that cannot be read or written renames nothing: the row keeps its name and the caller
+// is told with "rename_erro_text" (index -2, as a refusal).
+TEST_F(MacroPage, ARenameThatCannotBeStoredIsReportedAndChangesNothing) {
+  WriteNames({"one", "two"});
+  Start();
+  Names()->SelectItem(1, false);
+  // "macro.config" is a folder now: it can be neither read nor replaced.
+  fs::remove(platform::ToUtf8(ConfigPath()));
+  fs::create_directory(platform::ToUtf8(ConfigPath()));
+  Child(L"macro_edit_macroname")->SetText(L"three");
+  int index = 99;
+  std::wstring result;
+  EXPECT_EQ(ModalText([&] { result = page->RenameSelectedMacro(index).str(); }), L"");
+  EXPECT_EQ(result, L"rename_erro_text");
+  EXPECT_EQ(index, -2);
+  EXPECT_EQ(NameTexts(), (std::vector<std::wstring>{L"one", L"two"}));
+  page->RestoreMacroNameEdit();
+  EXPECT_EQ(Child(L"macro_edit_macroname")->GetText(), L"two");
+}
+
 TEST_F(MacroPage, DeletingTheThirdOfFiveAndTheOnlyOne) {
   WriteNames({"a", "b", "c", "d", "e"});
   for (int i = 0; i < 5; ++i) WriteMacro("g" + std::to_string(i), Json::Value(Json::objectValue));

@@ -171,6 +171,22 @@ TEST_F(ProfileBarTest, RenameChecksAndRenames) {
   }
 }
 
+// A rename whose profile file cannot be written is reported (4) and renames nothing: neither the
+// list nor the combo takes the name, so what is shown is what a restart shows.
+TEST_F(ProfileBarTest, ARenameThatCannotBeStoredIsReportedAndChangesNothing) {
+  PutProfiles({"a", "b"});
+  CDeviceProfileUI* bar = Load();
+  // The profile file is a folder now: it can be neither kept aside nor replaced.
+  fs::remove(Native("id0.Json"));
+  fs::create_directory(Native("id0.Json"));
+  const std::string list = Bytes("ProfileList.ini");
+  EXPECT_EQ(bar->RenameSelectedProfile(L"c"), 4);
+  EXPECT_EQ(Bytes("ProfileList.ini"), list);
+  EXPECT_EQ(ComboTexts(bar), (std::vector<std::wstring>{L"a", L"b"}));
+  EXPECT_EQ(Child(bar, L"device_profile_combo")->GetToolTip(), L"a");
+  EXPECT_EQ(bar->RenameSelectedProfile(L"b"), 0) << "the refusals come first";
+}
+
 TEST_F(ProfileBarTest, RenameAndResetKeepADamagedProfileFile) {
   for (bool reset : {false, true}) {
     fs::remove_all(Native(""));

@@ -85,6 +85,26 @@ TEST_F(ProfileBarTest, StoredListsLoad) {
   }
 }
 
+// A damaged list that cannot be kept aside (every kept-copy name is taken) is never written over
+// while the bar runs: the bar works on its own list and the user's file stays as it was.
+TEST_F(ProfileBarTest, ADamagedListThatCannotBeKeptIsNeverOverwritten) {
+  PutList("{oops");
+  folder.Write(L"ProfileList.ini.damaged", "first");
+  for (int i = 1; i < 1000; ++i) folder.Write(L"ProfileList.ini.damaged." + std::to_wstring(i), "");
+  CDeviceProfileUI* bar = Load();
+  EXPECT_EQ(ComboTexts(bar), std::vector<std::wstring>{L"profile1"});
+  EXPECT_FALSE(bar->GetCurrentProfileUUID().IsEmpty());
+  bar->NewProfile();
+  bar->SelectProfile(1, false);
+  EXPECT_EQ(bar->RenameSelectedProfile(L"renamed"), 4) << "the name cannot be stored";
+  bar->CopySelectedProfile();
+  bar->DeleteSelectedProfile();
+  EXPECT_EQ(bar->GetProfileCount(), 2);
+  EXPECT_EQ(ComboTexts(bar), (std::vector<std::wstring>{L"profile1", L"profile2 copy"}));
+  EXPECT_EQ(Bytes("ProfileList.ini"), "{oops");
+  EXPECT_EQ(Bytes("ProfileList.ini.damaged"), "first");
+}
+
 TEST_F(ProfileBarTest, AnEmptyListKeepsTheOtherKeysOfTheFile) {
   PutList(R"({"profilelist": [], "cloud": {"account": "x"}})");
   Load();
