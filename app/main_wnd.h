@@ -100,6 +100,9 @@ inline constexpr DWORD kThreadStopWaitMs = 1000;
 
 // The tray menu's DPI for the monitor's size.
 int TrayMenuDpi(int monitorWidth, int monitorHeight);
+// The tray menu's DPI for a monitor (the primary display's work area when the monitor's
+// information cannot be had).
+int TrayMenuDpiOfMonitor(HMONITOR monitor);
 // Moves the menu's point and alignment off the task bar; without one both stay.
 void GetTaskbarEdge(POINT& point, DWORD& alignment);
 // The DPI a frame drag asks for (edge: the WM_SIZING edge), 0 when the size did not change.

@@ -386,6 +386,18 @@ int TrayMenuDpi(int monitorWidth, int monitorHeight) {
   return monitorWidth > 1450 && monitorHeight > 900 ? 96 : 72;
 }
 
+int TrayMenuDpiOfMonitor(HMONITOR monitor) {
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  RECT area{};
+  if (::GetMonitorInfoW(monitor, &mi)) {
+    area = mi.rcMonitor;
+  } else {
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  }
+  return TrayMenuDpi(area.right - area.left, area.bottom - area.top);
+}
+
 void GetTaskbarEdge(POINT& point, DWORD& alignment) {
   HWND bar = ::FindWindowW(L"Shell_TrayWnd", nullptr);
   RECT r{};
@@ -418,9 +430,7 @@ void CMainWnd::ShowTrayMenu() {
   ::GetCursorPos(&pt);
   DWORD alignment = 6;
   GetTaskbarEdge(pt, alignment);
-  MONITORINFO mi;
-  ::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &mi);
-  const int dpi = TrayMenuDpi(mi.rcMonitor.right - mi.rcMonitor.left, mi.rcMonitor.bottom - mi.rcMonitor.top);
+  const int dpi = TrayMenuDpiOfMonitor(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST));
   m_trayMenu->SetShareDPI(false);
   m_trayMenu->SetYouSelfDpi(dpi);
   m_trayMenu->Init(nullptr, STRINGorID(_T("menu.xml")), pt, &m_pm, nullptr, alignment);
@@ -594,6 +604,12 @@ void CMainWnd::ReadUserDpi() {
     value = 0;
   }
   ::RegCloseKey(key);
+  // Only a scale that a frame drag gives is taken; anything else was edited by hand or damaged
+  // and counts as no choice.
+  if (value != 0 && (value < kMinDpi || value > kMaxDpi || value % 4 != 0)) {
+    DebugTrace(L"USERDEF_DPI is no scale of the window, ignored: " + std::to_wstring(value) + L"\n");
+    value = 0;
+  }
   m_userDpi = static_cast<int>(value);
 }
 

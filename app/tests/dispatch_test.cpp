@@ -201,6 +201,13 @@ TEST_F(DispatchTest, ReadLanguageAndReadUserDpiTables) {
       {"no values: id 520, DPI 0", true, -1, -1, 1, 0},
       {"values", true, 1031, 120, 2, 120},
       {"an id the file lacks", true, 7, 0, 0, 0},
+      // Only the scales a frame drag gives (72 to 168 in steps of 4); anything else is damaged.
+      {"the smallest scale", true, -1, 72, 1, 72},
+      {"the largest scale", true, -1, 168, 1, 168},
+      {"far past the scales", true, -1, 100000, 1, 0},
+      {"below the scales", true, -1, 68, 1, 0},
+      {"above the scales", true, -1, 172, 1, 0},
+      {"between two steps", true, -1, 101, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -3,6 +3,7 @@
 
 #include "app/tests/main_window_test_support.h"
 #include "pages/msg_progress_wnd.h"
+#include "platform/dui/headless.h"
 #include "platform/dui/tray_recording.h"
 
 using namespace DuiLib;
@@ -63,6 +64,19 @@ TEST_F(TrayTest, RightButtonOpensTheMenuAtTheMonitorsDpi) {
   EXPECT_NE(CMenuWnd::OpenMenus()[0]->GetMenuUI(), nullptr);  // built from "menu.xml"
   CMenuWnd::DestroyMenu();
   DuiHost::Pump();
+}
+
+// A monitor whose information cannot be had sizes the menu by the primary display's work area.
+TEST_F(TrayTest, TheMenuDpiOfAMonitorWithoutInformationIsThePrimaryWorkAreas) {
+  GetHeadlessBackend().SetScreenSize(2560, 1440, 40);
+  const HMONITOR none = reinterpret_cast<HMONITOR>(~std::uintptr_t{0});
+  MONITORINFO probe{};
+  probe.cbSize = sizeof probe;
+  ASSERT_FALSE(::GetMonitorInfoW(none, &probe));
+  EXPECT_EQ(TrayMenuDpiOfMonitor(none), 144) << "2560 x 1400";
+  GetHeadlessBackend().SetScreenSize(1920, 1080, 40);
+  EXPECT_EQ(TrayMenuDpiOfMonitor(none), 96) << "1920 x 1040";
+  EXPECT_EQ(TrayMenuDpiOfMonitor(::MonitorFromPoint(POINT{10, 10}, MONITOR_DEFAULTTONEAREST)), 96) << "the monitor's own";
 }
 
 TEST_F(TrayTest, WithoutATrayTaskBarTheMenuPointStays) {
