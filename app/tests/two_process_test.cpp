@@ -80,4 +80,47 @@ TEST(TwoProcesses, TheSecondShowsTheFirstAndEndsAndSigtermEndsTheFirstInOrder) {
       << "the message channel was closed";
 }
 
+// Which display the program finds: with none at all it says so and ends with 1 instead of
+// running without a window; a video driver named in SDL_VIDEODRIVER, and an X display, start it.
+TEST(ProgramStart, WithoutADisplayItSaysSoAndEndsAndAnExplicitDriverStillRuns) {
+  std::string why;
+  if (!platform::dui::testing::EnsureDisplay(&why)) GTEST_SKIP() << why;
+  const char* display = ::getenv("DISPLAY");
+  ASSERT_NE(display, nullptr);
+  struct Case {
+    const char* what;
+    std::string display;  // empty: unset
+    std::string driver;   // empty: unset
+    bool runs;
+  };
+  const Case cases[] = {
+      {"no display, no driver", "", "", false},
+      {"no display, the offscreen driver named", "", "offscreen", true},
+      {"an X display, no driver", display, "", true},
+  };
+  const std::string program = test_support::ExecutableFolder() + "/pellix";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramFolders folders;
+    auto env = folders.Environment();
+    env["PELLIX_HID"] = "emulated";
+    env["DBUS_SESSION_BUS_ADDRESS"] = "";
+    env["DISPLAY"] = c.display;
+    env["WAYLAND_DISPLAY"] = "";
+    env["SDL_VIDEODRIVER"] = c.driver;
+    ProgramRun run;
+    ASSERT_TRUE(run.Start(program, env));
+    if (!c.runs) {
+      EXPECT_EQ(run.WaitForExit(20000), 1) << Dump(run);
+      EXPECT_TRUE(run.HasLine("no display")) << Dump(run);
+      EXPECT_FALSE(run.HasLine("CMainWnd::InitWindow")) << "no window was made";
+      continue;
+    }
+    EXPECT_TRUE(Arrived(run, "UWM_SHOW_INSTANCE_MSG 0 0")) << Dump(run);
+    EXPECT_FALSE(run.HasLine("no display"));
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.WaitForExit(kGenerousMs), 0) << Dump(run);
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/dui/winuser.h"
@@ -13,7 +14,6 @@
 namespace platform::dui {
 
 namespace {
-
 
 // IDC_* ids and the SDL cursors that look like them (IDC_UPARROW and IDC_ICON have none).
 struct CursorRow {
@@ -38,6 +38,11 @@ constexpr CursorRow kCursors[] = {
     {32650, SDL_SYSTEM_CURSOR_WAITARROW},  // IDC_APPSTARTING
 };
 
+bool HasEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
 RECT Intersect(const RECT& a, const RECT& b) {
   RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
   if (r.right < r.left) r.right = r.left;
@@ -59,6 +64,12 @@ CSdlWindowBackend::CSdlWindowBackend(const char* driver) {
   // otherwise copy it through a hidden GL renderer, loading the GL driver (with Mesa's software
   // driver: some 60 MB resident and a thread per core) for every window.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Without a display and without a driver asked for, SDL would fall back to its offscreen
+  // driver and the program would run with no window anyone can see.
+  if (!driver && !HasEnv("SDL_VIDEODRIVER") && !HasEnv("DISPLAY") && !HasEnv("WAYLAND_DISPLAY")) {
+    m_error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return;
+  }
   // An explicit driver wins over $SDL_VIDEODRIVER; without one the variable or SDL decides.
   if (driver) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
   else SDL_ResetHint(SDL_HINT_VIDEODRIVER);

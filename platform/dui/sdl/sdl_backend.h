@@ -35,7 +35,8 @@ namespace platform::dui {
 class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessageWaiter {
  public:
   // Starts SDL's video with driver (null: SDL's choice, or $SDL_VIDEODRIVER). Check Ok(): false
-  // when no video driver can start (no display); Error() then says why.
+  // when no video driver can start, or when no driver is named and neither $DISPLAY nor
+  // $WAYLAND_DISPLAY is set ("no display ..."); Error() then says why.
   explicit CSdlWindowBackend(const char* driver = nullptr);
   ~CSdlWindowBackend() override;
   CSdlWindowBackend(const CSdlWindowBackend&) = delete;
