@@ -35,8 +35,11 @@ using Clock = std::chrono::steady_clock;
 // One backend for the process: SDL's video starts once (every scenario of a program shares it).
 // The windows' software frame buffers are not backed by GL: the GL driver's worker threads (which stay
 // for the life of the process) would hide the program's own in the thread counts.
+bool g_sharedBackendStarted = false;
+
 platform::dui::CSdlWindowBackend* SharedBackend() {
   ::setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+  g_sharedBackendStarted = true;
   static auto* backend = new platform::dui::CSdlWindowBackend("x11");
   return backend;
 }
@@ -152,10 +155,26 @@ void BoxAnswers::Poll() {
 
 // --- The fixture.
 
+E2eTest::E2eTest() = default;
+E2eTest::~E2eTest() = default;
+
 void E2eTest::SetUp() {
   std::string why;
-  if (!platform::dui::testing::EnsureDisplay(&why)) GTEST_SKIP() << "no X display: " << why;
-  m_backend = SharedBackend();
+  if (m_windowManager == WindowManager::Any) {
+    if (!platform::dui::testing::EnsureDisplay(&why)) GTEST_SKIP() << "no X display: " << why;
+    m_backend = SharedBackend();
+  } else {
+    ASSERT_FALSE(g_sharedBackendStarted) << "a scenario with a display of its own shares no program with the others";
+    m_display = std::make_unique<platform::dui::testing::PrivateDisplay>();
+    if (!m_display->Start(m_windowManager == WindowManager::Openbox, &why)) GTEST_SKIP() << why;
+    const char* old = ::getenv("DISPLAY");
+    m_oldDisplay = old ? old : std::string("\x01");
+    m_displaySet = true;
+    ::setenv("DISPLAY", m_display->Name().c_str(), 1);
+    ::setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+    m_ownBackend = std::make_unique<platform::dui::CSdlWindowBackend>("x11");
+    m_backend = m_ownBackend.get();
+  }
   // A sanitizer's runtime starts a helper thread of its own with the process's first thread:
   // started here, before a scenario counts threads.
   std::thread([] {}).join();
@@ -190,13 +209,26 @@ void E2eTest::SetUp() {
 }
 
 void E2eTest::TearDown() {
+  if (m_ready) {
+    if (HasFailure()) WriteFailureArtifacts();
+    CloseAllMessageBoxes();
+    if (m_window) Stop();
+    m_bus.reset();
+    m_devices.clear();
+    SetWindowBackend(nullptr);
+  }
+  // The scenario's own display goes after the windows and SDL's video on it.
+  m_ownBackend.reset();
+  m_display.reset();
+  if (m_displaySet) {
+    if (m_oldDisplay == "\x01") {
+      ::unsetenv("DISPLAY");
+    } else {
+      ::setenv("DISPLAY", m_oldDisplay.c_str(), 1);
+    }
+    m_displaySet = false;
+  }
   if (!m_ready) return;
-  if (HasFailure()) WriteFailureArtifacts();
-  CloseAllMessageBoxes();
-  if (m_window) Stop();
-  m_bus.reset();
-  m_devices.clear();
-  SetWindowBackend(nullptr);
   for (const auto& [name, value] : m_oldEnvironment) {
     if (value == "\x01") {
       ::unsetenv(name.c_str());

@@ -46,7 +46,10 @@
 
 namespace platform::dui {
 class CSdlWindowBackend;
+namespace testing {
+class PrivateDisplay;
 }
+}  // namespace platform::dui
 
 namespace pellix::e2e {
 
@@ -89,6 +92,18 @@ class BoxAnswers {
 
 class E2eTest : public ::testing::Test {
  protected:
+  // What a scenario needs of the display's window manager. Any: the display of the process
+  // ($DISPLAY, or Xvfb started for the process), shared by its scenarios. None and Openbox: a
+  // display of the scenario's own (a new Xvfb, bare or managed by openbox, which the harness
+  // starts), on which SDL's video starts for that scenario alone; such scenarios live in a
+  // program of their own, since SDL runs on one display at a time. The scenario skips, with the
+  // reason, only when Xvfb or openbox is not installed or cannot run.
+  enum class WindowManager { Any, None, Openbox };
+  // Called in a derived fixture's constructor.
+  void UseWindowManager(WindowManager wm) { m_windowManager = wm; }
+  E2eTest();
+  ~E2eTest() override;
+
   void SetUp() override;
   void TearDown() override;
 
@@ -168,6 +183,12 @@ class E2eTest : public ::testing::Test {
   void WriteFailureArtifacts();
 
   platform::dui::CSdlWindowBackend* m_backend = nullptr;
+  WindowManager m_windowManager = WindowManager::Any;
+  // The scenario's own display and backend (WindowManager None or Openbox).
+  std::unique_ptr<platform::dui::testing::PrivateDisplay> m_display;
+  std::unique_ptr<platform::dui::CSdlWindowBackend> m_ownBackend;
+  std::string m_oldDisplay;
+  bool m_displaySet = false;
   std::unique_ptr<test_support::ScopedEmulatedBus> m_bus;
   std::vector<std::shared_ptr<emulator::VirtualDevice>> m_devices;
   std::unique_ptr<CMainWnd> m_window;

@@ -122,6 +122,7 @@ bool CSdlWindowBackend::CreateNativeWindow(HWND hwnd, const DuiLib::NativeWindow
   const int height = std::max<int>(1, params.rc.bottom - params.rc.top);
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
   if (params.exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  w->noActivate = (params.exStyle & WS_EX_NOACTIVATE) != 0;
   if (params.exStyle & WS_EX_TOOLWINDOW) {
     flags |= SDL_WINDOW_SKIP_TASKBAR;
     // A tool window with an owner is a popup (a menu); without one, a utility window.

@@ -106,6 +106,7 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
     int textureHeight = 0;
     RECT rc{};  // screen rectangle as the program last set or the system last reported it
     bool popup = false;  // a menu: placed by the program, never focused by the window manager
+    bool noActivate = false;  // WS_EX_NOACTIVATE: shown and pressed without ever being activated
     bool shownUnpresented = false;  // shown since the last present: the next one is traced
     CCairoRenderer surface;
   };

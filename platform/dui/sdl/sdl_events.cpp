@@ -144,6 +144,13 @@ void ButtonEvent(CSdlWindowBackend& backend, const SDL_MouseButtonEvent& b, bool
   PostMessageW(target, msg, MouseKeys(SDL_GetMouseState(nullptr, nullptr)) | extra, Point(x, y));
 }
 
+// Whether SDL's keyboard focus is on a window of the backend that takes no activation.
+bool FocusIsOnNoActivateWindow(CSdlWindowBackend& backend) {
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  const auto* w = focus ? backend.FindBySdlId(SDL_GetWindowID(focus)) : nullptr;
+  return w && w->noActivate;
+}
+
 void WindowEvent(CSdlWindowBackend& backend, const SDL_WindowEvent& e) {
   auto* w = backend.FindBySdlId(e.windowID);
   if (!w) return;
@@ -177,11 +184,21 @@ void WindowEvent(CSdlWindowBackend& backend, const SDL_WindowEvent& e) {
       if (backend.CaptureWindow() != hwnd) PostMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+      // A window that takes no activation is never activated, though the display may give it
+      // the focus as it appears (X without a window manager focuses every window SDL maps).
+      if (w->noActivate) break;
       // The layer's activation sends WM_ACTIVATE, WM_KILLFOCUS to the window that had the
       // focus and WM_SETFOCUS to this one.
       SetActiveWindow(hwnd);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST: {
+      // The focus went to a window of ours that takes no activation (a popup appearing): the
+      // program keeps its activation and its popups stay; the focus comes back here, where the
+      // keys are typed.
+      if (FocusIsOnNoActivateWindow(backend)) {
+        SDL_SetWindowInputFocus(w->window);
+        break;
+      }
       // The focus went to another program (or another of our windows, whose gain follows):
       // the menus hear it as a press elsewhere, and the window the layer holds active, this one
       // or a menu of ours, is deactivated as Windows does when the program loses activation.

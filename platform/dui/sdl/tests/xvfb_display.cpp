@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 namespace platform::dui::testing {
 
 namespace {
@@ -33,9 +36,9 @@ Server& TheServer() {
   return server;
 }
 
-// The Xvfb executable found on $PATH, empty when there is none. Looked up before forking, so
-// the child only has to exec.
-std::string FindXvfb() {
+// The executable name found on $PATH, empty when there is none. Looked up before forking, so the
+// child only has to exec.
+std::string FindOnPath(const char* name) {
   const char* path = std::getenv("PATH");
   std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
   std::size_t at = 0;
@@ -43,15 +46,52 @@ std::string FindXvfb() {
     std::size_t end = dirs.find(':', at);
     if (end == std::string::npos) end = dirs.size();
     std::string candidate = dirs.substr(at, end - at);
-    candidate = (candidate.empty() ? std::string(".") : candidate) + "/Xvfb";
+    candidate = (candidate.empty() ? std::string(".") : candidate) + "/" + name;
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
     at = end + 1;
   }
   return {};
 }
 
-bool StartXvfb(std::string* why) {
-  const std::string xvfb = FindXvfb();
+// Starts args[0] (with DISPLAY=display when display is not empty); its output goes to /dev/null,
+// closeFd (when not -1) is closed in it, and it ends with the calling thread however the process
+// ends. The child's id, -1 when it could not be forked.
+pid_t Spawn(std::vector<std::string> args, const std::string& display, int closeFd) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // The child ends with the thread that started it even when this process is killed or
+    // crashes (a test's time-out), so nothing is left behind holding a display.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    if (closeFd >= 0) close(closeFd);
+    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+    const int null = open("/dev/null", O_WRONLY);
+    // Neither output stays open in the child: a test runner reading this process's output must
+    // see its end when the process ends.
+    if (null >= 0) {
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+void End(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
+// A new Xvfb server: its id in *pid and its display (":N") in *display.
+bool LaunchXvfb(pid_t* pid, std::string* display, std::string* why) {
+  const std::string xvfb = FindOnPath("Xvfb");
   if (xvfb.empty()) {
     *why = "Xvfb is not installed (no Xvfb on PATH)";
     return false;
@@ -64,31 +104,10 @@ bool StartXvfb(std::string* why) {
   // -displayfd: Xvfb picks a free display number and writes it to the pipe once it accepts
   // connections, so nothing has to poll or sleep, and test processes running side by side never
   // fight over a display number.
-  const std::string fd = std::to_string(fds[1]);
-  std::vector<std::string> args = {xvfb, "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // The server ends with the thread that started it even when this process is killed or
-    // crashes (a test's time-out), so no server is left behind holding a display.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(127);
-    close(fds[0]);
-    const int null = open("/dev/null", O_WRONLY);
-    // Neither output stays open in the server: a test runner reading this process's output
-    // must see its end when the process ends.
-    if (null >= 0) {
-      dup2(null, 1);
-      dup2(null, 2);
-    }
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  *pid = Spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, "",
+               fds[0]);
   close(fds[1]);
-  if (pid < 0) {
+  if (*pid < 0) {
     close(fds[0]);
     *why = std::string("Xvfb cannot be started: ") + std::strerror(errno);
     return false;
@@ -98,14 +117,43 @@ bool StartXvfb(std::string* why) {
   while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
   close(fds[0]);
   if (number.empty()) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    End(*pid);
     *why = "Xvfb started but reported no display (it cannot run here)";
     return false;
   }
+  *display = ":" + number;
+  return true;
+}
+
+// Whether a window manager that follows the EWMH manages display's screen (the root window names
+// its check window).
+bool ManagedByWindowManager(const std::string& display) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return false;
+  const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
+  bool managed = false;
+  if (check != None) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format, &items, &after,
+                           &data) == Success) {
+      managed = type == XA_WINDOW && items == 1;
+      if (data != nullptr) XFree(data);
+    }
+  }
+  XCloseDisplay(x);
+  return managed;
+}
+
+bool StartXvfb(std::string* why) {
+  pid_t pid = -1;
+  std::string display;
+  if (!LaunchXvfb(&pid, &display, why)) return false;
   TheServer().pid = pid;
-  TheServer().display = ":" + number;
-  setenv("DISPLAY", TheServer().display.c_str(), 1);
+  TheServer().display = display;
+  setenv("DISPLAY", display.c_str(), 1);
   return true;
 }
 
@@ -120,5 +168,48 @@ bool EnsureDisplay(std::string* why) {
 }
 
 int StartedXvfbPid() { return TheServer().pid; }
+
+PrivateDisplay::~PrivateDisplay() {
+  End(m_windowManager);
+  End(m_server);
+}
+
+bool PrivateDisplay::Start(bool withWindowManager, std::string* why) {
+  std::string ignored;
+  if (!why) why = &ignored;
+  if (m_server > 0) {
+    *why = "the display runs already";
+    return false;
+  }
+  std::string openbox;
+  if (withWindowManager) {
+    openbox = FindOnPath("openbox");
+    if (openbox.empty()) {
+      *why = "no window manager: openbox is not installed (scripts/setup installs it)";
+      return false;
+    }
+  }
+  if (!LaunchXvfb(&m_server, &m_name, why)) return false;
+  if (!withWindowManager) return true;
+  m_windowManager = Spawn({openbox, "--sm-disable"}, m_name, -1);
+  if (m_windowManager < 0) {
+    *why = std::string("openbox cannot be started: ") + std::strerror(errno);
+    return false;
+  }
+  // Managed once openbox has named its check window on the root window; it may also give up
+  // (another manager, a broken set-up).
+  for (int waited = 0; waited < 20000; waited += 20) {
+    if (ManagedByWindowManager(m_name)) return true;
+    int status = 0;
+    if (waitpid(m_windowManager, &status, WNOHANG) == m_windowManager) {
+      m_windowManager = -1;
+      *why = "openbox ended at once (status " + std::to_string(status) + "): it cannot run here";
+      return false;
+    }
+    usleep(20000);
+  }
+  *why = "openbox did not take the display within 20 s";
+  return false;
+}
 
 }  // namespace platform::dui::testing
