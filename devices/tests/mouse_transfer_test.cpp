@@ -1,8 +1,8 @@
 // The mouse's transfers over the mouse firmware on the stepping clock, wired and through the
-// receiver: the connect read with its end command after a failure, the settings block written to
-// profile 0 and read back from the on-device profile, the online query before each step and a
-// mouse that goes away in the middle, the key-table upload with its macro renumbering, and the
-// macro and gun areas as the firmware decodes them.
+// receiver: the connect read (a failed begin command stops nothing) with its end command after a
+// failure, the settings block written to profile 0 and read back from the on-device profile, the
+// online query before each step and a mouse that goes away in the middle, the key-table upload
+// with its macro renumbering, and the macro and gun areas as the firmware decodes them.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -63,17 +63,20 @@ TEST_P(MouseTransfer, ConnectReadsTheInformationAndButtonTableInOneFrame) {
   EXPECT_EQ(slider->GetMaxValue(), 320);
 }
 
+// The begin command's answer stops nothing: the information block decides.
 TEST_P(MouseTransfer, AFailedConnectReadStillEndsItsFrameAndBlocksTheKeyUpload) {
   struct Case {
     const char* what;
     int failing;    // command answered 0xFF, or 0 for a refused block length
     int buttons;    // button count sent
     std::vector<int> runs;
+    bool table;     // the button table was read
   };
   const Case cases[] = {
-      {"information block", kInfo, 11, {kBegin, kInfo, kEnd}},
-      {"button table", kButtons, 11, {kBegin, kInfo, kButtons, kEnd}},
-      {"block length past 512 bytes", 0, 200, {kBegin, kInfo, kEnd}},
+      {"begin command", kBegin, 11, {kBegin, kInfo, kButtons, kEnd}, true},
+      {"information block", kInfo, 11, {kBegin, kInfo, kEnd}, false},
+      {"button table", kButtons, 11, {kBegin, kInfo, kButtons, kEnd}, false},
+      {"block length past 512 bytes", 0, 200, {kBegin, kInfo, kEnd}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -88,7 +91,8 @@ TEST_P(MouseTransfer, AFailedConnectReadStillEndsItsFrameAndBlocksTheKeyUpload) 
     if (Receiver()) runs.erase(runs.begin());
     EXPECT_EQ(runs, c.runs);
     EXPECT_FALSE(rig.Firmware().InFrame());
-    EXPECT_FALSE(rig.mouse->HasButtonTable());
+    EXPECT_EQ(rig.mouse->HasButtonTable(), c.table);
+    if (c.table) continue;
     rig.ClearCommands();
     EXPECT_EQ(rig.mouse->WriteMacros(0, {KeyListEntry{0, 0x10, 2, 0, 0, 0x10, 1, 0}}), 0);
     EXPECT_TRUE(rig.Commands().empty()) << "no key table without this connection's button table";
