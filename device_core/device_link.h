@@ -125,8 +125,8 @@ class CDeviceLink {
   CHidDevice& GetReceiverInterface() { return m_receiver; }
   // Guards each single transfer and the owner's (re)opening of the interfaces.
   CCriticalSection& GetIoLock() { return m_ioLock; }
-  // Taken by no link operation: the device classes hold it while they open or close the
-  // interfaces of their input link.
+  // Taken by no link operation: the keyboard and the mouse hold it while they open or close the
+  // receiver interface of their input link.
   CCriticalSection& GetInputChannelLock() { return m_inputChannelLock; }
   CCriticalSection& GetCommandLock() { return m_commandLock; }
   CCriticalSection& GetLightStreamLock() { return m_lightStreamLock; }

@@ -301,7 +301,7 @@ void OpenInputChannel(CDeviceLink& link, CDeviceWorker& worker, LPCTSTR path, co
   if (link.IsOpen()) return;
   worker.Stop();
   {
-    CSingleLock lock(&link.GetInputChannelLock(), TRUE);
+    CSingleLock lock(&link.GetIoLock(), TRUE);
     if (path != nullptr && link.GetWiredInterface().Open(path, TRUE, TRUE, TRUE, FALSE)) link.SetOpen(TRUE);
   }
   start();
@@ -310,7 +310,7 @@ void OpenInputChannel(CDeviceLink& link, CDeviceWorker& worker, LPCTSTR path, co
 void CloseInputChannel(CDeviceLink& link, CDeviceWorker& worker) {
   worker.Stop();
   if (!link.IsOpen()) return;
-  CSingleLock lock(&link.GetInputChannelLock(), TRUE);
+  CSingleLock lock(&link.GetIoLock(), TRUE);
   link.SetOpen(FALSE);
   link.GetWiredInterface().Close();
 }

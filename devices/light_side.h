@@ -190,9 +190,10 @@ int ReadLightDeviceStatus(COstrelUSBDevice& device);
 // The input channel of a pad or headset: the wired interface of its input link, read by one
 // worker. Open does nothing while the link is open; else it stops a thread left from a failed open
 // first (its stop aborts the interface's transfers, which only an open clears), opens the
-// interface at path (marking the link open on success) and runs start, the device's own thread
-// start, whether the open succeeded or not. Close stops the thread first, whatever the open state
-// (a thread started after a failed open must not outlive the close), then closes an open link.
+// interface at path under the input link's I/O lock (marking the link open on success; no other
+// lock is held then) and runs start, the device's own thread start, whether the open succeeded or
+// not. Close stops the thread first, whatever the open state (a thread started after a failed
+// open must not outlive the close), then closes an open link under the same lock.
 void OpenInputChannel(CDeviceLink& link, CDeviceWorker& worker, LPCTSTR path, const std::function<bool()>& start);
 void CloseInputChannel(CDeviceLink& link, CDeviceWorker& worker);
 

@@ -100,4 +100,21 @@ TEST_F(HeadsetSync, AFailedOpenLeavesAThreadThatTheCloseStopsAndALaterOpenWorks)
   EXPECT_FALSE(rig.hs->IsSyncThreadRunning());
 }
 
+// Opening and closing the sync channel take the input link's I/O lock: neither happens while
+// another thread holds it.
+TEST_F(HeadsetSync, OpenAndCloseWaitForTheInputLinksIoLock) {
+  HeadsetRig rig;
+  ASSERT_TRUE(rig.Ready());
+  CDeviceLink& link = rig.hs->GetInputLink();
+  const std::wstring path = rig.device->PathOf(emulator::headset::kInterface, 1);
+  const pad_test::OpenState open =
+      pad_test::OpenStateAround(link, link.GetIoLock(), [&] { rig.hs->OpenSyncChannel(path.c_str()); });
+  EXPECT_FALSE(open.whileHeld) << "opened while the I/O lock was held";
+  EXPECT_TRUE(open.after);
+  const pad_test::OpenState closed = pad_test::OpenStateAround(link, link.GetIoLock(), [&] { rig.hs->CloseSyncChannel(); });
+  EXPECT_TRUE(closed.whileHeld) << "closed while the I/O lock was held";
+  EXPECT_FALSE(closed.after);
+  EXPECT_FALSE(rig.hs->IsSyncThreadRunning());
+}
+
 }  // namespace

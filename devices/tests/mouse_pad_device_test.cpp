@@ -328,4 +328,22 @@ TEST_F(MousePadInput, AFailedOpenLeavesAThreadThatTheCloseStopsAndALaterOpenWork
   EXPECT_FALSE(rig.pad->IsInputThreadRunning());
 }
 
+// Opening and closing the input interface take the input link's I/O lock: neither happens while
+// another thread holds it.
+TEST_F(MousePadInput, OpenAndCloseWaitForTheInputLinksIoLock) {
+  PadRig rig;
+  ASSERT_TRUE(rig.Ready());
+  CDeviceLink& link = rig.pad->GetInputLink();
+  const std::wstring path = rig.device->ConsumerPath();
+  const pad_test::OpenState open =
+      pad_test::OpenStateAround(link, link.GetIoLock(), [&] { rig.pad->OpenInputInterface(path.c_str()); });
+  EXPECT_FALSE(open.whileHeld) << "opened while the I/O lock was held";
+  EXPECT_TRUE(open.after);
+  const pad_test::OpenState closed =
+      pad_test::OpenStateAround(link, link.GetIoLock(), [&] { rig.pad->CloseInputInterface(); });
+  EXPECT_TRUE(closed.whileHeld) << "closed while the I/O lock was held";
+  EXPECT_FALSE(closed.after);
+  EXPECT_FALSE(rig.pad->IsInputThreadRunning());
+}
+
 }  // namespace

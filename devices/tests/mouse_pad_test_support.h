@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "device_core/tests/device_test_host.h"
@@ -155,5 +159,30 @@ class PadRig {
  private:
   pellix::test::DuiHost m_host;
 };
+
+// The link's open state while another thread holds lock and an open or close of the input
+// channel (change) runs on a thread of its own, and once the lock is let go and change is done.
+struct OpenState {
+  bool whileHeld;
+  bool after;
+};
+inline OpenState OpenStateAround(CDeviceLink& link, CCriticalSection& lock, const std::function<void()>& change) {
+  std::atomic<bool> held{false}, release{false};
+  std::thread holder([&] {
+    CSingleLock hold(&lock, TRUE);
+    held = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  while (!held) std::this_thread::yield();
+  std::thread changer(change);
+  // Time enough for a change that does not wait for the lock to be done.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  OpenState state{link.IsOpen() != FALSE, false};
+  release = true;
+  holder.join();
+  changer.join();
+  state.after = link.IsOpen() != FALSE;
+  return state;
+}
 
 }  // namespace pad_test
