@@ -99,6 +99,19 @@ TEST(StartupTest, EachFailureEndsWithItsCodeAndUndoesWhatWasDone) {
   }
 }
 
+TEST(StartupTest, TheControlClassesAreRegisteredInTheirOrder) {
+  const std::vector<std::wstring> expected = {
+      L"CCircleProgressUI", L"CChartViewUI", L"CWndUI", L"CSelectPanelUI", L"CDeviceKeyButtonUI",
+      L"CCloudShareListItemUI", L"CUpdateInfoListItemUI", L"CDeviceOptionUI", L"CMpDevicePowerUI",
+      L"CComboEditContainerElementUI", L"CHandImgButtonUI", L"CHandImgSelectButtonUI", L"CRedioMacroButtonUI",
+      L"CAudioRecordUI", L"CLightControlUI", L"CMacroControlUI", L"CKeySetControlUI", L"CDeviceProfileUI",
+      L"CShootControlUI", L"CMagicControlUI", L"CCheckBoxGroupParentUI", L"COptionGroupThisUI",
+      L"CVoice6533ControlUI", L"COstrelUSBDevice", L"COstrelMousePadDevice", L"COstrelHS6533Device"};
+  std::vector<std::wstring> names;
+  for (const auto& c : RegisteredControlClasses()) names.emplace_back(c.className);
+  EXPECT_EQ(names, expected);
+}
+
 TEST(StartupTest, EveryRegisteredClassBuildsItsControl) {
   RegisterControlClasses();
   for (const auto& c : RegisteredControlClasses()) {
