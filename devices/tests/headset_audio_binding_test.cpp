@@ -87,9 +87,15 @@ TEST_F(HeadsetBinding, LoadsTheLibraryBesideTheProgramAndFindsEveryEntry) {
 }
 
 TEST_F(HeadsetBinding, WithoutTheLibraryNothingReachesIt) {
-  // The stand-in's folder exists below the current folder (the program folder), so a relative
-  // program folder would find it if the loader searched.
-  ASSERT_TRUE(fs::exists("SDK/x64/vista/osConfLib.so"));
+  // The stand-in lies beside the test program, whose folder is made the current one for the test:
+  // a relative program folder would then find it if the loader searched.
+  const fs::path programFolder = platform::ToUtf8(platform::ProgramFolder());
+  ASSERT_TRUE(fs::exists(programFolder / "SDK/x64/vista/osConfLib.so"));
+  struct CurrentFolder {
+    fs::path before = fs::current_path();
+    ~CurrentFolder() { fs::current_path(before); }
+  } restore;
+  fs::current_path(programFolder);
   pellix::test::TempFolder empty;
   for (const std::wstring& folder : {empty.Path(), std::wstring(L"./"), std::wstring(L"")}) {
     SCOPED_TRACE(platform::ToUtf8(folder));
