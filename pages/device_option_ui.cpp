@@ -34,6 +34,9 @@ LPCTSTR IconKey(int kind, int subKind) {
 
 CDuiString IconPath(LPCTSTR key, LPCTSTR suffix) { return CDuiString(kIconFolder) + key + suffix; }
 
+// A device tab's tool tip: the language key of the kind's name, its icon key with this suffix.
+constexpr wchar_t kToolTipSuffix[] = L"_device_name_text";
+
 constexpr LPCTSTR kIconSuffixes[] = {L"_device_normal.png", L"_device_selected.png", L"_device_synchro_normal.png",
                                      L"_device_synchro_selected.png"};
 
@@ -45,18 +48,33 @@ CDeviceOptionUI::CDeviceOptionUI()
       m_selectedImage(L"common/device_ico/unknow_device_selected.png"),
       m_normalImage(L"common/device_ico/unknow_device_normal.png") {}
 
-std::vector<std::wstring> DeviceTabPictures() {
+namespace {
+
+// Every icon key some kind and sub-kind gives.
+std::set<std::wstring> IconKeys() {
   std::set<std::wstring> keys;
   for (int kind = 0; kind <= kDeviceKindKeyboardReceiver + 1; ++kind) {
     for (int subKind = 0; subKind <= 2; ++subKind) {
       if (LPCTSTR key = IconKey(kind, subKind)) keys.insert(key);
     }
   }
+  return keys;
+}
+
+}  // namespace
+
+std::vector<std::wstring> DeviceTabPictures() {
   std::vector<std::wstring> pictures;
-  for (const std::wstring& key : keys) {
+  for (const std::wstring& key : IconKeys()) {
     for (LPCTSTR suffix : kIconSuffixes) pictures.push_back(IconPath(key.c_str(), suffix).str());
   }
   return pictures;
+}
+
+std::vector<std::wstring> DeviceTabToolTipKeys() {
+  std::vector<std::wstring> tips;
+  for (const std::wstring& key : IconKeys()) tips.push_back(key + kToolTipSuffix);
+  return tips;
 }
 
 CDeviceOptionUI::~CDeviceOptionUI() {
@@ -144,7 +162,7 @@ void CDeviceOptionUI::SetDeviceKind(int kind, int subKind) {
   option->SetNormalImage(m_normalImage);
   option->SetSelectedImage(m_selectedImage);
   option->SetDisabledImage(m_normalImage);
-  option->SetToolTip(CDuiString(key) + L"_device_name_text");
+  option->SetToolTip(CDuiString(key) + kToolTipSuffix);
 }
 
 void CDeviceOptionUI::BindTab(LPCTSTR tabLayoutName, int pageIndex) {

@@ -128,6 +128,8 @@ class CDeviceOptionUI : public DuiLib::CHorizontalLayoutUI {
 // Every picture a device tab may show, relative to the skin folder: the normal, selected and
 // synchro-look icons of each device kind (the resource lint checks that the skins hold them).
 std::vector<std::wstring> DeviceTabPictures();
+// Every tool tip a device tab may show: the language key of each device kind's name.
+std::vector<std::wstring> DeviceTabToolTipKeys();
 
 // The control factory registered under "CDeviceOptionUI".
 DuiLib::CControlUI* CreateDeviceOptionUI();

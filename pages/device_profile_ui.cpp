@@ -36,19 +36,22 @@ constexpr const wchar_t* kOperationTabs[9] = {
     L"screen_Op_tab",      // 9 keyboard screen
 };
 
-// Which tabs a device kind hides and shows; kinds not listed leave the layout's visibility.
+// Which tabs a device kind hides and shows; kinds not listed leave the layout's visibility. Only
+// the keyboards (1, and 9 through the receiver) have a screen: every other kind hides its tab.
 struct KindTabs {
   int kind;
-  const wchar_t* hidden[4];
+  const wchar_t* hidden[5];
   const wchar_t* shown[3];
 };
 constexpr KindTabs kKindTabs[] = {
     {1, {L"cursor_Op_tab"}, {}},  // keyboard
-    {3, {L"cursor_Op_tab", L"macro_Op_tab", L"system_Op_tab", L"key_Op_tab"}, {}},  // mouse pad
-    {4, {L"cursor_Op_tab", L"macro_Op_tab", L"key_Op_tab"}, {}},
-    {5, {L"cursor_Op_tab", L"macro_Op_tab", L"system_Op_tab", L"key_Op_tab"}, {}},
+    {2, {L"screen_Op_tab"}, {}},  // mouse
+    {3, {L"cursor_Op_tab", L"macro_Op_tab", L"system_Op_tab", L"key_Op_tab", L"screen_Op_tab"}, {}},  // mouse pad
+    {4, {L"cursor_Op_tab", L"macro_Op_tab", L"key_Op_tab", L"screen_Op_tab"}, {}},
+    {5, {L"cursor_Op_tab", L"macro_Op_tab", L"system_Op_tab", L"key_Op_tab", L"screen_Op_tab"}, {}},
+    {6, {L"screen_Op_tab"}, {}},  // mouse through its receiver
     {7,
-     {L"cursor_Op_tab", L"macro_Op_tab", L"system_Op_tab", L"key_Op_tab"},
+     {L"cursor_Op_tab", L"macro_Op_tab", L"system_Op_tab", L"key_Op_tab", L"screen_Op_tab"},
      {L"6533_voice_Op_tab", L"magic_Op_tab", L"Virtual7.1_Op_tab"}},  // headset
 };
 

@@ -1,6 +1,8 @@
 #include "pages/mp_device_power_ui.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string>
 #include <cstring>
 #include <new>
 
@@ -8,6 +10,20 @@
 #include "platform/dui/manager.h"
 
 using namespace DuiLib;
+
+namespace {
+
+// The charge-state pictures by charge state 0, 1, 2, and the phone a pad reports (none, iPhone,
+// Samsung, other) as tool tip (a language key) and picture; paths relative to the skin folder.
+constexpr LPCTSTR kChargePictures[] = {L"power/powered.png", L"power/powering.png", L"power/power.png"};
+constexpr LPCTSTR kPhoneToolTips[] = {L"Phone_type_no_device", L"Phone_type_iphone", L"Phone_type_samsung",
+                                      L"Phone_type_other"};
+constexpr LPCTSTR kPhonePictures[] = {L"power/Phone_type_no_device.png", L"power/Phone_type_iphone.png",
+                                      L"power/Phone_type_samsung.png", L"power/Phone_type_other.png"};
+
+std::wstring ImageString(LPCTSTR picture) { return std::wstring(L"file='") + picture + L"'"; }
+
+}  // namespace
 
 LPCTSTR CMpDevicePowerUI::GetClass() const { return L"MpDevicePower"; }
 
@@ -26,7 +42,8 @@ void CMpDevicePowerUI::SetDeviceInfo(int kind, int value) {
   m_value = value;
 }
 
-void CMpDevicePowerUI::HidePowerLayout(int) {
+void CMpDevicePowerUI::HidePowerLayout(int flag) {
+  if (flag != 0) return;
   if (CControlUI* layout = pages::CachedPageControl(this, m_powerLayout, L"device_power_Layout"))
     layout->SetVisible(false);
 }
@@ -49,31 +66,27 @@ void CMpDevicePowerUI::ShowPowerStatus(const BYTE* data, int length) {
     CDuiString text;
     text.Format(L"%d%s", percent, L"%");
     value->SetText(text);
+    if (CControlUI* layout = pages::CachedPageControl(this, m_powerLayout, L"device_power_Layout"))
+      layout->SetVisible(true);
   }
   if (m_kind == 1 || m_kind == 2) logo->SetVisible(status[3] != 0);
 
-  static constexpr LPCTSTR kChargeImages[] = {L"file='power/powered.png'", L"file='power/powering.png'",
-                                              L"file='power/power.png'"};
   if (status[1] <= 2) {
     progress->SetVisible(true);
-    state->SetBkImage(kChargeImages[status[1]]);
+    state->SetBkImage(ImageString(kChargePictures[status[1]]).c_str());
   }
 
   if (m_kind == 3) {
-    struct Phone {
-      LPCTSTR tooltip;
-      LPCTSTR image;
-    };
-    static constexpr Phone kPhones[] = {
-        {L"Phone_type_no_device", L"file='power/Phone_type_no_device.png'"},
-        {L"Phone_type_iphone", L"file='power/Phone_type_iphone.png'"},
-        {L"Phone_type_samsung", L"file='power/Phone_type_samsung.png'"},
-        {L"Phone_type_other", L"file='power/Phone_type_other.png'"},
-    };
-    const Phone& shown = kPhones[status[5] <= 3 ? status[5] : 0];
-    phone->SetToolTip(shown.tooltip);
-    phone->SetBkImage(shown.image);
+    const std::size_t shown = status[5] <= 3 ? status[5] : 0;
+    phone->SetToolTip(kPhoneToolTips[shown]);
+    phone->SetBkImage(ImageString(kPhonePictures[shown]).c_str());
   }
+}
+
+std::vector<std::wstring> PowerStatusPictures() {
+  std::vector<std::wstring> pictures(std::begin(kChargePictures), std::end(kChargePictures));
+  pictures.insert(pictures.end(), std::begin(kPhonePictures), std::end(kPhonePictures));
+  return pictures;
 }
 
 CControlUI* CreateMpDevicePowerUI() { return new (std::nothrow) CMpDevicePowerUI; }

@@ -156,13 +156,23 @@ TEST_F(DeviceStatus, PowerStatusWithAMissingControlShowsNothing) {
   EXPECT_EQ(Child(partial, L"device_power_value")->GetText().str(), L"");
 }
 
-TEST_F(DeviceStatus, PowerLayoutIsHiddenWhateverTheFlag) {
+TEST_F(DeviceStatus, PowerLayoutShowsOnlyAReportedChargeOfADeviceWithABattery) {
   DuiLib::CControlUI* layout = Child(power, L"device_power_Layout");
-  for (int flag : {1, 0}) {
-    layout->SetVisible(true);
-    power->HidePowerLayout(flag);
-    EXPECT_FALSE(layout->IsOwnVisible()) << flag;
-  }
+  power->SetDeviceInfo(2, 0);
+  const BYTE charged[6] = {42, 0, 0, 0, 0, 0};
+  const BYTE noCharge[6] = {0, 0, 0, 0, 0, 0};
+  power->HidePowerLayout(0);
+  EXPECT_FALSE(layout->IsOwnVisible());
+  power->HidePowerLayout(1);  // a battery, but no charge reported yet
+  EXPECT_FALSE(layout->IsOwnVisible());
+  power->ShowPowerStatus(noCharge, 6);
+  EXPECT_FALSE(layout->IsOwnVisible());
+  power->ShowPowerStatus(charged, 6);
+  EXPECT_TRUE(layout->IsOwnVisible());
+  power->HidePowerLayout(1);
+  EXPECT_TRUE(layout->IsOwnVisible());
+  power->HidePowerLayout(0);  // the device has no battery after all
+  EXPECT_FALSE(layout->IsOwnVisible());
   EXPECT_EQ(std::wstring(power->GetClass()), L"MpDevicePower");
 }
 

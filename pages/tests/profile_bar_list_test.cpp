@@ -140,15 +140,16 @@ TEST_F(ProfileBarTest, UnusableIdentifiersGetNewOnesAndTouchNothingOutside) {
 }
 
 TEST_F(ProfileBarTest, TheDeviceKindHidesAndShowsTabs) {
-  // Visibility of the nine tabs in table order; the layout hides the headset's three.
+  // Visibility of the nine tabs in table order; the layout hides the headset's three. Only a
+  // keyboard (1, or 9 through its receiver) has a screen.
   struct Case {
     int kind;
     std::vector<bool> visible;
   };
   const Case cases[] = {
-      {1, {1, 1, 1, 1, 0, 0, 0, 0, 1}}, {2, {1, 1, 1, 1, 1, 0, 0, 0, 1}}, {3, {1, 0, 0, 0, 0, 0, 0, 0, 1}},
-      {4, {1, 0, 0, 1, 0, 0, 0, 0, 1}}, {5, {1, 0, 0, 0, 0, 0, 0, 0, 1}}, {6, {1, 1, 1, 1, 1, 0, 0, 0, 1}},
-      {7, {1, 0, 0, 0, 0, 1, 1, 1, 1}}, {9, {1, 1, 1, 1, 1, 0, 0, 0, 1}},
+      {1, {1, 1, 1, 1, 0, 0, 0, 0, 1}}, {2, {1, 1, 1, 1, 1, 0, 0, 0, 0}}, {3, {1, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {4, {1, 0, 0, 1, 0, 0, 0, 0, 0}}, {5, {1, 0, 0, 0, 0, 0, 0, 0, 0}}, {6, {1, 1, 1, 1, 1, 0, 0, 0, 0}},
+      {7, {1, 0, 0, 0, 0, 1, 1, 1, 0}}, {9, {1, 1, 1, 1, 1, 0, 0, 0, 1}},
   };
   for (const Case& c : cases) {
     CDeviceProfileUI* bar = Load(c.kind);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <cstring>
+#include <regex>
 #include <set>
 
 #include "device_core/json_access.h"
@@ -117,6 +118,41 @@ CControlUI* CollectKeys(CControlUI* control, LPVOID data) {
   return nullptr;
 }
 
+// The named controls of a built tree with the notifications each sends.
+struct ControlWalk {
+  std::vector<BuiltControl>* controls;
+  std::string file;
+  CControlUI* root;
+};
+
+std::set<std::wstring> NotificationsOf(CControlUI* control, bool root) {
+  std::set<std::wstring> sent;
+  if (control->GetInterface(_T("Button")) != nullptr) sent.insert(L"click");
+  if (control->GetInterface(_T("Option")) != nullptr) sent.insert(L"selectchanged");
+  if (control->GetInterface(_T("Combo")) != nullptr || control->GetInterface(_T("List")) != nullptr) {
+    sent.insert(L"itemselect");
+  }
+  if (auto* slider = dynamic_cast<CSliderUI*>(control)) {
+    sent.insert(L"valuechanged");
+    if (slider->IsSendMove()) sent.insert(L"movevaluechanged");
+  }
+  if (dynamic_cast<CEditUI*>(control) != nullptr) sent.insert({L"killfocus", L"setfocus"});
+  if (dynamic_cast<IListItemUI*>(control) != nullptr) sent.insert(L"itemactivate");
+  if (dynamic_cast<CColorPaletteUI*>(control) != nullptr) sent.insert(L"colorchanged");
+  if (std::wstring(control->GetClass()) == L"SelectPanel") sent.insert(L"click_select_end");
+  if (dynamic_cast<CMenuElementUI*>(control) != nullptr) sent.insert(L"menu");
+  if (root) sent.insert(L"windowsize");
+  return sent;
+}
+
+CControlUI* CollectControls(CControlUI* control, LPVOID data) {
+  auto* walk = static_cast<ControlWalk*>(data);
+  if (!control->GetName().IsEmpty()) {
+    walk->controls->push_back({walk->file, control->GetName().str(), NotificationsOf(control, control == walk->root)});
+  }
+  return nullptr;
+}
+
 void LintResourceList(const fs::path& folder, Findings* findings) {
   const fs::path list = folder / "res.xml";
   const std::string name = list.string();
@@ -180,6 +216,8 @@ void LintLayout(const fs::path& folder, const fs::path& layout, SkinReport* repo
     if (root) {
       KeyWalk walk{&report->textKeys, name};
       root->FindControl(&CollectKeys, &walk, UIFIND_ALL);
+      ControlWalk controls{&report->controls, fs::path(name).generic_string(), root.get()};
+      root->FindControl(&CollectControls, &controls, UIFIND_ALL);
     }
   }
   {
@@ -574,6 +612,97 @@ Findings LintGunFiles(const fs::path& folder) {
     }
   }
   return findings;
+}
+
+namespace {
+
+bool SameName(const std::wstring& a, const std::wstring& b) { return CDuiString(a.c_str()).CompareNoCase(b.c_str()) == 0; }
+
+// Whether name is prefix followed by a decimal number (without regard to case).
+bool NumberedName(const std::wstring& name, const std::wstring& prefix) {
+  if (name.size() <= prefix.size() || !SameName(name.substr(0, prefix.size()), prefix)) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+}
+
+std::string Shown(const RoutedName& n, int number) {
+  return Utf8(n.name) + (number >= 0 ? std::to_string(number) : std::string());
+}
+
+}  // namespace
+
+bool SkinNames(const SkinReport& skin, const std::wstring& text) {
+  const bool prefix = !text.empty() && text.back() == L'_';
+  return std::any_of(skin.controls.begin(), skin.controls.end(), [&](const BuiltControl& c) {
+    return prefix ? NumberedName(c.name, text)
+                  : SameName(c.name, text) || NumberedName(c.name, text) || NumberedName(c.name, text + L"_");
+  });
+}
+
+Findings LintRoutedNames(const SkinReport& skin, const std::vector<RoutedName>& names) {
+  Findings findings;
+  for (const RoutedName& n : names) {
+    std::vector<int> numbers;
+    if (n.first < 0) {
+      numbers.push_back(-1);
+    } else {
+      for (int i = n.first; i <= n.last; ++i) numbers.push_back(i);
+    }
+    for (int number : numbers) {
+      const std::wstring name = number >= 0 ? n.name + std::to_wstring(number) : n.name;
+      std::vector<const BuiltControl*> held;
+      for (const BuiltControl& c : skin.controls)
+        if (SameName(c.name, name)) held.push_back(&c);
+      const std::string what = "'" + Shown(n, number) + "'" +
+                               (n.notification.empty() ? std::string() : " (" + Utf8(n.notification) + ")");
+      if (held.empty()) {
+        findings.push_back(what + ": no shipped layout holds it");
+        continue;
+      }
+      for (const std::string& layout : n.layouts) {
+        if (std::none_of(held.begin(), held.end(), [&](const BuiltControl* c) { return c->layout == layout; }))
+          findings.push_back(what + ": not in " + layout);
+      }
+      if (n.notification.empty()) continue;
+      for (const BuiltControl* c : held) {
+        if (!c->notifications.count(n.notification))
+          findings.push_back(c->layout + ": " + what + " is an element that does not send it");
+      }
+    }
+  }
+  return findings;
+}
+
+std::vector<SourceLiteral> IdentifierLiterals(const fs::path& sourceRoot, const std::vector<std::string>& folders) {
+  static const std::regex literal(R"re((?:\bL|_T\()"([A-Za-z0-9][A-Za-z0-9.]*(?:_[A-Za-z0-9.]*)+)")re");
+  static const std::regex fileName(R"re(\.[A-Za-z]{2,}$)re");
+  std::map<std::wstring, std::string> first;
+  for (const std::string& folder : folders) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(sourceRoot / folder)) {
+      const fs::path relative = fs::relative(entry.path(), sourceRoot);
+      if (std::find(relative.begin(), relative.end(), fs::path("tests")) != relative.end()) continue;
+      const std::string extension = entry.path().extension().string();
+      if (entry.is_regular_file() && (extension == ".cpp" || extension == ".h")) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+      std::ifstream in(file);
+      std::string line;
+      for (int number = 1; std::getline(in, line); ++number) {
+        const std::size_t code = line.find_first_not_of(" \t");
+        if (code != std::string::npos && line.compare(code, 2, "//") == 0) continue;
+        for (std::sregex_iterator m(line.begin(), line.end(), literal), end; m != end; ++m) {
+          const std::string text = (*m)[1].str();
+          if (std::regex_search(text, fileName)) continue;
+          first.emplace(Wide(text.c_str()), fs::relative(file, sourceRoot).generic_string() + ":" + std::to_string(number));
+        }
+      }
+    }
+  }
+  std::vector<SourceLiteral> literals;
+  for (const auto& [text, where] : first) literals.push_back({text, where});
+  return literals;
 }
 
 std::vector<fs::path> SkinFolders(const fs::path& root) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,23 @@ namespace pellix::lint {
 
 using Findings = std::vector<std::string>;
 
+// One named control of a built layout: the layout (relative to the skin folder, '/' between
+// folders), the control's name, and the notifications the control sends of its own when the user
+// works it ("click" for a button, "selectchanged" for an option, "itemselect" for a combo or
+// list, "valuechanged" for a slider and "movevaluechanged" while it is dragged when it sends
+// moves, "killfocus" and "setfocus" for an edit, "itemactivate" for a list row, "colorchanged" for
+// a palette, "click_select_end" for a selection panel, "windowsize" for a window's root, "menu"
+// for a menu element).
+struct BuiltControl {
+  std::string layout;
+  std::wstring name;
+  std::set<std::wstring> notifications;
+};
+
 struct SkinReport {
   Findings findings;
+  // Every named control of every layout built, includes expanded, in build order.
+  std::vector<BuiltControl> controls;
   // The language keys the skin's controls show (key -> "<layout>: <control>"), as the layer
   // resolves them: the text and tool tip of a control that takes its text from the language
   // file (resourcetext, on unless the skin or the class turns it off) and the tip of an edit.
@@ -29,6 +45,39 @@ struct SkinReport {
 // to the folder): a readable picture inside the folder. Resets the UI layer's process-wide
 // resource list, language texts and resource path: run it inside a pellix::test::DuiEnvironment.
 SkinReport LintSkinFolder(const std::filesystem::path& folder, const std::vector<std::wstring>& codePictures = {});
+
+// A name the program's code serves: routed (the notification its handler waits for) or only looked
+// up (no notification), a whole name or numbered names (prefix + first..last, as "%s%d" makes
+// them), and the layouts that hold it (each of them; none: any layout of the skin).
+struct RoutedName {
+  std::wstring notification;
+  std::wstring name;
+  int first = -1;
+  int last = -1;
+  std::vector<std::string> layouts;
+};
+
+// The routed names against a built skin: a name (each number of a numbered one) that a layout it
+// names does not hold, or no layout at all, and a routed name held by an element that does not
+// send its notification. Names compare without regard to case, as the handlers compare them.
+Findings LintRoutedNames(const SkinReport& skin, const std::vector<RoutedName>& names);
+
+// Whether some layout of the skin holds a control named text (without regard to case), text
+// followed by a number, or by "_" and a number (a text ending in "_": followed by a number).
+bool SkinNames(const SkinReport& skin, const std::wstring& text);
+
+// A wide string literal of the program's sources (L"..." or _T("...")) that reads as an
+// identifier with an underscore ("device_add_btn", "message_text_5", "color_option_"): the names
+// of controls and the keys of language texts that the code uses. Dotted file names are left out.
+struct SourceLiteral {
+  std::wstring text;
+  std::string where;  // "<file>:<line>", the file relative to the source root
+};
+
+// Such literals of every .cpp and .h below each folder (relative to sourceRoot), their test
+// folders ("tests") left out; the first place of each text, ordered by text.
+std::vector<SourceLiteral> IdentifierLiterals(const std::filesystem::path& sourceRoot,
+                                              const std::vector<std::string>& folders);
 
 struct LanguageReport {
   Findings findings;

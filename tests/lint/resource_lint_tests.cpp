@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 #include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "app/routed_controls.h"
 #include "device_core/json_file.h"
 #include "devices/headset_device.h"
 #include "devices/keyboard_device.h"
@@ -110,6 +112,103 @@ void RegisterProgramControls() {
 
 }  // namespace
 
+// Names the code serves that no shipped layout holds, on purpose, each with its reason.
+const std::map<std::wstring, const char*> kLeftOut = {
+    {L"device_key_light", "the keyboard's drag selection ends in a handler that does nothing; the keyboard's "
+                          "picture is its own container \"keyboard_device_key_light_0\""},
+    {L"R_light_slider", "its handler only writes the value into \"R_light_label\" and nothing reads either: "
+                        "shown, the slider would change nothing"},
+    {L"G_light_slider", "as \"R_light_slider\""},
+    {L"B_light_slider", "as \"R_light_slider\""},
+    {L"R_light_label", "goes with \"R_light_slider\""},
+    {L"G_light_label", "goes with \"G_light_slider\""},
+    {L"B_light_label", "goes with \"B_light_slider\""},
+    {L"morvel_DPI_slider_", "another mouse's DPI sliders: the handlers only keep slider and edit in step and "
+                            "nothing stores them; the shipped mouse sets its stages with \"DPI_slider_\" and "
+                            "\"DPI_edit_\""},
+    {L"morvel_DPI_edit_", "goes with \"morvel_DPI_slider_\""},
+    {L"macro_action", "the macro page makes its action rows itself"},
+    {L"macro_delay", "the macro page makes the delay edit of an action row itself"},
+    {L"frame_option_", "the keyboard's screen page makes one option per frame itself"},
+    {L"sep_btn", "the progress window has no buttons: closing it would not stop the upload"},
+};
+
+bool IsLeftOut(const std::wstring& name) {
+  return std::any_of(kLeftOut.begin(), kLeftOut.end(),
+                     [&](const auto& entry) { return DuiLib::CDuiString(entry.first.c_str()).CompareNoCase(name.c_str()) == 0; });
+}
+
+// Identifiers of the code that are neither control names nor language keys, with their reason.
+// An entry ending in "*" stands for every identifier that begins with what comes before it.
+const std::map<std::wstring, const char*> kOtherIdentifiers = {
+    {L"WM_HOOK_*", "registered window messages of the input hooks"},
+    {L"UWM_*", "registered window messages"},
+    {L"Game_*", "window messages of the game integration"},
+    {L"EQ_Slider*", "properties of the headset's audio library"},
+    {L"Enable_*", "properties of the headset's audio library"},
+    {L"RFX_*", "properties of the headset's audio library"},
+    {L"MagicVoice_Selection", "a property of the headset's audio library"},
+    {L"Shell_TrayWnd", "the desktop's task bar window class"},
+    {L"USERDEF_DPI", "a value of the program's registry file"},
+    {L"ZT40A09_1", "a model code of the update list"},
+    {L"audio_capture_restart", "the audio capture's own message"},
+    {L"audio_cpature_message_class", "the audio capture's window class"},
+    {L"click_*", "notification types"},
+    {L"hard_mp", "a device tab's icon key (its tool tip key is checked whole)"},
+    {L"soft_mp", "a device tab's icon key (its tool tip key is checked whole)"},
+    {L"kcm_*", "the desktop's own settings programs"},
+    {L"morvel_light", "the name of the devices' light configuration file"},
+    {L"tab_header_device", "the option group of the device tabs"},
+    {L"XML_*", "layouts of the skin's resource list"},
+    {L"macro_label_*", "styles of the main layout that the macro page's rows take"},
+    {L"ShootData_", "the gun files' names"},
+    {L"vid_", "a part of a device path"},
+    {L"pid_", "a part of a device path"},
+};
+
+bool IsOtherIdentifier(const std::wstring& text) {
+  for (const auto& [entry, reason] : kOtherIdentifiers) {
+    if (entry.back() == L'*' ? text.rfind(entry.substr(0, entry.size() - 1), 0) == 0 : text == entry) return true;
+  }
+  return false;
+}
+
+// The layouts of the main window's places, relative to the skin folder.
+std::vector<std::string> LayoutsOf(unsigned where) {
+  static const std::pair<unsigned, const char*> kLayouts[] = {
+      {routed::kMainWindow, "main.xml"},
+      {routed::kDeviceTab, "XML/CustomControlXML/DeviceOption.xml"},
+      {routed::kKeyboardPage, "XML/DeviceXml/keyboarddevice.xml"},
+      {routed::kMousePage, "XML/DeviceXml/mousedevice.xml"},
+      {routed::kPadPage, "XML/DeviceXml/mousepaddevice.xml"},
+      {routed::kHeadsetPage, "XML/DeviceXml/hs6533device.xml"},
+      {routed::kTrayMenu, "menu.xml"},
+      {routed::kMacroActionMenu, "XML/Menus/macro_action_menu.xml"},
+  };
+  std::vector<std::string> layouts;
+  for (const auto& [bit, layout] : kLayouts)
+    if (where & bit) layouts.push_back(layout);
+  return layouts;
+}
+
+// The main window's names as the lint takes them, those left out on purpose apart.
+std::vector<pellix::lint::RoutedName> MainWindowNames(std::vector<std::wstring>* leftOut = nullptr) {
+  std::vector<pellix::lint::RoutedName> names;
+  for (const routed::Control& c : routed::kMainWindowControls) {
+    if (IsLeftOut(c.name)) {
+      if (leftOut) leftOut->push_back(c.name);
+      continue;
+    }
+    names.push_back({c.notification ? c.notification : L"", c.name, c.first, c.last, LayoutsOf(c.where)});
+  }
+  return names;
+}
+
+pellix::lint::SkinReport ShippedSkin() {
+  DuiEnvironment env;
+  return pellix::lint::LintSkinFolder(kResources / "skin");
+}
+
 // Shipped files ------------------------------------------------------------------------------
 
 TEST(ShippedResources, SkinsBuildWithoutTraceAndNameOnlyPicturesOfTheirFolder) {
@@ -117,10 +216,12 @@ TEST(ShippedResources, SkinsBuildWithoutTraceAndNameOnlyPicturesOfTheirFolder) {
   const auto folders = pellix::lint::SkinFolders(kResources);
   ASSERT_THAT(Names(folders), ::testing::Contains("skin"));
   // The device tabs' icons are named by code, not by a layout.
-  const std::vector<std::wstring> codePictures = DeviceTabPictures();
+  std::vector<std::wstring> codePictures = DeviceTabPictures();
+  for (const std::wstring& picture : PowerStatusPictures()) codePictures.push_back(picture);
   EXPECT_THAT(codePictures, ::testing::IsSupersetOf({L"common/device_ico/kb_device_normal.png",
                                                      L"common/device_ico/hd_device_synchro_selected.png",
-                                                     L"common/device_ico/unknow_device_selected.png"}));
+                                                     L"common/device_ico/unknow_device_selected.png",
+                                                     L"power/powering.png", L"power/Phone_type_other.png"}));
   for (const fs::path& folder : folders) {
     DuiEnvironment env;
     const auto report = pellix::lint::LintSkinFolder(folder, codePictures);
@@ -168,6 +269,65 @@ TEST(ShippedResources, LanguageFilesAreWellFormedAndResolveEveryKeyOfTheSkins) {
     DuiEnvironment env;
     const Findings unresolved = pellix::lint::UnresolvedKeys(skinKeys, file);
     EXPECT_TRUE(unresolved.empty()) << Joined(unresolved);
+  }
+}
+
+TEST(ShippedResources, EveryNameTheMainWindowServesIsInItsLayoutAsAnElementThatSendsItsNotification) {
+  RegisterProgramControls();
+  const pellix::lint::SkinReport skin = ShippedSkin();
+  std::vector<std::wstring> leftOut;
+  const std::vector<pellix::lint::RoutedName> names = MainWindowNames(&leftOut);
+  EXPECT_GT(names.size(), 200u);
+  const Findings findings = pellix::lint::LintRoutedNames(skin, names);
+  EXPECT_TRUE(findings.empty()) << Joined(findings);
+  // The list of names left out stays true: none of them is in the skin after all.
+  for (const std::wstring& name : leftOut)
+    EXPECT_FALSE(pellix::lint::SkinNames(skin, name)) << platform::ToUtf8(name) << " is in the skin: take it off the list";
+
+  // Every name of the skin that the handlers name is in the table, so that its notification is
+  // checked above: a route added to the handlers and not to the table is found here.
+  const auto literals = pellix::lint::IdentifierLiterals(PELLIX_SOURCE_DIR, {"app"});
+  int routes = 0;
+  for (const pellix::lint::SourceLiteral& l : literals) {
+    if (l.where.rfind("app/main_wnd_handlers.cpp", 0) != 0 && l.where.rfind("app/main_wnd_dispatch.cpp", 0) != 0) continue;
+    if (!pellix::lint::SkinNames(skin, l.text)) continue;
+    ++routes;
+    const bool listed = std::any_of(std::begin(routed::kMainWindowControls), std::end(routed::kMainWindowControls),
+                                    [&](const routed::Control& c) {
+                                      return DuiLib::CDuiString(c.name).CompareNoCase(l.text.c_str()) == 0;
+                                    });
+    EXPECT_TRUE(listed) << l.where << ": '" << platform::ToUtf8(l.text) << "' is not in app/routed_controls.h";
+  }
+  EXPECT_GT(routes, 100);
+}
+
+TEST(ShippedResources, EveryIdentifierOfTheCodeIsAControlOfTheSkinOrAKeyOfEveryLanguageFile) {
+  RegisterProgramControls();
+  const pellix::lint::SkinReport skin = ShippedSkin();
+  // Keys the code makes from parts or takes from its data files, as whole keys.
+  std::vector<std::wstring> keys = DeviceTabToolTipKeys();
+  const Json::Value languages = ReadJsonFile(platform::FromUtf8((kResources / "DefaultData" / "Language.config").string()));
+  for (const Json::Value& language : languages["Language"]) keys.push_back(platform::FromUtf8(language["Language_text"].asString()));
+  EXPECT_THAT(keys, ::testing::IsSupersetOf({L"kb_device_name_text", L"English"}));
+
+  const auto literals = pellix::lint::IdentifierLiterals(PELLIX_SOURCE_DIR, {"app", "pages", "devices", "device_core"});
+  EXPECT_GT(literals.size(), 300u);
+  std::map<std::wstring, std::string> codeKeys;
+  for (const std::wstring& key : keys) codeKeys.emplace(key, "(program)");
+  for (const pellix::lint::SourceLiteral& l : literals) {
+    if (pellix::lint::SkinNames(skin, l.text) || IsLeftOut(l.text) || IsOtherIdentifier(l.text)) continue;
+    codeKeys.emplace(l.text, l.where);
+  }
+  // The keys the issue of the missing texts named are among them.
+  for (const wchar_t* key : {L"message_text_27", L"message_text_29", L"message_text_5_3", L"Phone_type_iphone"})
+    EXPECT_TRUE(codeKeys.count(key)) << platform::ToUtf8(key);
+  for (const fs::path& file : pellix::lint::LanguageFiles(kResources)) {
+    const auto language = pellix::lint::LintLanguageFile(file);
+    const std::set<std::wstring> held(language.keys.begin(), language.keys.end());
+    for (const auto& [key, where] : codeKeys) {
+      EXPECT_TRUE(held.count(key)) << where << ": '" << platform::ToUtf8(key) << "' is neither a control of the skin nor a key of "
+                                   << file.filename().string();
+    }
   }
 }
 

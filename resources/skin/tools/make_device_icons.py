@@ -148,13 +148,13 @@ GLYPHS = {
 SYNC_SHAPES = [arc(63, 8, 3.2, 150, 240, 1.5), dot(63, 8, 1.2)]
 
 
-def coverage(shapes):
+def coverage(shapes, width=WIDTH, height=HEIGHT):
     """Per pixel, the share of its samples that some shape covers (0..1)."""
     out = []
     step = 1.0 / SAMPLES
-    for py in range(HEIGHT):
+    for py in range(height):
         row = []
-        for px in range(WIDTH):
+        for px in range(width):
             hits = 0
             for sy in range(SAMPLES):
                 y = py + (sy + 0.5) * step
@@ -170,9 +170,10 @@ def coverage(shapes):
 def compose(layers):
     """layers: (coverage, colour) drawn in order; returns RGBA rows."""
     rows = []
-    for y in range(HEIGHT):
+    height, width = len(layers[0][0]), len(layers[0][0][0])
+    for y in range(height):
         row = bytearray()
-        for x in range(WIDTH):
+        for x in range(width):
             r = g = b = a = 0.0
             for cov, colour in layers:
                 c = cov[y][x]
@@ -195,7 +196,7 @@ def write_png(path, rows):
 
     raw = b"".join(b"\x00" + row for row in rows)
     png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 6, 0, 0, 0))
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", len(rows[0]) // 4, len(rows), 8, 6, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(raw, 9))
     png += chunk(b"IEND", b"")
     with open(path, "wb") as f:

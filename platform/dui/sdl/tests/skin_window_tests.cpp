@@ -90,8 +90,8 @@ TEST(SkinWindow, TheMainSkinPaintsInARealWindowAndTheSameOffscreen) {
       // The caption bar's colour beside the title; the page's colour below the panel.
       EXPECT_EQ(shot->PixelAt(400, 4), 0xFF12151Au);
       EXPECT_EQ(shot->PixelAt(400, 520), 0xFF1B1F26u);
-      // Inside the help button, left of its text: the button's colour.
-      const RECT button = PosOf(wnd, L"no_device_help_btn");
+      // Inside the no-device panel's button, left of its text: the button's colour.
+      const RECT button = PosOf(wnd, L"nodevice_ok_btn");
       ASSERT_GT(button.right - button.left, 20);
       EXPECT_EQ(shot->PixelAt(button.left + 3, (button.top + button.bottom) / 2), 0xFF00AAFFu);
       // Text in the button and in the title label: the translated texts are drawn there.
