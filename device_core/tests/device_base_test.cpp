@@ -342,7 +342,7 @@ TEST_F(DeviceBase, PreviewRepaintsThePictureOnlyWhenWhatItShowsChanged) {
   tab->AttachDevice(nullptr);
 }
 
-TEST_F(DeviceBase, BatteryDisplayIsToldToHideItsPowerLayout) {
+TEST_F(DeviceBase, BatteryDisplayHidesItsPowerLayoutWhileTheDeviceHasNoBattery) {
   auto* power = dynamic_cast<CMpDevicePowerUI*>(In(pageA, L"power"));
   ASSERT_NE(power, nullptr);
   DuiLib::CControlUI* layout = In(power, L"device_power_Layout");
@@ -350,10 +350,13 @@ TEST_F(DeviceBase, BatteryDisplayIsToldToHideItsPowerLayout) {
   device.SetPowerControl(power);
   EXPECT_FALSE(layout->IsOwnVisible());
   EXPECT_EQ(device.GetPowerControl(), power);
-  layout->SetVisible(true);
+  layout->SetVisible(true);  // as a reported charge shows it
   device.SetHasBattery(1);
-  EXPECT_FALSE(layout->IsOwnVisible());
+  EXPECT_TRUE(layout->IsOwnVisible());
   EXPECT_EQ(device.HasBattery(), 1);
+  device.SetHasBattery(0);
+  EXPECT_FALSE(layout->IsOwnVisible());
+  device.SetHasBattery(1);
 
   // Minimised is kept only for a device with a battery.
   device.SetMinimized(1);

@@ -116,25 +116,31 @@ std::map<std::string, std::string> FilesBelow(const std::string& folder) {
   return files;
 }
 
-// --- BoxAnswers.
+// --- PollingTimer.
 
-BoxAnswers::BoxAnswers(std::vector<int> answers, bool confirmRest)
-    : m_answers(std::move(answers)), m_confirmRest(confirmRest) {
+PollingTimer::PollingTimer(const wchar_t* name, std::function<void()> poll) : m_poll(std::move(poll)) {
   m_helper = platform::CreateWindowHandle(
       [this](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
-        if (msg == WM_TIMER) Poll();
+        if (msg == WM_TIMER) m_poll();
         return 0;
       },
-      L"E2eBoxAnswers");
+      name);
   ::SetTimer(m_helper, 1, kPollMs, nullptr);
 }
 
-BoxAnswers::~BoxAnswers() {
+PollingTimer::~PollingTimer() {
   if (m_helper) {
     ::KillTimer(m_helper, 1);
     ::DestroyWindow(m_helper);
   }
 }
+
+// --- BoxAnswers.
+
+BoxAnswers::BoxAnswers(std::vector<int> answers, bool confirmRest)
+    : m_answers(std::move(answers)), m_confirmRest(confirmRest), m_timer(L"E2eBoxAnswers", [this] { Poll(); }) {}
+
+BoxAnswers::~BoxAnswers() = default;
 
 void BoxAnswers::Poll() {
   static std::set<HWND> answered;
@@ -151,6 +157,19 @@ void BoxAnswers::Poll() {
     std::printf("[e2e] message box \"%s\" answered %d\n", platform::ToUtf8(text).c_str(), answer);
     ::PostMessageW(hwnd, WM_CLOSE, static_cast<WPARAM>(answer), 0);
   }
+}
+
+// --- WhenOpen.
+
+WhenOpen::WhenOpen(std::function<HWND()> window, std::function<void(HWND)> action)
+    : m_window(std::move(window)), m_action(std::move(action)), m_timer(L"E2eWhenOpen", [this] { Poll(); }) {}
+
+void WhenOpen::Poll() {
+  if (m_ran) return;
+  const HWND window = m_window();
+  if (window == nullptr || !::IsWindow(window) || !::IsWindowVisible(window)) return;
+  m_ran = true;
+  m_action(window);
 }
 
 // --- The fixture.

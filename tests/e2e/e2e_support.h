@@ -71,6 +71,20 @@ std::string ThreadNames();
 // Every regular file below folder (relative path, bytes).
 std::map<std::string, std::string> FilesBelow(const std::string& folder);
 
+// A hidden helper window whose timer calls poll every few milliseconds, in whatever message loop
+// runs (a modal window's own included), while the object lives.
+class PollingTimer {
+ public:
+  PollingTimer(const wchar_t* name, std::function<void()> poll);
+  ~PollingTimer();
+  PollingTimer(const PollingTimer&) = delete;
+  PollingTimer& operator=(const PollingTimer&) = delete;
+
+ private:
+  HWND m_helper = nullptr;
+  std::function<void()> m_poll;
+};
+
 // Answers the modal message boxes that open while it lives, in order: answers[i] for the i-th
 // box (1 confirm, 0 cancel; boxes past the list are confirmed when confirmRest, else cancelled).
 // Keeps each box's text (a language key or a plain text, as the opener gave it).
@@ -84,10 +98,26 @@ class BoxAnswers {
 
  private:
   void Poll();
-  HWND m_helper = nullptr;
   std::vector<int> m_answers;
   bool m_confirmRest = false;
   std::vector<std::wstring> m_texts;
+  PollingTimer m_timer;  // last: it stops before the members its polls use go
+};
+
+// Runs action once, inside whatever message loop runs (a modal window's own included), as soon as
+// window() names a visible window: the way a scenario works a sub-window that its click opens
+// modally (the colour picker, the music colour window). Ran() tells whether it has run.
+class WhenOpen {
+ public:
+  WhenOpen(std::function<HWND()> window, std::function<void(HWND)> action);
+  bool Ran() const { return m_ran; }
+
+ private:
+  void Poll();
+  std::function<HWND()> m_window;
+  std::function<void(HWND)> m_action;
+  bool m_ran = false;
+  PollingTimer m_timer;
 };
 
 class E2eTest : public ::testing::Test {

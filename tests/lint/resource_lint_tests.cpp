@@ -318,7 +318,7 @@ TEST(ShippedResources, EveryIdentifierOfTheCodeIsAControlOfTheSkinOrAKeyOfEveryL
     if (pellix::lint::SkinNames(skin, l.text) || IsLeftOut(l.text) || IsOtherIdentifier(l.text)) continue;
     codeKeys.emplace(l.text, l.where);
   }
-  // The keys the issue of the missing texts named are among them.
+  // Keys of message boxes and tool tips that the English file once lacked are among them.
   for (const wchar_t* key : {L"message_text_27", L"message_text_29", L"message_text_5_3", L"Phone_type_iphone"})
     EXPECT_TRUE(codeKeys.count(key)) << platform::ToUtf8(key);
   for (const fs::path& file : pellix::lint::LanguageFiles(kResources)) {
@@ -486,6 +486,76 @@ TEST(Lint, SoundSkinWithListedPicturesAndIncludesHasNoFinding) {
   temp.Write(L"lan_yy.xml", R"(<Language><Text id="k_button" value="B"/></Language>)");
   EXPECT_THAT(Joined(pellix::lint::UnresolvedKeys(report.textKeys, Local(temp) / "lan_yy.xml")),
               HasSubstr("main.xml: b: key 'k_tip' is not in lan_yy.xml"));
+}
+
+TEST(Lint, RoutedNamesAreFoundWhereTheySayAndOnlyOnElementsThatSendTheirNotification) {
+  RegisterProgramControls();
+  DuiEnvironment env;
+  TempFolder temp;
+  temp.Write(L"skin/res.xml", "<Res/>");
+  temp.Write(L"skin/main.xml", R"(<Window><VerticalLayout name="root">
+      <Button name="ok_btn"/><Control name="plain_swatch"/><Option name="pick_0"/><Option name="pick_1"/>
+      <Slider name="level_slider"/><Slider name="quiet_slider" sendmove="false"/><Edit name="name_edit"/>
+      <Label name="name_label"/><Combo name="mode_combo"/><ColorPalette name="palette"/>
+      <SelectPanel name="picture"/></VerticalLayout></Window>)");
+  temp.Write(L"skin/page.xml", R"(<VerticalLayout name="page"><Button name="page_btn"/></VerticalLayout>)");
+  const auto skin = pellix::lint::LintSkinFolder(Local(temp) / "skin");
+  ASSERT_TRUE(skin.findings.empty()) << Joined(skin.findings);
+
+  struct Case {
+    const char* what;
+    pellix::lint::RoutedName name;
+    const char* finding;  // empty: none
+  };
+  const Case cases[] = {
+      {"a button's click", {L"click", L"OK_BTN", -1, -1, {"main.xml"}}, ""},
+      {"an option's click and selection", {L"selectchanged", L"pick_", 0, 1, {}}, ""},
+      {"an edit left", {L"killfocus", L"name_edit", -1, -1, {}}, ""},
+      {"a slider dragged", {L"movevaluechanged", L"level_slider", -1, -1, {}}, ""},
+      {"a combo's choice", {L"itemselect", L"mode_combo", -1, -1, {}}, ""},
+      {"a palette's colour", {L"colorchanged", L"palette", -1, -1, {}}, ""},
+      {"a panel's drag", {L"click_select_end", L"picture", -1, -1, {}}, ""},
+      {"the root's size", {L"windowsize", L"root", -1, -1, {}}, ""},
+      {"a name only looked up", {L"", L"name_label", -1, -1, {}}, ""},
+      {"a name no layout holds", {L"click", L"gone_btn", -1, -1, {}}, "'gone_btn' (click): no shipped layout holds it"},
+      {"a numbered name short of its last number", {L"selectchanged", L"pick_", 0, 2, {}},
+       "'pick_2' (selectchanged): no shipped layout holds it"},
+      {"a name in another layout than it says", {L"click", L"page_btn", -1, -1, {"main.xml"}},
+       "'page_btn' (click): not in main.xml"},
+      {"a plain control for a click", {L"click", L"plain_swatch", -1, -1, {}},
+       "main.xml: 'plain_swatch' (click) is an element that does not send it"},
+      {"a label for an edit", {L"killfocus", L"name_label", -1, -1, {}}, "'name_label' (killfocus) is an element"},
+      {"a slider that sends no moves", {L"movevaluechanged", L"quiet_slider", -1, -1, {}},
+       "'quiet_slider' (movevaluechanged) is an element"},
+      {"a button for a selection", {L"selectchanged", L"ok_btn", -1, -1, {}}, "'ok_btn' (selectchanged) is an element"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectFinding(pellix::lint::LintRoutedNames(skin, {c.name}), c.finding);
+  }
+  EXPECT_TRUE(pellix::lint::SkinNames(skin, L"PICK"));   // pick_0
+  EXPECT_TRUE(pellix::lint::SkinNames(skin, L"pick_"));
+  EXPECT_FALSE(pellix::lint::SkinNames(skin, L"pic"));
+  EXPECT_FALSE(pellix::lint::SkinNames(skin, L"ok_"));  // a prefix needs a number after it
+}
+
+TEST(Lint, IdentifierLiteralsAreTheWideLiteralsOfTheSourcesOutsideTheirTests) {
+  TempFolder temp;
+  temp.Write(L"app/a.cpp", R"src(int a = Find(L"ok_btn");  // "not_this" in a comment
+    // L"commented_out" is left
+    Ask(_T("message_text_5"), 1); Prefix(L"color_option_"); Tab(L"Virtual7.1_Op_tab");
+    File(L"color_option_info.config"); Word(L"plain"); Narrow("json_key"); Raw(LR"(raw_text)");
+)src");
+  temp.Write(L"app/b.h", R"(const wchar_t* k = L"ok_btn"; const wchar_t* j = L"6533_eq_option_";)");
+  temp.Write(L"app/tests/c.cpp", R"(Find(L"test_only_name");)");
+  temp.Write(L"app/d.txt", R"(L"not_source")");
+  temp.Write(L"other/e.cpp", R"(L"other_folder")");
+  std::vector<std::string> found;
+  for (const auto& l : pellix::lint::IdentifierLiterals(Local(temp), {"app"}))
+    found.push_back(platform::ToUtf8(l.text) + " @ " + l.where);
+  EXPECT_THAT(found, ::testing::ElementsAre("6533_eq_option_ @ app/b.h:1", "Virtual7.1_Op_tab @ app/a.cpp:3",
+                                            "color_option_ @ app/a.cpp:3", "message_text_5 @ app/a.cpp:3",
+                                            "ok_btn @ app/a.cpp:1"));
 }
 
 struct TextCase {

@@ -26,18 +26,24 @@ void Button(CSdlWindowBackend& backend, Uint32 id, POINT pt, bool down) {
   backend.InjectEvent(e);
 }
 
+// buttons: the SDL button mask held during the move.
+void Motion(CSdlWindowBackend& backend, Uint32 id, POINT pt, Uint32 buttons) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = id;
+  e.motion.which = 0;
+  e.motion.state = buttons;
+  e.motion.x = pt.x;
+  e.motion.y = pt.y;
+  backend.InjectEvent(e);
+}
+
 }  // namespace
 
 bool InjectPointerMove(CSdlWindowBackend& backend, HWND hwnd, POINT pt) {
   Uint32 id = 0;
   if (!WindowId(backend, hwnd, &id)) return false;
-  SDL_Event e{};
-  e.type = SDL_MOUSEMOTION;
-  e.motion.windowID = id;
-  e.motion.which = 0;
-  e.motion.x = pt.x;
-  e.motion.y = pt.y;
-  backend.InjectEvent(e);
+  Motion(backend, id, pt, 0);
   return true;
 }
 
@@ -54,6 +60,17 @@ bool InjectLeftButton(CSdlWindowBackend& backend, HWND hwnd, POINT pt, bool down
   Uint32 id = 0;
   if (!WindowId(backend, hwnd, &id)) return false;
   Button(backend, id, pt, down);
+  return true;
+}
+
+bool InjectLeftDrag(CSdlWindowBackend& backend, HWND hwnd, POINT from, POINT to) {
+  Uint32 id = 0;
+  if (!WindowId(backend, hwnd, &id)) return false;
+  Motion(backend, id, from, 0);
+  Button(backend, id, from, true);
+  Motion(backend, id, POINT{(from.x + to.x) / 2, (from.y + to.y) / 2}, SDL_BUTTON_LMASK);
+  Motion(backend, id, to, SDL_BUTTON_LMASK);
+  Button(backend, id, to, false);
   return true;
 }
 

@@ -14,6 +14,9 @@ bool InjectPointerMove(CSdlWindowBackend& backend, HWND hwnd, POINT pt);
 bool InjectLeftClick(CSdlWindowBackend& backend, HWND hwnd, POINT pt);
 // The left button pressed (down) or released at pt, without a move.
 bool InjectLeftButton(CSdlWindowBackend& backend, HWND hwnd, POINT pt, bool down);
+// A left drag: the pointer moves to from, the button is pressed there, the pointer moves to to
+// with the button held, and the button is released there.
+bool InjectLeftDrag(CSdlWindowBackend& backend, HWND hwnd, POINT from, POINT to);
 // The window moved to pt (screen coordinates) as a window manager moves it: the native window is
 // placed there and the move reported as the system reports it.
 bool MoveAsTheSystem(CSdlWindowBackend& backend, HWND hwnd, POINT pt);
