@@ -191,6 +191,8 @@ def compose(layers):
 
 
 def write_png(path, rows):
+    """Writes straight-alpha RGBA rows (bytes of width * 4 each) as a PNG file."""
+
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
