@@ -9,7 +9,7 @@ program tints with the LED's colour at the LED's brightness; the keyboard's keys
 Pictures (straight-alpha PNG):
   key_light.png      a key's light: a lit rim and a fainter face (stretched with corner="6,6,6,6")
   led_dot.png        a round LED with its glow (headset, the pad's hub)
-  led_bar.png        an LED segment of a light strip (stretched with corner="4,4,4,4")
+  led_bar.png        an LED segment of a light strip (stretched with corner="3,3,3,3")
   logo_light.png     the mouse's palm logo, lit
   hot.png            the hover mark of a transparent key (stretched with corner="5,5,5,5")
   mouse_top.png      the mouse from above: buttons, wheel, DPI keys, side keys, logo, two LED strips
@@ -146,8 +146,8 @@ def led_dot():
 
 def led_bar():
     p = Picture(16, 16)
-    p.layer(lambda x, y: sd_rrect(x, y, 8, 8, 16, 16, 4), WHITE, 0.45, soft=1.5)
-    p.layer(lambda x, y: sd_rrect(x, y, 8, 8, 12, 12, 3), WHITE, 1.0, soft=1.5)
+    p.layer(lambda x, y: sd_rrect(x, y, 8, 8, 16, 16, 3), WHITE, 0.5, soft=1.5)
+    p.layer(lambda x, y: sd_rrect(x, y, 8, 8, 12, 12, 2), WHITE, 1.0, soft=1.5)
     p.write("led_bar.png")
 
 
@@ -339,8 +339,8 @@ HUB_LED = (498, 88)
 
 def pad_segment(i, top):
     left = PAD_SEG_LEFT + i * (PAD_SEG + PAD_SEG_GAP)
-    y = PAD[1] + 3 if top else PAD[3] - 3
-    return (left, y - 3, left + PAD_SEG, y + 3)
+    y = PAD[1] + 4 if top else PAD[3] - 4
+    return (left, y - 4, left + PAD_SEG, y + 4)
 
 
 def pad_buttons():
@@ -367,8 +367,8 @@ def mousepad():
         for top in (True, False):
             sl, st, sr, sb = pad_segment(i, top)
             c = ((sl + sr) / 2, (st + sb) / 2)
-            p.layer(lambda x, y, c=c: sd_rrect(x, y, c[0], c[1], PAD_SEG + 2, 8, 3), GROOVE)
-            p.layer(lambda x, y, c=c: sd_rrect(x, y, c[0], c[1], PAD_SEG, 6, 2.5), LED_OFF)
+            p.layer(lambda x, y, c=c: sd_rrect(x, y, c[0], c[1], PAD_SEG + 2, 10, 3.5), GROOVE)
+            p.layer(lambda x, y, c=c: sd_rrect(x, y, c[0], c[1], PAD_SEG, 8, 3), LED_OFF)
     # The hub: cable, housing and the logo LED.
     hl, ht, hr, hb = HUB
     hx, hy = HUB_LED
@@ -436,7 +436,7 @@ def headset():
 # --- The buttons as the layouts write them.
 
 LIGHT_IMAGES = {
-    "bar": "file='device/led_bar.png' corner='4,4,4,4'",
+    "bar": "file='device/led_bar.png' corner='3,3,3,3'",
     "dot": "file='device/led_dot.png'",
     "logo": "file='device/logo_light.png'",
 }

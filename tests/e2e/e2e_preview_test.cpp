@@ -1,0 +1,167 @@
+// The lighting preview as the user sees it on the real window at its design size: the device
+// picture's key and LED buttons show the colours of the effect the device runs.
+// - the keyboard in its static mode: every key of the picture is tinted with the colour typed in,
+//   red, then blue;
+// - the pad in its wave mode: its LEDs are lit in colours, and two pictures taken a moment apart
+//   differ where the LEDs are.
+#include <string>
+#include <vector>
+
+#include "devices/keyboard_device.h"
+#include "devices/mouse_pad_device.h"
+#include "pages/device_key_button_ui.h"
+#include "tests/e2e/e2e_device_pages.h"
+
+using namespace DuiLib;
+
+namespace pellix::e2e {
+namespace {
+
+// The mean colour of the window's pixels inside rc (client coordinates).
+struct Mean {
+  double red = 0, green = 0, blue = 0;
+};
+
+Mean MeanIn(const std::vector<std::uint32_t>& pixels, int width, int height, const RECT& rc) {
+  Mean m;
+  int n = 0;
+  for (int y = std::max<int>(rc.top, 0); y < std::min<int>(rc.bottom, height); ++y) {
+    for (int x = std::max<int>(rc.left, 0); x < std::min<int>(rc.right, width); ++x) {
+      const std::uint32_t p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+      m.red += (p >> 16) & 0xFF;
+      m.green += (p >> 8) & 0xFF;
+      m.blue += p & 0xFF;
+      ++n;
+    }
+  }
+  if (n > 0) m.red /= n, m.green /= n, m.blue /= n;
+  return m;
+}
+
+// The picture's buttons whose name starts with prefix, visible and laid out.
+std::vector<CControlUI*> PictureButtons(CPaintManagerUI& pm, CControlUI* page, const std::wstring& prefix) {
+  std::vector<CControlUI*> out;
+  for (CControlUI* c : pm.FindSubControlsByClass(page, _T("DeviceKeyButton"))) {
+    const RECT r = c->GetPos();
+    if (c->IsVisible() && r.right > r.left && r.bottom > r.top && c->GetName().str().rfind(prefix, 0) == 0)
+      out.push_back(c);
+  }
+  return out;
+}
+
+class PreviewScenario : public DevicePageTest {
+ protected:
+  // The device's tab selected in the window as it starts (800 x 572), the device connected.
+  COstrelUSBDevice* ShowPage(int which) {
+    Start();
+    if (!WaitForTabs(4)) {
+      ADD_FAILURE() << "the four devices' tabs did not come";
+      return nullptr;
+    }
+    RECT client{};
+    ::GetClientRect(Handle(), &client);
+    EXPECT_EQ(client.right, 800);
+    EXPECT_EQ(client.bottom, 572);
+    return SelectTab(which) ? Device(which) : nullptr;
+  }
+  // The page shown, then the light mode and full brightness chosen through its controls.
+  COstrelUSBDevice* ShowPageInMode(int which, int mode) {
+    COstrelUSBDevice* device = ShowPage(which);
+    if (device == nullptr || !SelectItem(FindIn(device, L"light_combo_modeSelect"), mode) ||
+        !SetValue(FindIn(device, L"deng_light_slider"), 4))
+      return nullptr;
+    return device;
+  }
+  bool TypeColour(COstrelUSBDevice* device, int red, int green, int blue) {
+    return TypeInto(FindIn(device, L"deng_edit_R"), std::to_wstring(red)) &&
+           TypeInto(FindIn(device, L"deng_edit_G"), std::to_wstring(green)) &&
+           TypeInto(FindIn(device, L"deng_edit_B"), std::to_wstring(blue));
+  }
+  // How many of the buttons show mostly the channel (0 red, 1 green, 2 blue): it is at least
+  // twice each other channel and bright.
+  int ShowingChannel(const std::vector<CControlUI*>& buttons, int channel) {
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> pixels = Pixels(&width, &height);
+    int n = 0;
+    for (CControlUI* b : buttons) {
+      const Mean m = MeanIn(pixels, width, height, b->GetPos());
+      const double c[3] = {m.red, m.green, m.blue};
+      if (c[channel] >= 90 && c[channel] >= 2 * c[(channel + 1) % 3] && c[channel] >= 2 * c[(channel + 2) % 3]) ++n;
+    }
+    return n;
+  }
+};
+
+TEST_F(PreviewScenario, TheKeyboardInItsStaticModeTintsEveryKeyWithTheColourTypedIn) {
+  constexpr int kStatic = 5;  // "keyboard_light_static" in the keyboard's list
+  auto* kb = dynamic_cast<COstrelKeyboardDevice*>(ShowPageInMode(kKeyboard, kStatic));
+  ASSERT_NE(kb, nullptr);
+  const std::vector<CControlUI*> keys = PictureButtons(Manager(), kb, L"key_");
+  ASSERT_GE(keys.size(), 100u) << "the keyboard picture's keys on screen";
+
+  ASSERT_TRUE(TypeColour(kb, 255, 0, 0));
+  EXPECT_TRUE(PumpUntil([&] { return ShowingChannel(keys, 0) == static_cast<int>(keys.size()); }))
+      << ShowingChannel(keys, 0) << " of " << keys.size() << " keys red";
+  Snap("static red");
+  EXPECT_EQ(ShowingChannel(keys, 2), 0);
+
+  ASSERT_TRUE(TypeColour(kb, 0, 0, 255));
+  EXPECT_TRUE(PumpUntil([&] { return ShowingChannel(keys, 2) == static_cast<int>(keys.size()); }))
+      << ShowingChannel(keys, 2) << " of " << keys.size() << " keys blue";
+  Snap("static blue");
+  EXPECT_EQ(ShowingChannel(keys, 0), 0);
+}
+
+TEST_F(PreviewScenario, ThePadInItsWaveModeShowsTheWaveMovingOverItsLeds) {
+  constexpr int kWave = 0;  // "mousepad_light_wave" in the pad's list
+  auto* pad = dynamic_cast<COstrelMousePadDevice*>(ShowPageInMode(kPad, kWave));
+  ASSERT_NE(pad, nullptr);
+  const std::vector<CControlUI*> leds = PictureButtons(Manager(), pad, L"light_");
+  ASSERT_EQ(leds.size(), 15u) << "the pad picture's LEDs on screen";
+  CControlUI* picture = FindIn(pad, L"mousepad_device_key_light");
+  ASSERT_NE(picture, nullptr);
+  const RECT area = picture->GetPos();
+
+  // Lit: each LED shows a colour, not the grey of the unlit picture.
+  auto coloured = [&] {
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> pixels = Pixels(&width, &height);
+    int n = 0;
+    for (CControlUI* led : leds) {
+      const Mean m = MeanIn(pixels, width, height, led->GetPos());
+      const double high = std::max({m.red, m.green, m.blue}), low = std::min({m.red, m.green, m.blue});
+      if (high >= 100 && high - low >= 60) ++n;
+    }
+    return n;
+  };
+  EXPECT_TRUE(PumpUntil([&] { return coloured() == static_cast<int>(leds.size()); })) << coloured() << " of 15 lit";
+
+  int width = 0, height = 0;
+  const std::vector<std::uint32_t> before = Pixels(&width, &height);
+  Snap("wave, first");
+  PumpFor(500);
+  const std::vector<std::uint32_t> after = Pixels(&width, &height);
+  Snap("wave, half a second later");
+  ASSERT_EQ(before.size(), after.size());
+  int changed = 0, outside = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+      if (before[i] == after[i]) continue;
+      const bool inPicture = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+      ++(inPicture ? changed : outside);
+    }
+  }
+  EXPECT_GE(changed, 200) << "pixels of the pad picture that changed";
+  EXPECT_EQ(outside, 0) << "pixels outside the picture that changed";
+  int ledsChanged = 0;
+  for (CControlUI* led : leds) {
+    const Mean a = MeanIn(before, width, height, led->GetPos());
+    const Mean b = MeanIn(after, width, height, led->GetPos());
+    if (std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue) >= 30) ++ledsChanged;
+  }
+  EXPECT_GE(ledsChanged, 10) << "LEDs whose colour moved on";
+}
+
+}  // namespace
+}  // namespace pellix::e2e
