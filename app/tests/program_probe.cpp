@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -123,6 +124,24 @@ bool CaptureWindow(const std::string& title, int* width, int* height, std::vecto
         (*pixels)[static_cast<std::size_t>(y) * static_cast<std::size_t>(*width) + static_cast<std::size_t>(x)] =
             static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
     XDestroyImage(image);
+    return true;
+  });
+}
+
+bool ClickWindow(const std::string& title, int x, int y) {
+  return WithWindow(title, [&](Display* display, Window window) {
+    XWindowAttributes attributes{};
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!display || !window || !XGetWindowAttributes(display, window, &attributes) ||
+        attributes.map_state != IsViewable || !XTestQueryExtension(display, &event, &error, &major, &minor))
+      return false;
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
     return true;
   });
 }

@@ -40,5 +40,8 @@ struct WindowFound {
 WindowFound FindWindow(const std::string& title);
 // Its pixels (0x00RRGGBB, row by row); false when it is not found or not viewable.
 bool CaptureWindow(const std::string& title, int* width, int* height, std::vector<std::uint32_t>* pixels);
+// A left click of the pointer (XTest) at (x, y) of its client area; false when it is not found or
+// not viewable, or the display has no XTest.
+bool ClickWindow(const std::string& title, int x, int y);
 
 }  // namespace test_support
