@@ -867,6 +867,11 @@ LPVOID CListContainerElementUI::GetInterface(LPCTSTR pstrName) {
 }
 UINT CListContainerElementUI::GetControlFlags() const { return UIFLAG_WANTRETURN; }
 
+void CListContainerElementUI::SetPos(RECT rc, bool bNeedInvalidate) {
+  CControlUI::SetPos(rc, bNeedInvalidate);
+  LayOutInLine(false);
+}
+
 void CListContainerElementUI::SetOwner(CControlUI* pOwner) {
   m_pOwner = pOwner ? static_cast<IListOwnerUI*>(pOwner->GetInterface(_T("IListOwner"))) : nullptr;
 }

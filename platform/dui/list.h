@@ -267,10 +267,12 @@ class CListTextElementUI : public CListLabelElementUI {
   mutable CDuiString m_sColumn0;
 };
 
-// A row that is a container of other controls.
+// A row that is a container of other controls, laid out side by side as in a horizontal layout
+// (fixed widths kept, the rest shared by the others).
 class CListContainerElementUI : public CContainerUI, public IListItemUI {
  public:
   LPCTSTR GetClass() const override;
+  void SetPos(RECT rc, bool bNeedInvalidate = true) override;
   LPVOID GetInterface(LPCTSTR pstrName) override;
   UINT GetControlFlags() const override;
 

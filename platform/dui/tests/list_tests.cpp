@@ -237,3 +237,35 @@ TEST(Combo, WheelAndKeysStepOverHiddenItemsOnlyWhileFocused) {
     EXPECT_EQ(host.CountNotes(L"itemselect", L"combo"), changes) << s.what;
   }
 }
+
+TEST(List, AContainerRowLaysItsControlsOutSideBySide) {
+  // As the macro actions and the mouse's key list make their rows: fixed-width labels, then one
+  // that takes the rest.
+  DuiEnvironment env;
+  DuiHost host(kSkin);
+  ASSERT_TRUE(host.Open(200, 300));
+  auto* list = host.FindAs<CListUI>(L"list");
+  auto* row = new CListContainerElementUI;
+  row->SetFixedHeight(30);
+  auto* name = new CLabelUI;
+  name->SetFixedWidth(60);
+  auto* value = new CLabelUI;
+  value->SetFixedWidth(80);
+  auto* rest = new CEditUI;
+  row->Add(name);
+  row->Add(value);
+  row->Add(rest);
+  ASSERT_TRUE(list->Add(row));
+  DuiHost::Pump();
+  const RECT r = row->GetPos(), n = name->GetPos(), v = value->GetPos(), e = rest->GetPos();
+  EXPECT_EQ(n.left, r.left);
+  EXPECT_EQ(n.right - n.left, 60);
+  EXPECT_EQ(v.left, n.right);
+  EXPECT_EQ(v.right - v.left, 80);
+  EXPECT_EQ(e.left, v.right);
+  EXPECT_EQ(e.right, r.right);
+  for (const RECT& c : {n, v, e}) {
+    EXPECT_EQ(c.top, r.top);
+    EXPECT_EQ(c.bottom, r.bottom);
+  }
+}
