@@ -3,22 +3,55 @@
 // the table's size: the main layout's font list has to be that table, and a fixed label (a key
 // of the key pictures, a device tab's name) has to fit its control at that size, measured with
 // the renderer and the faces the program draws with.
+//
+// Then the whole skin as the program lays it out at the window's design size (800 x 572): the
+// main window with and without devices, every device page in every operation tab, every tab of
+// every tab layout in it, the lighting page in every light mode and the controls that only show
+// on demand, and every small window. Each named control (and each text) must lie inside the
+// window and inside every container above it, or inside a container that scrolls to it; none may
+// cover another; each text must fit its control.
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/about_wnd.h"
+#include "app/color_select_wnd.h"
+#include "app/control_classes.h"
+#include "app/data_folders.h"
 #include "app/main_wnd.h"
+#include "app/music_wnd.h"
+#include "app/registered_messages.h"
+#include "app/set_wnd.h"
+#include "app/skin_frame.h"
+#include "app/update_record.h"
+#include "app/tests/main_window_test_support.h"
+#include "devices/keyboard_device.h"
+#include "pages/device_option_ui.h"
+#include "pages/device_profile_ui.h"
+#include "pages/key_set_control_ui.h"
+#include "pages/light_control_ui.h"
+#include "pages/msg_progress_wnd.h"
+#include "pages/msg_wnd.h"
+#include "pages/screen_wnd.h"
 #include "platform/dui/cairo/cairo_fonts.h"
 #include "platform/dui/cairo/cairo_renderer.h"
+#include "platform/dui/dui.h"
 #include "platform/dui/manager.h"
+#include "platform/dui/render.h"
 #include "platform/win/win.h"
 #include "platform/win/winshell.h"
 #include "tests/support/dui_support.h"
+#include "tests/support/hid_support.h"
 
 using namespace DuiLib;
 namespace fs = std::filesystem;
@@ -124,6 +157,573 @@ TEST_F(SkinFitTest, TheDeviceTabShowsEachDeviceNameWhole) {
     EXPECT_LE(size.cx, width) << platform::ToUtf8(name);
     EXPECT_LE(size.cy, height) << platform::ToUtf8(name);
   }
+}
+
+// --- The skin as the program lays it out.
+
+std::string Narrow(const CDuiString& text) { return platform::ToUtf8(text.str()); }
+
+std::string RectText(const RECT& r) {
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom) + ")";
+}
+
+bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+RECT Intersection(const RECT& a, const RECT& b) {
+  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+// A control the user works with or reads, not an area that holds others (combos and lists hold
+// their items but are worked with as one).
+bool IsLeaf(CControlUI* c) {
+  return c->GetInterface(_T("IContainer")) == nullptr || c->GetInterface(_T("Combo")) != nullptr ||
+         c->GetInterface(_T("List")) != nullptr;
+}
+
+bool IsAncestor(CControlUI* ancestor, CControlUI* c) {
+  for (CControlUI* p = c->GetParent(); p != nullptr; p = p->GetParent())
+    if (p == ancestor) return true;
+  return false;
+}
+
+// The texts a control draws: labels, buttons, options and check boxes (not edits, whose text is
+// the user's, nor sliders and bars).
+CLabelUI* TextControl(CControlUI* c) {
+  if (c->GetInterface(_T("Edit")) != nullptr || c->GetInterface(_T("Progress")) != nullptr) return nullptr;
+  return static_cast<CLabelUI*>(c->GetInterface(_T("Label")));
+}
+
+// A window's tree as laid out now, against the rules of the file's head. Each finding is kept
+// once, with the first situation it was seen in.
+class LayoutCheck {
+ public:
+  // Every named control and every text: inside, reachable, its text whole; the leaves among them
+  // also not covering each other.
+  explicit LayoutCheck(platform::dui::CCairoRenderer& measure) : m_measure(measure) {}
+
+  void Check(CControlUI* root, const RECT& client, const std::string& state) {
+    std::vector<CControlUI*> all;
+    Collect(root, &all);
+    struct Item {
+      CControlUI* control;
+      RECT shown;
+      std::string label;
+    };
+    std::vector<Item> items;  // the leaves: no two may cover each other
+    for (CControlUI* c : all) {
+      if (c == root) continue;
+      CLabelUI* text = TextControl(c);
+      const bool hasText = text != nullptr && !text->GetText().IsEmpty();
+      if (c->GetName().IsEmpty() && !hasText) continue;  // a spacer or a plain layout
+      ++m_checked;
+      const std::string label = Label(c);
+      RECT shown{};
+      std::string why;
+      if (!Reachable(c, client, &shown, &why)) {
+        Add(label + " " + why, state);
+        continue;
+      }
+      if (hasText) CheckText(text, label, state);
+      if (IsLeaf(c)) items.push_back({c, shown, label});
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      for (std::size_t j = i + 1; j < items.size(); ++j) {
+        const Item& a = items[i];
+        const Item& b = items[j];
+        if (IsAncestor(a.control, b.control) || IsAncestor(b.control, a.control)) continue;
+        if (Empty(Intersection(a.shown, b.shown))) continue;
+        Add(a.label + " " + RectText(a.shown) + " and " + b.label + " " + RectText(b.shown) + " cover each other",
+            state);
+      }
+    }
+  }
+
+  const std::map<std::string, std::string>& Findings() const { return m_findings; }
+  int Checked() const { return m_checked; }
+
+  std::string Report(std::size_t most = 300) const {
+    std::string out;
+    std::size_t n = 0;
+    for (const auto& [finding, state] : m_findings) {
+      if (n++ == most) {
+        out += "... and " + std::to_string(m_findings.size() - most) + " more\n";
+        break;
+      }
+      out += "  " + finding + "   [" + state + "]\n";
+    }
+    return out;
+  }
+
+ private:
+  // Every visible control below c (c too), not into combos (their items drop down).
+  void Collect(CControlUI* c, std::vector<CControlUI*>* out) {
+    if (!c->IsVisible()) return;
+    out->push_back(c);
+    if (c->GetInterface(_T("Combo")) != nullptr) return;
+    auto* container = static_cast<IContainerUI*>(c->GetInterface(_T("IContainer")));
+    for (int i = 0; container != nullptr && i < container->GetCount(); ++i) Collect(container->GetItemAt(i), out);
+  }
+
+  static std::string Label(CControlUI* c) {
+    std::string label = c->GetName().IsEmpty() ? Narrow(c->GetClass()) : "'" + Narrow(c->GetName()) + "'";
+    if (c->GetName().IsEmpty()) {
+      label += " \"" + Narrow(c->GetText()) + "\"";
+      for (CControlUI* p = c->GetParent(); p != nullptr; p = p->GetParent()) {
+        if (p->GetName().IsEmpty()) continue;
+        label += " in '" + Narrow(p->GetName()) + "'";
+        break;
+      }
+    }
+    return label;
+  }
+
+  // Inside the window and inside each container above it; a container that scrolls along an axis
+  // needs the control only inside its content there (and a leaf no larger than its view), and
+  // shows the containers above it its view. shown: the part on screen now.
+  static bool Reachable(CControlUI* c, const RECT& client, RECT* shown, std::string* why) {
+    RECT s = c->GetPos();
+    *shown = s;
+    if (Empty(s)) {
+      *why = "has no room " + RectText(s);
+      return false;
+    }
+    for (CControlUI* a = c->GetParent(); a != nullptr; a = a->GetParent()) {
+      const RECT ar = a->GetPos();
+      *shown = Intersection(*shown, ar);
+      auto* box = dynamic_cast<CContainerUI*>(a);
+      const std::string where = a->GetName().IsEmpty() ? Narrow(a->GetClass()) : "'" + Narrow(a->GetName()) + "'";
+      for (const bool vertical : {true, false}) {
+        CScrollBarUI* bar = box == nullptr ? nullptr
+                                           : (vertical ? box->GetVerticalScrollBar() : box->GetHorizontalScrollBar());
+        LONG& lo = vertical ? s.top : s.left;
+        LONG& hi = vertical ? s.bottom : s.right;
+        const LONG alo = vertical ? ar.top : ar.left;
+        const LONG ahi = vertical ? ar.bottom : ar.right;
+        if (bar != nullptr && bar->IsVisible()) {
+          const RECT inset = box->GetInset();
+          const LONG view = (ahi - alo) - (vertical ? inset.top + inset.bottom : inset.left + inset.right);
+          const LONG first = alo + (vertical ? inset.top - box->GetScrollPos().cy : inset.left - box->GetScrollPos().cx);
+          const LONG last = first + view + (vertical ? box->GetScrollRange().cy : box->GetScrollRange().cx);
+          if (lo < first || hi > last) {
+            *why = RectText(c->GetPos()) + " lies beyond what " + where + " scrolls to";
+            return false;
+          }
+          if (hi - lo > view && IsLeaf(c)) {
+            *why = RectText(c->GetPos()) + " is larger than the view of " + where;
+            return false;
+          }
+          lo = alo;
+          hi = ahi;
+        } else if (lo < alo || hi > ahi) {
+          *why = RectText(c->GetPos()) + " lies outside " + where + " " + RectText(ar);
+          return false;
+        }
+      }
+    }
+    if (s.left < client.left || s.top < client.top || s.right > client.right || s.bottom > client.bottom) {
+      *why = RectText(c->GetPos()) + " lies outside the window " + RectText(client);
+      return false;
+    }
+    *shown = Intersection(*shown, client);
+    return true;
+  }
+
+  void CheckText(CLabelUI* c, const std::string& label, const std::string& state) {
+    std::wstring text = c->GetText().str();
+    if (c->IsShowHtml()) text = CRenderEngine::StripHtml(text.c_str()).str();
+    const RECT r = c->GetPos();
+    const RECT pad = c->GetTextPadding();
+    const int w = (r.right - r.left) - pad.left - pad.right;
+    const int h = (r.bottom - r.top) - pad.top - pad.bottom;
+    const FontSpec font = c->GetManager()->GetFontSpec(c->GetFont());
+    const UINT style = c->GetTextStyle();
+    const bool wraps = (style & DT_WORDBREAK) != 0 && (style & DT_SINGLELINE) == 0;
+    const SIZE size = wraps ? m_measure.MeasureText(text, font, DT_WORDBREAK, std::max(w, 1))
+                            : m_measure.MeasureText(text, font, DT_SINGLELINE, 0);
+    if ((!wraps && size.cx > w) || size.cy > h) {
+      Add(label + " cannot show \"" + platform::ToUtf8(text) + "\": it needs " + std::to_string(size.cx) + " x " +
+              std::to_string(size.cy) + ", it has " + std::to_string(w) + " x " + std::to_string(h),
+          state);
+    }
+  }
+
+  void Add(const std::string& finding, const std::string& state) { m_findings.emplace(finding, state); }
+
+  platform::dui::CCairoRenderer& m_measure;
+  std::map<std::string, std::string> m_findings;
+  int m_checked = 0;
+};
+
+// The program's set-up with the source skin: resources/ as the program folder (skin, texts,
+// default data), the fonts beside the test, user folders of the test's own, no devices.
+class ShippedSkinLayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::wstring fonts = platform::ProgramFolder() + L"Font";
+    m_environment = std::make_unique<pellix::test::MainWindowEnvironment>();
+    platform::SetProgramFolderForTesting(platform::FromUtf8(PELLIX_RESOURCES_DIR "/"));
+    CPaintManagerUI::SetResourcePath((platform::ProgramFolder() + L"skin/").c_str());
+    CResourceManager::GetInstance()->LoadResource(_T("res.xml"), nullptr);
+    CResourceManager::GetInstance()->LoadLanguage(_T("lan_en.xml"));
+    RegisterControlClasses();
+    ASSERT_TRUE(platform::dui::CFontLibrary::Instance().AddFontFolder(platform::ToUtf8(fonts)));
+    ASSERT_TRUE(m_renderer.Resize(4, 4));
+  }
+  void TearDown() override { m_environment.reset(); }
+
+  // The window's tree laid out at its client size.
+  static void LayOut(CPaintManagerUI& pm, const RECT& client) {
+    pellix::test::DuiHost::Pump();
+    if (CControlUI* root = pm.GetRoot()) root->SetPos(client, false);
+  }
+  void CheckNow(CPaintManagerUI& pm, const RECT& client, const std::string& state) {
+    LayOut(pm, client);
+    m_check.Check(pm.GetRoot(), client, state);
+  }
+  // Every tab of every shown tab layout below root, one after the other (the others as they
+  // are), but those that the program itself switches (names in skip).
+  void CheckEveryTab(CPaintManagerUI& pm, const RECT& client, CControlUI* root, const std::string& state,
+                     const std::set<std::wstring>& skip = {}) {
+    LayOut(pm, client);
+    std::vector<CTabLayoutUI*> tabs;
+    std::function<void(CControlUI*)> find = [&](CControlUI* c) {
+      if (!c->IsVisible() || c->GetInterface(_T("Combo")) != nullptr) return;
+      if (auto* t = static_cast<CTabLayoutUI*>(c->GetInterface(_T("TabLayout")));
+          t != nullptr && skip.count(c->GetName().str()) == 0)
+        tabs.push_back(t);
+      auto* container = static_cast<IContainerUI*>(c->GetInterface(_T("IContainer")));
+      for (int i = 0; container != nullptr && i < container->GetCount(); ++i) find(container->GetItemAt(i));
+    };
+    find(root);
+    for (CTabLayoutUI* t : tabs) {
+      const int was = t->GetCurSel();
+      for (int i = 0; i < t->GetCount(); ++i) {
+        if (i == was) continue;
+        t->SelectItem(i);
+        CheckNow(pm, client, state + ", tab " + std::to_string(i) + " of '" + Narrow(t->GetName()) + "'");
+      }
+      t->SelectItem(was);
+    }
+  }
+  void ExpectNoFinding() {
+    EXPECT_TRUE(m_check.Findings().empty()) << m_check.Findings().size() << " findings:\n" << m_check.Report();
+  }
+
+  test_support::ScopedEmulatedBus m_bus;  // no devices plugged
+  std::unique_ptr<pellix::test::MainWindowEnvironment> m_environment;
+  platform::dui::CCairoRenderer m_renderer;
+  LayoutCheck m_check{m_renderer};
+};
+
+// The main window as the program creates it, at its design size.
+class MainWindowLayoutTest : public ShippedSkinLayoutTest {
+ protected:
+  void SetUp() override {
+    ShippedSkinLayoutTest::SetUp();
+    m_window = std::make_unique<CMainWnd>();
+    ASSERT_NE(m_window->Create(nullptr, kProductName, WS_POPUP | WS_VISIBLE, 0, 0, 0, kWidth, kHeight), nullptr);
+    pellix::test::DuiHost::Pump();
+    ASSERT_NE(m_window->GetPaintManager()->GetRoot(), nullptr);
+  }
+  void TearDown() override {
+    if (m_window) {
+      if (::IsWindow(m_window->GetHWND())) ::DestroyWindow(m_window->GetHWND());
+      pellix::test::DuiHost::Pump();
+      m_window.reset();
+      MSG msg;
+      while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      }
+    }
+    ShippedSkinLayoutTest::TearDown();
+  }
+  CPaintManagerUI& Pm() { return *m_window->GetPaintManager(); }
+  void Check(const std::string& state) { CheckNow(Pm(), kClient, state); }
+  // The pad's and the headset's tabs beside the mouse's and the keyboard's that the window makes
+  // at its start: the strip of the four tabs, in that order.
+  CContainerUI* FourTabs() {
+    CMainWnd& w = *m_window;
+    EXPECT_EQ(w.CreateMousePadTab(8, 0), 1);
+    EXPECT_EQ(w.CreateHeadsetTab(10, 0), 1);
+    auto* strip = dynamic_cast<CContainerUI*>(Pm().FindControl(_T("device_select_layout")));
+    EXPECT_TRUE(strip != nullptr && strip->GetCount() == 4);
+    return strip != nullptr && strip->GetCount() == 4 ? strip : nullptr;
+  }
+
+  static constexpr int kWidth = 800;
+  static constexpr int kHeight = 572;
+  static constexpr RECT kClient{0, 0, kWidth, kHeight};
+  std::unique_ptr<CMainWnd> m_window;
+};
+
+// The controls that a page shows only on demand (a key picked, a macro recorded, the profile
+// menu open, the keyboard's link error), all at once: name, shown. Those not on the page are
+// skipped.
+const std::vector<std::pair<const wchar_t*, bool>> kOnDemand = {
+    {L"profile_menu_layout", true},  {L"keyset_layout", true},       {L"keyset_macro_cycle_layout", true},
+    {L"macro_btn_starredio", false}, {L"macro_btn_stopredio", true}, {L"24g_device_Linkerror", true},
+};
+
+// The function page of each operation tab.
+const std::vector<std::pair<const wchar_t*, int>> kOperationTabs = {
+    {L"deng_Op_tab", 1},       {L"key_Op_tab", 2},   {L"macro_Op_tab", 3},        {L"system_Op_tab", 4},
+    {L"cursor_Op_tab", 5},     {L"6533_voice_Op_tab", 6}, {L"magic_Op_tab", 7}, {L"Virtual7.1_Op_tab", 8},
+    {L"screen_Op_tab", 9},
+};
+
+// The check itself, on small windows that each hold one fault, and on sound ones.
+struct LayoutCase {
+  const char* name;
+  const char* body;      // the window's root element
+  const char* finding;   // a part of the one finding, or null for none
+};
+
+const LayoutCase kLayoutCases[] = {
+    {"PushedBeyondItsRow",
+     R"(<HorizontalLayout><Button name="a" width="150"/><Button name="b" width="100"/></HorizontalLayout>)",
+     "'b' (150,0,250,100) lies outside"},
+    {"BelowTheWindow", R"(<VerticalLayout><Control height="80"/><Button name="low" height="40"/></VerticalLayout>)",
+     "'low' (0,80,200,120) lies outside"},
+    {"SqueezedToNothing", R"(<HorizontalLayout><Control width="200"/><Option name="squeezed"/></HorizontalLayout>)",
+     "'squeezed' has no room"},
+    {"Covered",
+     R"(<Container><Button name="under" float="true" pos="10,10,60,40"/><Button name="over" float="true" pos="50,20,90,50"/></Container>)",
+     "'under' (10,10,60,40) and 'over' (50,20,90,50) cover each other"},
+    {"TextCut", R"(<VerticalLayout><Label text="A caption much too long for its place" width="60" height="20"/></VerticalLayout>)",
+     "LabelUI \"A caption much too long for its place\" cannot show"},
+    {"WrappedTextTooTall",
+     R"(<VerticalLayout><Text name="wrapped" text="one two three four five six seven eight nine ten" width="60" height="20"/></VerticalLayout>)",
+     "'wrapped' cannot show"},
+    {"TallerThanItsScrollingView",
+     R"(<VerticalLayout vscrollbar="true"><Button name="tall" height="150"/></VerticalLayout>)",
+     "'tall' (0,0,190,150) is larger than the view"},
+    {"SoundRows",
+     R"(<VerticalLayout childpadding="4"><HorizontalLayout height="30"><Label text="Name" width="60"/><Edit name="e" width="100"/></HorizontalLayout><Button name="ok" text="OK" height="30"/></VerticalLayout>)",
+     nullptr},
+    {"FloatOverTheEmptyPartOfAnArea",
+     R"(<Container><HorizontalLayout name="area" float="true" pos="0,0,200,40"><Button name="left" width="80"/></HorizontalLayout><Label name="note" text="Note" float="true" pos="120,10,190,30"/></Container>)",
+     nullptr},
+    {"ReachedByScrolling",
+     R"(<VerticalLayout vscrollbar="true"><Button name="b1" height="40"/><Button name="b2" height="40"/><Button name="b3" height="40"/><Button name="b4" height="40"/></VerticalLayout>)",
+     nullptr},
+};
+
+class LayoutCheckTest : public ::testing::TestWithParam<LayoutCase> {
+ protected:
+  pellix::test::DuiEnvironment m_dui;
+};
+
+TEST_P(LayoutCheckTest, FindsTheFaultOfTheCase) {
+  const LayoutCase& c = GetParam();
+  pellix::test::DuiHost host(platform::FromUtf8(std::string("<Window size=\"200,100\">") + c.body + "</Window>"));
+  ASSERT_TRUE(host.Open(200, 100));
+  platform::dui::CCairoRenderer renderer;
+  ASSERT_TRUE(renderer.Resize(4, 4));
+  LayoutCheck check(renderer);
+  const RECT client{0, 0, 200, 100};
+  host.Manager().GetRoot()->SetPos(client, false);
+  check.Check(host.Manager().GetRoot(), client, c.name);
+  EXPECT_GT(check.Checked(), 0);
+  if (c.finding == nullptr) {
+    EXPECT_TRUE(check.Findings().empty()) << check.Report();
+  } else {
+    ASSERT_EQ(check.Findings().size(), 1u) << check.Report();
+    EXPECT_NE(check.Findings().begin()->first.find(c.finding), std::string::npos) << check.Report();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Skin, LayoutCheckTest, ::testing::ValuesIn(kLayoutCases),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowLayoutTest, TheMainWindowShowsWholeWithoutDevicesAndWithFour) {
+  Check("no device");
+  CContainerUI* strip = FourTabs();
+  ASSERT_NE(strip, nullptr);
+  for (int t = strip->GetCount() - 1; t >= 0; --t) m_window->ShowDeviceTab(t, true, t == 0);
+  Check("four devices");
+  // Light synchronisation offered on every tab, and the battery display with all its parts.
+  for (int t = 0; t < strip->GetCount(); ++t)
+    if (auto* tab = dynamic_cast<CDeviceOptionUI*>(strip->GetItemAt(t))) tab->ShowSynchroOption(true);
+  const std::vector<CControlUI*> powers = Pm().FindSubControlsByClass(Pm().GetRoot(), _T("MpDevicePower"));
+  EXPECT_EQ(powers.size(), 4u);
+  for (CControlUI* power : powers) {
+    for (const wchar_t* name : {L"device_power_Layout", L"device_wuxian_logo", L"device_phone_type"})
+      if (CControlUI* c = Pm().FindSubControlByName(power, name)) c->SetVisible(true);
+    if (CControlUI* c = Pm().FindSubControlByName(power, L"device_power_value")) c->SetText(L"100%");
+  }
+  Check("four devices, synchronised, on battery");
+  ExpectNoFinding();
+}
+
+TEST_F(MainWindowLayoutTest, EveryDevicePageShowsWholeInEveryOperationTab) {
+  CContainerUI* strip = FourTabs();
+  ASSERT_NE(strip, nullptr);
+  const std::set<std::wstring> switchedByTheProgram = {L"device_function_switch", L"device_key_function_switch",
+                                                       L"light_color_tablayout"};
+  for (int t = 0; t < strip->GetCount(); ++t) {
+    auto* tab = dynamic_cast<CDeviceOptionUI*>(strip->GetItemAt(t));
+    ASSERT_NE(tab, nullptr);
+    COstrelUSBDevice* device = tab->GetDevice();
+    ASSERT_NE(device, nullptr);
+    m_window->ShowDeviceTab(t, true, true);
+    // The page filled as a connected device fills it (no link: nothing is sent).
+    device->LoadProfile(1);
+    device->RefreshPage(1);
+    const std::string page = Narrow(device->GetDeviceName());
+    auto find = [&](const wchar_t* name) { return Pm().FindSubControlByName(device, name); };
+    int shownTabs = 0;
+    for (const auto& [option, functionPage] : kOperationTabs) {
+      CControlUI* o = find(option);
+      if (o == nullptr || !o->IsVisible()) continue;
+      ++shownTabs;
+      device->ShowFunctionPage(functionPage);
+      const std::string state = page + ", " + Narrow(option);
+      Check(state);
+
+      std::vector<std::pair<CControlUI*, bool>> was;
+      for (const auto& [name, show] : kOnDemand) {
+        if (CControlUI* c = find(name)) {
+          was.emplace_back(c, c->IsOwnVisible());
+          c->SetVisible(show);
+        }
+      }
+      Check(state + " with what shows on demand");
+      CheckEveryTab(Pm(), kClient, device, state + " with what shows on demand", switchedByTheProgram);
+      for (const auto& [c, visible] : was) c->SetVisible(visible);
+
+      auto* light = dynamic_cast<CLightControlUI*>(find(L"LightControlItem"));
+      auto* modes = dynamic_cast<CComboUI*>(find(L"light_combo_modeSelect"));
+      if (functionPage == 1 && light != nullptr && modes != nullptr) {
+        const int mode = light->GetSelectedMode();
+        light->SetSameModeAllowed(1);
+        for (int m = 0; m < modes->GetCount(); ++m) {
+          light->SelectMode(m);
+          Check(state + ", light mode " + std::to_string(m) + " (" + Narrow(modes->GetItemAt(m)->GetText()) + ")");
+        }
+        light->SetSameModeAllowed(0);
+        light->SelectMode(mode);
+        if (auto* kb = dynamic_cast<COstrelKeyboardDevice*>(device)) {
+          kb->ShowLightOnOff(0);
+          Check(state + ", light off");
+          CControlUI* lightSwitch = find(L"check_light_on_off");
+          EXPECT_TRUE(lightSwitch != nullptr && lightSwitch->IsVisible()) << "the light switch hides itself";
+          kb->ShowLightOnOff(1);
+        }
+      }
+    }
+    EXPECT_GT(shownTabs, 0) << page;
+  }
+  ExpectNoFinding();
+  EXPECT_GT(m_check.Checked(), 2000);
+}
+
+TEST_F(ShippedSkinLayoutTest, EverySmallWindowShowsWhole) {
+  auto checkWindow = [&](DuiLib::CWindowWnd& window, CPaintManagerUI& pm, const std::string& name) {
+    ASSERT_NE(pm.GetRoot(), nullptr) << name;
+    RECT client{};
+    ::GetClientRect(window.GetHWND(), &client);
+    const SIZE design = pm.GetInitSize();
+    if (design.cx > 0) {
+      EXPECT_EQ(client.right, design.cx) << name;
+    }
+    if (design.cy > 0) {
+      EXPECT_EQ(client.bottom, design.cy) << name;
+    }
+    CheckNow(pm, client, name);
+    CheckEveryTab(pm, client, pm.GetRoot(), name);
+  };
+  auto create = [](DuiLib::CWindowWnd& window) {
+    return window.Create(nullptr, L"  ", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, 0, 0, 0, 0) != nullptr;
+  };
+  auto destroy = [](DuiLib::CWindowWnd& window) {
+    ::DestroyWindow(window.GetHWND());
+    pellix::test::DuiHost::Pump();
+  };
+  {
+    CAboutWnd about;
+    ASSERT_TRUE(create(about));
+    about.SetVersion(L"V1.0.12");
+    checkWindow(about, *about.GetPaintManager(), "about");
+    destroy(about);
+  }
+  {
+    CSetWnd settings;
+    std::vector<UpdateRecord> records(ModelTable.begin(), ModelTable.end());
+    for (UpdateRecord& r : records) r.version = 0x0102;
+    settings.SetUpdateRecords(records);
+    ASSERT_TRUE(create(settings));
+    checkWindow(settings, *settings.GetPaintManager(), "settings");
+    // Every row with a new version and an update under way, the hint of the window shown.
+    CPaintManagerUI& pm = *settings.GetPaintManager();
+    const std::vector<CControlUI*> rows = pm.FindSubControlsByClass(pm.GetRoot(), _T("UpdateInfoListItemUI"));
+    EXPECT_EQ(rows.size(), records.size());
+    for (CControlUI* row : rows) {
+      const std::pair<const wchar_t*, const wchar_t*> shown[] = {
+          {L"updateRev", L"V0102"}, {L"update_status_ing", L""}, {L"update_progress_value", L"100%"}};
+      for (const auto& [name, text] : shown) {
+        if (CControlUI* c = pm.FindSubControlByName(row, name)) {
+          c->SetText(text);
+          c->SetVisible(true);
+        }
+      }
+    }
+    if (CControlUI* hint = pm.FindControl(_T("update_tishi_layout"))) hint->SetVisible(true);
+    checkWindow(settings, pm, "settings, updating");
+    destroy(settings);
+  }
+  {
+    CColorSelectWnd colours;
+    ASSERT_TRUE(create(colours));
+    checkWindow(colours, *colours.GetPaintManager(), "colour picker");
+    destroy(colours);
+  }
+  {
+    MusicWnd music;
+    ASSERT_TRUE(create(music));
+    checkWindow(music, *music.GetPaintManager(), "music colours");
+    destroy(music);
+  }
+  {
+    CSkinFrame* skin = CSkinFrame::Open(nullptr, nullptr);
+    ASSERT_NE(skin, nullptr);
+    pellix::test::DuiHost::Pump();
+    checkWindow(*skin, *skin->GetPaintManager(), "skin");
+    destroy(*skin);
+  }
+  {
+    CMsgProgressWnd* progress = CMsgProgressWnd::Open(nullptr);
+    ASSERT_NE(progress, nullptr);
+    pellix::test::DuiHost::Pump();
+    checkWindow(*progress, *progress->GetPaintManager(), "progress");
+    destroy(*progress);
+  }
+  {
+    auto* editor = new ScreenWnd;
+    ASSERT_TRUE(create(*editor));
+    pellix::test::DuiHost::Pump();
+    checkWindow(*editor, *editor->GetPaintManager(), "screen editor");
+    destroy(*editor);
+    delete editor;
+  }
+  {
+    // The message box with each of the program's messages, with two buttons.
+    auto* box = new CMsgWnd;
+    ASSERT_TRUE(create(*box));
+    box->SetButtonType(1);
+    pugi::xml_document language;
+    ASSERT_TRUE(language.load_file((kSkin.parent_path() / "lan_en.xml").c_str()));
+    int messages = 0;
+    for (const pugi::xml_node& text : language.child("Language").children("Text")) {
+      const std::string id = text.attribute("id").value();
+      if (id.rfind("message_text", 0) != 0) continue;
+      box->SetText(platform::FromUtf8(id).c_str(), 1);
+      checkWindow(*box, *box->GetPaintManager(), "message box, " + id);
+      ++messages;
+    }
+    EXPECT_GT(messages, 10);
+    destroy(*box);
+  }
+  ExpectNoFinding();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// What the device-page scenarios add to the harness: the program-wide page state reset, the
-// window made as large as the user makes it to see a whole function page, typing into an edit
+// What the device-page scenarios add to the harness: the program-wide page state reset, a device
+// page opened in the window at its design size (800 x 572: every page fits it), typing into an edit
 // (the text, then the focus elsewhere, as a click beside it does), a combo item found by its user
 // data, and whether a control is on screen.
 #pragma once
@@ -27,8 +27,8 @@ class DevicePageTest : public E2eTest {
     LongUploadFlag = 0;
     E2eTest::SetUp();
   }
-  // The window started (unless it runs), the four tabs waited for, the device's tab clicked and
-  // the window enlarged: the device's page object, null (with a failure) when any step failed.
+  // The window started (unless it runs) at its design size, the four tabs waited for and the
+  // device's tab clicked: the device's page object, null (with a failure) when any step failed.
   COstrelUSBDevice* OpenPage(int which) {
     if (!Running()) Start();
     if (!WaitForTabs(4)) {
@@ -36,13 +36,7 @@ class DevicePageTest : public E2eTest {
       return nullptr;
     }
     if (!SelectTab(which)) return nullptr;
-    Enlarge();
     return Device(which);
-  }
-  // The user drags the window larger: the key, gun and screen pages fit below the device picture.
-  void Enlarge(int width = 1100, int height = 1000) {
-    ::SetWindowPos(Handle(), nullptr, 0, 0, width, height, SWP_NOZORDER);
-    PumpFor(100);
   }
   // Whether the control is shown and its middle lies inside the window (a click can reach it).
   bool ShownOnScreen(DuiLib::CControlUI* control) {

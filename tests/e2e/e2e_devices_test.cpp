@@ -60,7 +60,8 @@ TEST_F(DeviceScenario, MouseDpiStagesPollingRateAndAGunBulletReachTheMouse) {
   info.dpiSteps = firmware.Description().dpiSteps;
   info.minDpi = firmware.Description().minDpi;
 
-  // Stage 1's slider dragged to position 31; stage 2's DPI typed.
+  // On the cursor page: stage 1's slider dragged to position 31; stage 2's DPI typed.
+  ASSERT_TRUE(Click(FindIn(ms, L"cursor_Op_tab")));
   ASSERT_TRUE(SetValue(FindIn(ms, L"DPI_slider_1"), 31));
   EXPECT_EQ(StagePosition(block(), 1), 31);
   EXPECT_EQ(FindIn(ms, L"DPI_edit_1")->GetText().str(), std::to_wstring(mouse::DisplayedDpi(info, 31)));

@@ -51,22 +51,14 @@ std::vector<CControlUI*> PictureButtons(CPaintManagerUI& pm, CControlUI* page, c
 
 class PreviewScenario : public DevicePageTest {
  protected:
-  // The device's tab selected in the window as it starts (800 x 572), the device connected.
-  COstrelUSBDevice* ShowPage(int which) {
-    Start();
-    if (!WaitForTabs(4)) {
-      ADD_FAILURE() << "the four devices' tabs did not come";
-      return nullptr;
-    }
+  // The page shown in the window as it starts (800 x 572), then the light mode and full
+  // brightness chosen through its controls.
+  COstrelUSBDevice* ShowPageInMode(int which, int mode) {
+    COstrelUSBDevice* device = OpenPage(which);
     RECT client{};
-    ::GetClientRect(Handle(), &client);
+    if (device != nullptr) ::GetClientRect(Handle(), &client);
     EXPECT_EQ(client.right, 800);
     EXPECT_EQ(client.bottom, 572);
-    return SelectTab(which) ? Device(which) : nullptr;
-  }
-  // The page shown, then the light mode and full brightness chosen through its controls.
-  COstrelUSBDevice* ShowPageInMode(int which, int mode) {
-    COstrelUSBDevice* device = ShowPage(which);
     if (device == nullptr || !SelectItem(FindIn(device, L"light_combo_modeSelect"), mode) ||
         !SetValue(FindIn(device, L"deng_light_slider"), 4))
       return nullptr;

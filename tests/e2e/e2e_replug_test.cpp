@@ -131,9 +131,6 @@ TEST_F(E2eTest, KeyboardPulledDuringAScreenUpload) {
   Start();
   ASSERT_TRUE(WaitForTabs(4));
   ASSERT_TRUE(SelectTab(kKeyboard));
-  // The user drags the window larger: the screen page fits below the keyboard's picture.
-  ::SetWindowPos(Handle(), nullptr, 0, 0, 1100, 1000, SWP_NOZORDER);
-  PumpFor(200);
   auto* page = dynamic_cast<COstrelKeyboardDevice*>(Device(kKeyboard));
   ASSERT_NE(page, nullptr);
   // The tab shows at the attach; the keyboard reads its screen size at its first link check.

@@ -359,6 +359,15 @@ bool E2eTest::Click(CControlUI* control) {
     ADD_FAILURE() << "click on " << name << ", whose middle (" << pt.x << ", " << pt.y << ") lies outside the window";
     return false;
   }
+  // A container shows its children only inside itself: one scrolled away is not under the pointer.
+  for (CControlUI* p = control->GetParent(); p != nullptr; p = p->GetParent()) {
+    const RECT a = p->GetPos();
+    if (pt.x < a.left || pt.x >= a.right || pt.y < a.top || pt.y >= a.bottom) {
+      ADD_FAILURE() << "click on " << name << ", whose middle (" << pt.x << ", " << pt.y << ") lies outside "
+                    << platform::ToUtf8(p->GetName().str()) << " (scrolled away or pushed out)";
+      return false;
+    }
+  }
   if (!platform::dui::testing::InjectLeftClick(*m_backend, Handle(), pt)) {
     ADD_FAILURE() << "the window has no native window";
     return false;

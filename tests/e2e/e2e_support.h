@@ -181,7 +181,8 @@ class E2eTest : public ::testing::Test {
   }
   // A left click at the middle of the control as pointer events of the window; the messages are
   // dispatched before it returns. False (with a test failure) for a null, hidden or disabled
-  // control or one without a place.
+  // control, one without a place, or one whose middle a container above it does not show
+  // (scrolled away).
   bool Click(DuiLib::CControlUI* control);
   // A click on the device's tab, then a wait until it is the selected one.
   bool SelectTab(int which);

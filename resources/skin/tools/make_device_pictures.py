@@ -12,8 +12,9 @@ Pictures (straight-alpha PNG):
   led_bar.png        an LED segment of a light strip (stretched with corner="3,3,3,3")
   logo_light.png     the mouse's palm logo, lit
   hot.png            the hover mark of a transparent key (stretched with corner="5,5,5,5")
-  mouse_top.png      the mouse from above: buttons, wheel, DPI keys, side keys, logo, two LED strips
-  mouse_bottom.png   the mouse from below: feet, sensor and the game-mode switch
+  mouse_top.png      the mouse from above, its front to the right: buttons, wheel, DPI keys, side
+                     keys, logo, two LED strips
+  mouse_bottom.png   the mouse from below, likewise: feet, sensor and the game-mode switch
   mousepad.png       the mouse pad: its surface, the hub with the logo LED, the lit edges
   headset.png        the headset from the front: the band with its LED, two cups with six LEDs each
 
@@ -84,21 +85,43 @@ def coverage(d, soft=1.0):
 
 # --- Pictures: layers drawn "over" each other.
 
+class Turn:
+    """Draws a picture designed upright onto a panel turned a quarter to the right: the design's
+    top (the mouse's front) points to the panel's right, its left side to the panel's top.
+    scale: panel pixels per design unit; (x0, y0): the design point at the panel's top right."""
+
+    def __init__(self, panel_width, scale, x0, y0):
+        self.w, self.s, self.x0, self.y0 = panel_width, scale, x0, y0
+
+    def design(self, px, py):
+        return self.x0 + py / self.s, self.y0 + (self.w - px) / self.s
+
+    def rect(self, l, t, r, b):
+        """A design rectangle as the panel's rectangle (rounded)."""
+        s = self.s
+        return (round(self.w - (b - self.y0) * s), round((l - self.x0) * s),
+                round(self.w - (t - self.y0) * s), round((r - self.x0) * s))
+
+
 class Picture:
-    def __init__(self, width, height):
-        self.w, self.h = width, height
+    def __init__(self, width, height, turn=None):
+        self.w, self.h, self.turn = width, height, turn
         self.px = [[(0.0, 0.0, 0.0, 0.0)] * width for _ in range(height)]
 
     def layer(self, sdf, colour, alpha=1.0, soft=1.0, box=None):
-        """Fills the shape sdf(x, y) with colour (an RGB triple or a function of x, y)."""
-        x0, y0, x1, y1 = box if box else (0, 0, self.w, self.h)
+        """Fills the shape sdf(x, y) with colour (an RGB triple or a function of x, y), both in
+        design units; box limits the pixels (design units, upright pictures only)."""
+        x0, y0, x1, y1 = box if box and not self.turn else (0, 0, self.w, self.h)
         x0, y0 = max(0, int(x0)), max(0, int(y0))
         x1, y1 = min(self.w, int(math.ceil(x1))), min(self.h, int(math.ceil(y1)))
+        scale = self.turn.s if self.turn else 1.0
         for y in range(y0, y1):
             row = self.px[y]
             for x in range(x0, x1):
                 cx, cy = x + 0.5, y + 0.5
-                c = coverage(sdf(cx, cy), soft) * alpha
+                if self.turn:
+                    cx, cy = self.turn.design(cx, cy)
+                c = coverage(sdf(cx, cy) * scale, soft) * alpha
                 if c <= 0.0:
                     continue
                 col = colour(cx, cy) if callable(colour) else colour
@@ -151,8 +174,11 @@ def led_bar():
     p.write("led_bar.png")
 
 
-def logo_shape(x, y, cx, cy, s):
-    """The brand's mark: a ring round a chevron, s the ring's outer radius."""
+def logo_shape(x, y, cx, cy, s, upright=True):
+    """The brand's mark: a ring round a chevron, s the ring's outer radius. upright false draws it
+    a quarter turned back, for a picture that is turned on its panel."""
+    if not upright:
+        x, y = cx - (y - cy), cy + (x - cx)
     ring = max(sd_circle(x, y, cx, cy, s), -sd_circle(x, y, cx, cy, s * 0.72))
     chevron = min(sd_segment(x, y, cx - s * 0.34, cy - s * 0.34, cx + s * 0.14, cy, s * 0.13),
                   sd_segment(x, y, cx + s * 0.14, cy, cx - s * 0.34, cy + s * 0.34, s * 0.13))
@@ -173,9 +199,11 @@ def hot():
     p.write("hot.png")
 
 
-# --- The mouse (its SelectPanels are 200 x 320).
+# --- The mouse, designed upright (200 x 320 design units, the front up) and drawn turned on its
+# SelectPanels of 296 x 167, the front to the right.
 
-MOUSE_W, MOUSE_H = 200, 320
+MOUSE_PANEL_W, MOUSE_PANEL_H = 296, 167
+MOUSE_TURN = Turn(MOUSE_PANEL_W, 0.95, 100 - MOUSE_PANEL_H / 0.95 / 2, 10)
 MOUSE_CX = 100.0
 FRONT_Y, FRONT_R, BACK_Y, BACK_R = 88.0, 52.0, 236.0, 64.0
 
@@ -200,8 +228,8 @@ BUTTON_LINE = 150.0  # where the two main buttons end and the palm begins
 
 # Key buttons of the top view: key index -> rectangle (left, top, right, bottom).
 MOUSE_TOP_KEYS = {
-    0: (52, 40, 92, 146),    # left button
-    1: (108, 40, 148, 146),  # right button
+    0: (58, 40, 92, 146),    # left button
+    1: (108, 40, 142, 146),  # right button
     2: (94, 54, 106, 92),    # wheel
     5: (94, 98, 106, 114),   # DPI up
     6: (94, 118, 106, 134),  # DPI down
@@ -228,7 +256,8 @@ def strip_rect(i, left):
 
 
 def mouse_top_buttons():
-    """(name, userdata, tooltip, rect, light image) of every button on the top view."""
+    """(name, userdata, tooltip, rect, light image) of every button on the top view, in the
+    panel's pixels."""
     out = []
     for key, rc in MOUSE_TOP_KEYS.items():
         out.append((f"key_{key}", None, None, rc, None))
@@ -240,7 +269,7 @@ def mouse_top_buttons():
         out.append((f"light_0_{i}", f"light_{i}", None, strip_rect(i, True), "bar"))
     for i in range(LED_COUNT):
         out.append((f"light_0_{7 + i}", f"light_{7 + i}", None, strip_rect(LED_COUNT - 1 - i, False), "bar"))
-    return out
+    return [(n, u, t, MOUSE_TURN.rect(*rc), li) for n, u, t, rc, li in out]
 
 
 def shell_colour(x, y):
@@ -251,7 +280,7 @@ def shell_colour(x, y):
 
 
 def mouse_top():
-    p = Picture(MOUSE_W, MOUSE_H)
+    p = Picture(MOUSE_PANEL_W, MOUSE_PANEL_H, MOUSE_TURN)
     # Shadow, body and its edge.
     p.layer(lambda x, y: mouse_body(x - 2, y - 4) - 2, (0, 0, 0), 0.45, soft=6.0)
     p.layer(mouse_body, EDGE)
@@ -293,7 +322,7 @@ def mouse_top():
             p.layer(lambda x, y, cx=cx, cy=cy: sd_rrect(x, y, cx, cy, 7, 15, 3), GROOVE)
             p.layer(lambda x, y, cx=cx, cy=cy: sd_rrect(x, y, cx, cy, 5, 13, 2.5), LED_OFF)
     lcx, lcy = (LOGO[0] + LOGO[2]) / 2, (LOGO[1] + LOGO[3]) / 2
-    p.layer(lambda x, y: logo_shape(x, y, lcx, lcy, 14), LED_RIM)
+    p.layer(lambda x, y: logo_shape(x, y, lcx, lcy, 14 / MOUSE_TURN.s, upright=False), LED_RIM)
     # The cable leaving the front.
     p.layer(lambda x, y: sd_segment(x, y, 100, 0, 100, 36, 2.0), (0x15, 0x18, 0x1D))
     p.write("mouse_top.png")
@@ -303,7 +332,7 @@ GM_KEY = (86, 250, 114, 266)
 
 
 def mouse_bottom():
-    p = Picture(MOUSE_W, MOUSE_H)
+    p = Picture(MOUSE_PANEL_W, MOUSE_PANEL_H, MOUSE_TURN)
     p.layer(lambda x, y: mouse_body(x - 2, y - 4) - 2, (0, 0, 0), 0.45, soft=6.0)
     p.layer(mouse_body, EDGE)
     p.layer(lambda x, y: mouse_body(x, y) + 1.5, vertical_shade(SHELL, SHELL_DARK, 30, 300))
@@ -325,7 +354,7 @@ def mouse_bottom():
 
 
 def mouse_bottom_buttons():
-    return [("key_8", None, None, GM_KEY, None)]
+    return [("key_8", None, None, MOUSE_TURN.rect(*GM_KEY), None)]
 
 
 # --- The mouse pad (its SelectPanel is 520 x 176).
@@ -460,8 +489,8 @@ def print_buttons(title, buttons):
 
 def main():
     if "--xml" in sys.argv:
-        print_buttons("mouse_top.png, 200 x 320", mouse_top_buttons())
-        print_buttons("mouse_bottom.png, 200 x 320", mouse_bottom_buttons())
+        print_buttons("mouse_top.png, 296 x 167", mouse_top_buttons())
+        print_buttons("mouse_bottom.png, 296 x 167", mouse_bottom_buttons())
         print_buttons("mousepad.png, 520 x 176", pad_buttons())
         print_buttons("headset.png, 380 x 176", headset_buttons())
         return
