@@ -17,6 +17,7 @@ Pictures (straight-alpha PNG):
   mouse_bottom.png   the mouse from below, likewise: feet, sensor and the game-mode switch
   mousepad.png       the mouse pad: its surface, the hub with the logo LED, the lit edges
   headset.png        the headset from the front: the band with its LED, two cups with six LEDs each
+and, for the check boxes of the device pages, ../Control/check_off.png and check_on.png.
 
 The geometry below is the one source of the button positions: `--xml` prints the buttons of each
 picture (pos relative to the picture's SelectPanel) for the device page layouts.
@@ -137,7 +138,7 @@ class Picture:
             for r, g, b, a in row:
                 data += bytes((round(r), round(g), round(b), round(a * 255)))
             rows.append(bytes(data))
-        write_png(os.path.join(FOLDER, name), rows)
+        write_png(os.path.join(FOLDER, name), rows)  # name may be a whole path
 
 
 def mix(a, b, t):
@@ -197,6 +198,23 @@ def hot():
     p.layer(lambda x, y: sd_rrect(x, y, 8, 8, 16, 16, 5), WHITE, 0.16)
     p.layer(lambda x, y: max(sd_rrect(x, y, 8, 8, 16, 16, 5), -sd_rrect(x, y, 8, 8, 14, 14, 4)), WHITE, 0.35)
     p.write("hot.png")
+
+
+# --- The check box of the device pages (Control/), unchecked and checked, 16 x 16.
+
+CHECK_FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Control")
+
+
+def check_boxes():
+    box = lambda x, y: sd_rrect(x, y, 8, 8, 14, 14, 3)
+    off = Picture(16, 16)
+    off.layer(box, (0x8B, 0x95, 0xA5))
+    off.layer(lambda x, y: box(x, y) + 1.5, (0x2C, 0x32, 0x3D))
+    off.write(os.path.join(CHECK_FOLDER, "check_off.png"))
+    on = Picture(16, 16)
+    on.layer(box, (0x00, 0xAA, 0xFF))
+    on.layer(lambda x, y: min(sd_segment(x, y, 4.2, 8.3, 7, 11, 1.0), sd_segment(x, y, 7, 11, 11.8, 5.2, 1.0)), WHITE)
+    on.write(os.path.join(CHECK_FOLDER, "check_on.png"))
 
 
 # --- The mouse, designed upright (200 x 320 design units, the front up) and drawn turned on its
@@ -495,7 +513,8 @@ def main():
         print_buttons("headset.png, 380 x 176", headset_buttons())
         return
     os.makedirs(FOLDER, exist_ok=True)
-    for draw in (key_light, led_dot, led_bar, logo_light, hot, mouse_top, mouse_bottom, mousepad, headset):
+    for draw in (key_light, led_dot, led_bar, logo_light, hot, check_boxes, mouse_top, mouse_bottom, mousepad,
+                 headset):
         draw()
 
 
