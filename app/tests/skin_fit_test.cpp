@@ -131,11 +131,17 @@ TEST_F(SkinFitTest, FixedLabelsOfTheMainWindowsLayoutsFitTheirControls) {
         h = b - t;
       }
       if (w <= 0 || h <= 0) continue;
-      const SIZE size = Measure(platform::FromUtf8(text), IntAttr(n, "font"));
       const int border = 2 * IntAttr(n, "bordersize");
+      // A text that wraps needs its lines' height; one that does not, its width.
+      const bool wraps = n.attribute("wordbreak").as_bool();
+      const SIZE size = wraps ? m_renderer.MeasureText(platform::FromUtf8(text), m_pm.GetFontSpec(IntAttr(n, "font")),
+                                                       DT_WORDBREAK, w - border)
+                              : Measure(platform::FromUtf8(text), IntAttr(n, "font"));
       SCOPED_TRACE(layout.filename().string() + ": " + n.attribute("name").value() + " '" + text +
                    "' in font " + n.attribute("font").value());
-      EXPECT_LE(size.cx, w - border);
+      if (!wraps) {
+        EXPECT_LE(size.cx, w - border);
+      }
       EXPECT_LE(size.cy, h);
       ++checked;
     }
@@ -406,6 +412,33 @@ class ShippedSkinLayoutTest : public ::testing::Test {
       t->SelectItem(was);
     }
   }
+  // Each named control that its layout hides, shown by itself: the on-demand controls that no
+  // list above names. Not a tab layout's page (its tabs are visited), not a hidden label that
+  // only translates texts, not one of a pair that takes the other's place (names in alternates).
+  void CheckEachHiddenShown(CPaintManagerUI& pm, const RECT& client, CControlUI* root, const std::string& state,
+                            const std::set<std::wstring>& alternates = {}) {
+    LayOut(pm, client);
+    std::vector<CControlUI*> hidden;
+    std::function<void(CControlUI*)> find = [&](CControlUI* c) {
+      if (!c->IsVisible() || c->GetInterface(_T("Combo")) != nullptr) return;
+      auto* container = static_cast<IContainerUI*>(c->GetInterface(_T("IContainer")));
+      const bool tabs = c->GetInterface(_T("TabLayout")) != nullptr;
+      for (int i = 0; container != nullptr && i < container->GetCount(); ++i) {
+        CControlUI* child = container->GetItemAt(i);
+        const std::wstring name = child->GetName().str();
+        if (!child->IsOwnVisible() && !tabs && !name.empty() && name != L"text_test" && name != L"str_test" &&
+            alternates.count(name) == 0)
+          hidden.push_back(child);
+        find(child);
+      }
+    };
+    find(root);
+    for (CControlUI* c : hidden) {
+      c->SetVisible(true);
+      CheckNow(pm, client, state + " with '" + Narrow(c->GetName()) + "' shown");
+      c->SetVisible(false);
+    }
+  }
   void ExpectNoFinding() {
     EXPECT_TRUE(m_check.Findings().empty()) << m_check.Findings().size() << " findings:\n" << m_check.Report();
   }
@@ -552,6 +585,8 @@ TEST_F(MainWindowLayoutTest, TheMainWindowShowsWholeWithoutDevicesAndWithFour) {
     if (CControlUI* c = Pm().FindSubControlByName(power, L"device_power_value")) c->SetText(L"100%");
   }
   Check("four devices, synchronised, on battery");
+  // The page area's alternatives: the pages or the panel shown without a device.
+  CheckEachHiddenShown(Pm(), kClient, Pm().GetRoot(), "four devices", {L"No_device_Link", L"device_switch"});
   ExpectNoFinding();
 }
 
@@ -560,6 +595,9 @@ TEST_F(MainWindowLayoutTest, EveryDevicePageShowsWholeInEveryOperationTab) {
   ASSERT_NE(strip, nullptr);
   const std::set<std::wstring> switchedByTheProgram = {L"device_function_switch", L"device_key_function_switch",
                                                        L"light_color_tablayout"};
+  // Shown or hidden by the device's kind, as the states below take them.
+  std::set<std::wstring> operationTabs;
+  for (const auto& [option, functionPage] : kOperationTabs) operationTabs.insert(option);
   for (int t = 0; t < strip->GetCount(); ++t) {
     auto* tab = dynamic_cast<CDeviceOptionUI*>(strip->GetItemAt(t));
     ASSERT_NE(tab, nullptr);
@@ -589,6 +627,7 @@ TEST_F(MainWindowLayoutTest, EveryDevicePageShowsWholeInEveryOperationTab) {
       }
       Check(state + " with what shows on demand");
       CheckEveryTab(Pm(), kClient, device, state + " with what shows on demand", switchedByTheProgram);
+      CheckEachHiddenShown(Pm(), kClient, device, state, operationTabs);
       for (const auto& [c, visible] : was) c->SetVisible(visible);
 
       auto* light = dynamic_cast<CLightControlUI*>(find(L"LightControlItem"));
@@ -618,7 +657,8 @@ TEST_F(MainWindowLayoutTest, EveryDevicePageShowsWholeInEveryOperationTab) {
 }
 
 TEST_F(ShippedSkinLayoutTest, EverySmallWindowShowsWhole) {
-  auto checkWindow = [&](DuiLib::CWindowWnd& window, CPaintManagerUI& pm, const std::string& name) {
+  auto checkWindow = [&](DuiLib::CWindowWnd& window, CPaintManagerUI& pm, const std::string& name,
+                         const std::set<std::wstring>& neverShown = {}) {
     ASSERT_NE(pm.GetRoot(), nullptr) << name;
     RECT client{};
     ::GetClientRect(window.GetHWND(), &client);
@@ -631,6 +671,7 @@ TEST_F(ShippedSkinLayoutTest, EverySmallWindowShowsWhole) {
     }
     CheckNow(pm, client, name);
     CheckEveryTab(pm, client, pm.GetRoot(), name);
+    CheckEachHiddenShown(pm, client, pm.GetRoot(), name, neverShown);
   };
   auto create = [](DuiLib::CWindowWnd& window) {
     return window.Create(nullptr, L"  ", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, 0, 0, 0, 0) != nullptr;
@@ -701,7 +742,8 @@ TEST_F(ShippedSkinLayoutTest, EverySmallWindowShowsWhole) {
     auto* editor = new ScreenWnd;
     ASSERT_TRUE(create(*editor));
     pellix::test::DuiHost::Pump();
-    checkWindow(*editor, *editor->GetPaintManager(), "screen editor");
+    // The editor paints its grid itself; its caption holds only the buttons it looks up.
+    checkWindow(*editor, *editor->GetPaintManager(), "screen editor", {L"screen_caption"});
     destroy(*editor);
     delete editor;
   }
