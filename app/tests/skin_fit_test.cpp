@@ -200,6 +200,14 @@ CLabelUI* TextControl(CControlUI* c) {
   return static_cast<CLabelUI*>(c->GetInterface(_T("Label")));
 }
 
+// Calls visit on each shown control below c (c too), not into combos (their items drop down).
+void ForEachShown(CControlUI* c, const std::function<void(CControlUI*)>& visit) {
+  if (!c->IsVisible() || c->GetInterface(_T("Combo")) != nullptr) return;
+  visit(c);
+  auto* container = static_cast<IContainerUI*>(c->GetInterface(_T("IContainer")));
+  for (int i = 0; container != nullptr && i < container->GetCount(); ++i) ForEachShown(container->GetItemAt(i), visit);
+}
+
 // A window's tree as laid out now, against the rules of the file's head. Each finding is kept
 // once, with the first situation it was seen in.
 class LayoutCheck {
@@ -210,7 +218,7 @@ class LayoutCheck {
 
   void Check(CControlUI* root, const RECT& client, const std::string& state) {
     std::vector<CControlUI*> all;
-    Collect(root, &all);
+    ForEachShown(root, [&](CControlUI* c) { all.push_back(c); });
     struct Item {
       CControlUI* control;
       RECT shown;
@@ -262,15 +270,6 @@ class LayoutCheck {
   }
 
  private:
-  // Every visible control below c (c too), not into combos (their items drop down).
-  void Collect(CControlUI* c, std::vector<CControlUI*>* out) {
-    if (!c->IsVisible()) return;
-    out->push_back(c);
-    if (c->GetInterface(_T("Combo")) != nullptr) return;
-    auto* container = static_cast<IContainerUI*>(c->GetInterface(_T("IContainer")));
-    for (int i = 0; container != nullptr && i < container->GetCount(); ++i) Collect(container->GetItemAt(i), out);
-  }
-
   static std::string Label(CControlUI* c) {
     std::string label = c->GetName().IsEmpty() ? Narrow(c->GetClass()) : "'" + Narrow(c->GetName()) + "'";
     if (c->GetName().IsEmpty()) {
@@ -393,15 +392,11 @@ class ShippedSkinLayoutTest : public ::testing::Test {
                      const std::set<std::wstring>& skip = {}) {
     LayOut(pm, client);
     std::vector<CTabLayoutUI*> tabs;
-    std::function<void(CControlUI*)> find = [&](CControlUI* c) {
-      if (!c->IsVisible() || c->GetInterface(_T("Combo")) != nullptr) return;
+    ForEachShown(root, [&](CControlUI* c) {
       if (auto* t = static_cast<CTabLayoutUI*>(c->GetInterface(_T("TabLayout")));
           t != nullptr && skip.count(c->GetName().str()) == 0)
         tabs.push_back(t);
-      auto* container = static_cast<IContainerUI*>(c->GetInterface(_T("IContainer")));
-      for (int i = 0; container != nullptr && i < container->GetCount(); ++i) find(container->GetItemAt(i));
-    };
-    find(root);
+    });
     for (CTabLayoutUI* t : tabs) {
       const int was = t->GetCurSel();
       for (int i = 0; i < t->GetCount(); ++i) {
@@ -419,20 +414,17 @@ class ShippedSkinLayoutTest : public ::testing::Test {
                             const std::set<std::wstring>& alternates = {}) {
     LayOut(pm, client);
     std::vector<CControlUI*> hidden;
-    std::function<void(CControlUI*)> find = [&](CControlUI* c) {
-      if (!c->IsVisible() || c->GetInterface(_T("Combo")) != nullptr) return;
+    ForEachShown(root, [&](CControlUI* c) {
       auto* container = static_cast<IContainerUI*>(c->GetInterface(_T("IContainer")));
-      const bool tabs = c->GetInterface(_T("TabLayout")) != nullptr;
-      for (int i = 0; container != nullptr && i < container->GetCount(); ++i) {
+      if (container == nullptr || c->GetInterface(_T("TabLayout")) != nullptr) return;
+      for (int i = 0; i < container->GetCount(); ++i) {
         CControlUI* child = container->GetItemAt(i);
         const std::wstring name = child->GetName().str();
-        if (!child->IsOwnVisible() && !tabs && !name.empty() && name != L"text_test" && name != L"str_test" &&
+        if (!child->IsOwnVisible() && !name.empty() && name != L"text_test" && name != L"str_test" &&
             alternates.count(name) == 0)
           hidden.push_back(child);
-        find(child);
       }
-    };
-    find(root);
+    });
     for (CControlUI* c : hidden) {
       c->SetVisible(true);
       CheckNow(pm, client, state + " with '" + Narrow(c->GetName()) + "' shown");
