@@ -100,7 +100,9 @@ TEST_F(PageControls, MouseStageColourBatteryPictureDragAndDesktopSettings) {
     return std::count(commands.begin(), commands.end(), 0x06);
   };
 
-  // Stage 2's colour: the picker opens over the window; option 5 of the picker, then OK.
+  // Stage 2's colour, on the cursor page: the picker opens over the window; option 5 of the
+  // picker, then OK.
+  ASSERT_TRUE(Click(FindIn(ms, L"cursor_Op_tab")));
   CControlUI* swatch = FindIn(ms, L"DPI_color_option_2");
   ASSERT_NE(swatch, nullptr);
   const DWORD before = swatch->GetBkColor();
@@ -157,6 +159,7 @@ TEST_F(PageControls, MouseStageColourBatteryPictureDragAndDesktopSettings) {
 
   // A drag over the whole picture marks every LED. Without the profile the handler asks for,
   // nothing is written; with it, the profile is loaded and the settings written.
+  ASSERT_TRUE(Click(FindIn(ms, L"deng_Op_tab")));
   CControlUI* picture = FindIn(ms, L"mouse_device_key_light");
   ASSERT_NE(picture, nullptr);
   auto dragOverPicture = [&] {
@@ -173,9 +176,9 @@ TEST_F(PageControls, MouseStageColourBatteryPictureDragAndDesktopSettings) {
   dragOverPicture();
   EXPECT_TRUE(PumpUntil([&] { return settingsWrites() > writes; })) << "the settings were not written";
 
-  // The desktop's mouse settings, on the system tab.
+  // The desktop's mouse settings, on the system page.
   LaunchRecorder launcher;
-  ASSERT_TRUE(Click(FindIn(ms, L"mouse_device_seting_option_1")));
+  ASSERT_TRUE(Click(FindIn(ms, L"system_Op_tab")));
   ASSERT_TRUE(Click(FindIn(ms, L"windowdeviceset_1")));
   EXPECT_TRUE(PumpUntil([&] { return !launcher.Started().empty(); }));
   const auto started = launcher.Started();

@@ -482,6 +482,9 @@ def headset():
 
 # --- The buttons as the layouts write them.
 
+# The mark of a key whose assignment is not its default (drawn by make_status_marks.py).
+KEY_SET_MARK = "file='common/key_set_mark.png' corner='0,10,10,0'"
+
 LIGHT_IMAGES = {
     "bar": "file='device/led_bar.png' corner='3,3,3,3'",
     "dot": "file='device/led_dot.png'",
@@ -493,6 +496,8 @@ def print_buttons(title, buttons):
     print(f"<!-- {title} -->")
     for name, userdata, tooltip, (l, t, r, b), light in buttons:
         attrs = [f'name="{name}"']
+        if name.startswith("key_"):
+            attrs.append(f'keysetimage="{KEY_SET_MARK}"')
         if userdata:
             attrs.append(f'userdata="{userdata}"')
         if tooltip:
