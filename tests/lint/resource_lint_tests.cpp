@@ -116,16 +116,17 @@ void RegisterProgramControls() {
 const std::map<std::wstring, const char*> kLeftOut = {
     {L"device_key_light", "the keyboard's drag selection ends in a handler that does nothing; the keyboard's "
                           "picture is its own container \"keyboard_device_key_light_0\""},
-    {L"R_light_slider", "its handler only writes the value into \"R_light_label\" and nothing reads either: "
-                        "shown, the slider would change nothing"},
+    {L"R_light_slider", "no page lays it out (the lighting page takes its colour from the palette, the presets "
+                        "and the \"deng_edit_\" edits); its handler only writes the value into \"R_light_label\" "
+                        "and nothing reads either: shown, the slider would change nothing"},
     {L"G_light_slider", "as \"R_light_slider\""},
     {L"B_light_slider", "as \"R_light_slider\""},
     {L"R_light_label", "goes with \"R_light_slider\""},
     {L"G_light_label", "goes with \"G_light_slider\""},
     {L"B_light_label", "goes with \"B_light_slider\""},
-    {L"morvel_DPI_slider_", "another mouse's DPI sliders: the handlers only keep slider and edit in step and "
-                            "nothing stores them; the shipped mouse sets its stages with \"DPI_slider_\" and "
-                            "\"DPI_edit_\""},
+    {L"morvel_DPI_slider_", "another mouse's DPI sliders, not among the mouse page's controls: the handlers only "
+                            "keep slider and edit in step and nothing stores them; the shipped mouse sets its "
+                            "stages with \"DPI_slider_\" and \"DPI_edit_\""},
     {L"morvel_DPI_edit_", "goes with \"morvel_DPI_slider_\""},
     {L"macro_action", "the macro page makes its action rows itself"},
     {L"macro_delay", "the macro page makes the delay edit of an action row itself"},
