@@ -283,6 +283,8 @@ int COstrelKeyboardDevice::ReadDeviceInfo(int page) {
   m_screenWidth = info.screenWidth;
   m_screenHeight = info.screenHeight;
   m_screenRotation = info.screenRotation;
+  // A keyboard without a screen offers no screen page.
+  if (m_profileBar != nullptr) m_profileBar->ShowScreenTab(m_screenWidth > 0 && m_screenHeight > 0);
   m_commandLink.EndCommand();
   MapKeyPositions();
   return kReadDone;

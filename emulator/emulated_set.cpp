@@ -10,8 +10,21 @@
 
 namespace emulator {
 
+namespace {
+
+// The set's keyboard has the brand's largest screen, so that its screen page can be tried too.
+KeyboardDescription ScreenKeyboard() {
+  KeyboardDescription d = StandardKeyboard();
+  d.screenWidth = 240;
+  d.screenHeight = 135;
+  d.screenCapacity = 80;
+  return d;
+}
+
+}  // namespace
+
 std::vector<std::shared_ptr<VirtualDevice>> MakeEmulatedSet() {
-  return {models::MakeKeyboard(), models::MakeMouse(StandardMouse(), true), models::MakeLightBlockDevice(),
+  return {models::MakeKeyboard(ScreenKeyboard()), models::MakeMouse(StandardMouse(), true), models::MakeLightBlockDevice(),
           models::MakeHeadset()};
 }
 

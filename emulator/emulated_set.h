@@ -11,7 +11,7 @@
 
 namespace emulator {
 
-// A wired keyboard, a mouse through its receiver (the mouse online), a mouse pad and a headset
+// A wired keyboard with a 240 x 135 screen, a mouse through its receiver (the mouse online), a mouse pad and a headset
 // (vendor and product 0, interface 3, as its table row knows it). Not plugged.
 std::vector<std::shared_ptr<VirtualDevice>> MakeEmulatedSet();
 // Plugs the set when the environment variable PELLIX_HID is "emulated" and returns what was

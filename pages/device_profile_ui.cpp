@@ -148,6 +148,10 @@ void CDeviceProfileUI::SelectOperationTab(int n) {
   for (int i = 1; i <= 9; ++i) OperationTab(i)->Selected(i == n, false);
 }
 
+void CDeviceProfileUI::ShowScreenTab(bool show) {
+  if (CControlUI* tab = pages::FindPageControl(this, kOperationTabs[8])) tab->SetVisible(show);
+}
+
 // DuiLib groups options by name across the whole window, and every device page is built from
 // the same layout: each bar gives its groups a name of its own.
 void CDeviceProfileUI::SeparateOptionGroups() {

@@ -56,6 +56,9 @@ class CDeviceProfileUI : public DuiLib::CHorizontalLayoutUI {
   // Selects operation tab n (1 to 9) and unselects the other eight, without notifications;
   // nothing at all when the layout lacks one of the nine.
   void SelectOperationTab(int n);
+  // Shows or hides the screen operation tab: a keyboard knows whether it has a screen only once
+  // it has read its device information.
+  void ShowScreenTab(bool show);
 
   // Profile commands. Each does nothing without the combo. Adding stops with the message box
   // "message_text_32" at kMaxProfiles; none of them selects an item or changes the current

@@ -293,6 +293,32 @@ TEST_F(KeyboardPage, TheProfileBarNamesTheProfileAndResetsItForAnAutoAddedKeyboa
   EXPECT_EQ(ReadJsonFile(path)["Device"][0]["SystemStages"]["Repeat"].asInt(), 31);
 }
 
+TEST_F(KeyboardPage, TheScreenTabShowsOnlyForAKeyboardThatReportsAScreen) {
+  std::wstring skin = keyboard_test::kSmallKeyboardSkin;
+  skin.insert(skin.find(L"<SelectPanel"), LR"(<DeviceProfile name="DeviceProfileItem"><Combo name="device_profile_combo" />
+      <Option name="screen_Op_tab" /></DeviceProfile>)");
+  struct Case {
+    int width, height;
+    bool shown;
+  };
+  for (const Case c : {Case{0, 0, false}, Case{96, 0, false}, Case{96, 48, true}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    emulator::KeyboardDescription d = emulator::StandardKeyboard();
+    d.screenWidth = static_cast<std::uint8_t>(c.width);
+    d.screenHeight = static_cast<std::uint8_t>(c.height);
+    KeyboardRig rig(d, false, skin.c_str());
+    ASSERT_TRUE(rig.Ready());
+    DuiLib::CControlUI* tab = rig.Host().Find(L"screen_Op_tab");
+    ASSERT_NE(tab, nullptr);
+    tab->SetVisible(!c.shown);
+    {
+      ClockReleaser releaser;
+      rig.keyboard->OnConnected();
+    }
+    EXPECT_EQ(tab->IsVisible(), c.shown);
+  }
+}
+
 TEST_F(KeyboardPage, RestoringTheDefaultsSavesTheDefaultProfileIntoTheCurrentFile) {
   KeyboardRig rig(emulator::StandardKeyboard(), false, kPictureSkin);
   ASSERT_TRUE(rig.Ready());
