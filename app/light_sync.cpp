@@ -50,9 +50,26 @@ const BYTE LightSyncThresholdTable[kLightSyncModes][kLightSyncSpeeds] = {
 };
 
 void StoreLightSyncSettings(const LightSyncSettings& settings) {
-  std::lock_guard lock(SettingsLock());
-  Settings() = settings;
+  {
+    std::lock_guard lock(SettingsLock());
+    Settings() = settings;
+  }
+  LightSyncChanges().Notify();
 }
+
+ChangeNotifier& LightSyncChanges() {
+  static ChangeNotifier notifier;
+  return notifier;
+}
+
+namespace {
+lighting::LoopStats& SyncLoopStats() {
+  static lighting::LoopStats stats;
+  return stats;
+}
+}  // namespace
+
+const lighting::LoopStats& LightSyncLoopStats() { return SyncLoopStats(); }
 
 LightSyncSettings LoadLightSyncSettings() {
   std::lock_guard lock(SettingsLock());
@@ -83,6 +100,29 @@ bool LightSyncEngine::Pass(const LightSyncSettings& s, DWORD now, LedColor* colo
   const LedColor c = Step(s, now);
   if (colour) *colour = c;
   return true;
+}
+
+void LightSyncEngine::SkipTicks(const LightSyncSettings& s, DWORD until) {
+  const unsigned ticks = (until - lastTickTime) / kLightSyncTickMs;
+  lastTickTime += ticks * kLightSyncTickMs;
+  // A mode the table does not know counts on without steps.
+  tickCount = s.mode >= kLightSyncModes ? tickCount + static_cast<int>(ticks)
+                                        : lighting::SkipCount(tickCount, Threshold(s), ticks);
+}
+
+std::optional<DWORD> LightSyncEngine::NextStep(const LightSyncSettings& s, DWORD now, bool settled) const {
+  if (s.mode >= kLightSyncModes) return std::nullopt;
+  const int threshold = Threshold(s);
+  if (threshold == 0) return now + 1;
+  if (!settled) {
+    if (tickCount >= threshold) return now + 1;
+    return lastTickTime + lighting::TicksToStep(tickCount, threshold) * kLightSyncTickMs;
+  }
+  if (s.mode != 2) return std::nullopt;
+  const DWORD period = (s.speed < kLightSyncSpeeds ? LightSyncThresholdTable[0][s.speed] : 0) * kBlinkMsPerThresholdTick;
+  const DWORD elapsed = now - lastBlinkToggle;
+  const DWORD toggle = now + (elapsed >= period ? 0 : period - elapsed);
+  return lastTickTime + lighting::TicksToStepAtOrAfter(tickCount, threshold, toggle - lastTickTime) * kLightSyncTickMs;
 }
 
 LedColor LightSyncEngine::Step(const LightSyncSettings& s, DWORD now) {
@@ -196,9 +236,12 @@ unsigned CMainWnd::OpenMouseControlPanelThreadProc(void* param) {
 // The device lists ---------------------------------------------------------------------------
 
 void CMainWnd::AddToDeviceList(std::vector<COstrelUSBDevice*>& list, COstrelUSBDevice* device) {
-  std::lock_guard lock(m_deviceListMutex);
-  list.push_back(device);
-  ++m_deviceListGeneration;
+  {
+    std::lock_guard lock(m_deviceListMutex);
+    list.push_back(device);
+    ++m_deviceListGeneration;
+  }
+  LightSyncChanges().Notify();
 }
 
 DeviceListCopy CMainWnd::CopyDeviceLists() const {
@@ -250,29 +293,60 @@ void CMainWnd::EnableLightSyncAll(bool on) {
 }
 
 unsigned CMainWnd::LightSyncThreadProc(void* param) {
+  using Woken = lighting::PacedWait::Woken;
   auto* p = static_cast<ThreadParam*>(param);
   CMainWnd* window = p->window;
   LightSyncEngine& engine = TheEngine();
-  engine.Start(::GetTickCount());
+  ChangeEvent change;
+  change.Watch(CDeviceLink::AnyFlagChanges());
+  change.Watch(LightSyncChanges());
+  lighting::PacedWait wait(p->stopEvent, change.Get(), SyncLoopStats());
+  DWORD now = ::GetTickCount();
+  engine.Start(now);
   // The thread's own copies of the device lists, taken again whenever tab creation added one.
   DeviceListCopy lists = window->CopyDeviceLists();
-  auto stopped = [&](DWORD waitMs) {
-    if (::WaitForSingleObject(p->stopEvent, waitMs) == WAIT_TIMEOUT) return false;
-    DebugTrace(L"同步灯光线程设定退出\n");
-    return true;
-  };
+  // Passes lie 1 ms apart, ticks kLightSyncTickMs apart from the last counted one. While nothing
+  // is synced nothing counts; the first pass after comes 1 ms after a device is synced, with a
+  // tick. settings: those of the plan, by which the ticks before a change count.
+  bool paused = false;
+  bool settled = false;
+  std::optional<DWORD> lastColour;  // packed, of the last step
+  std::optional<DWORD> acting;
+  LightSyncSettings settings = LoadLightSyncSettings();
   for (;;) {
-    if (stopped(kLightSyncWaitMs)) return 0;
-    auto refresh = [&] {
-      if (window->m_deviceListGeneration.load() != lists.generation) lists = window->CopyDeviceLists();
-    };
-    refresh();
-    while (!AnySyncedDevice(lists)) {
-      // Nothing synced: one search a second; the stop event ends this sleep too.
-      if (stopped(kLightSyncIdleMs)) return 0;
-      refresh();
+    if (window->m_deviceListGeneration.load() != lists.generation) lists = window->CopyDeviceLists();
+    if (!paused) {
+      if (acting && *acting <= now) {
+        engine.SkipTicks(settings, *acting - 1);
+        const auto before = engine.StepState();
+        LedColor colour;
+        if (engine.Pass(LoadLightSyncSettings(), now, &colour)) {
+          // A step that leaves its state and writes the colour it wrote last changes nothing.
+          settled = engine.StepState() == before && lastColour == PackLedColor(colour);
+          lastColour = PackLedColor(colour);
+          SetSyncColor(lists, colour);
+        }
+      } else {
+        engine.SkipTicks(settings, now);
+      }
     }
-    LedColor colour;
-    if (engine.Pass(LoadLightSyncSettings(), ::GetTickCount(), &colour)) SetSyncColor(lists, colour);
+    settings = LoadLightSyncSettings();
+    if (!AnySyncedDevice(lists)) {
+      paused = true;
+      acting.reset();
+    } else {
+      if (paused) {
+        paused = false;
+        engine.lastTickTime = now - 1;
+      }
+      acting = engine.NextStep(settings, now, settled);
+      if (acting && *acting <= now) continue;
+    }
+    const Woken woken = acting ? wait.Until(*acting) : wait.Forever();
+    if (woken == Woken::kStop) break;
+    if (woken == Woken::kChange) settled = false;
+    now = ::GetTickCount();
   }
+  DebugTrace(L"同步灯光线程设定退出\n");
+  return 0;
 }

@@ -10,9 +10,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <tuple>
 
+#include "device_core/change_notifier.h"
 #include "device_core/led_color.h"  // a step's colour: red, green, blue and the brightness byte
+#include "device_core/light_pacing.h"
 #include "platform/win/wintypes.h"
 
 // The synchronised pattern: 8 bytes, zero at start.
@@ -42,9 +46,15 @@ extern const BYTE LightSyncThresholdTable[kLightSyncModes][kLightSyncSpeeds];
 
 // A counted tick needs the tick count to have moved on by this much since the last one.
 inline constexpr DWORD kLightSyncTickMs = 2;
-// The thread's wait for its stop event per pass, and its sleep while nothing is synced.
+// The thread's passes lie 1 ms apart while a device is synced; it runs those that change
+// something and counts the ticks of the others, and sleeps on its stop and change events while
+// nothing is synced, nothing steps or the step keeps writing the same colour.
 inline constexpr DWORD kLightSyncWaitMs = 1;
-inline constexpr DWORD kLightSyncIdleMs = 1000;
+// Told when the settings are stored or a device list grows (the device links tell their own
+// flag changes): the light-sync thread watches it.
+ChangeNotifier& LightSyncChanges();
+// The light-sync thread's waits, for tests and benchmarks.
+const lighting::LoopStats& LightSyncLoopStats();
 
 // The step state of the pattern. It survives mode changes; only the thread uses it.
 class LightSyncEngine {
@@ -60,6 +70,16 @@ class LightSyncEngine {
 
   // The ticks between two steps of the settings (0 for a mode above 4).
   static BYTE Threshold(const LightSyncSettings& settings);
+  // Counts the ticks up to until as passes whose steps change nothing would.
+  void SkipTicks(const LightSyncSettings& settings, DWORD until);
+  // The tick count of the pass that changes something next after the pass at now (none: no pass
+  // does until an input changes). settled: the last step changed nothing.
+  std::optional<DWORD> NextStep(const LightSyncSettings& settings, DWORD now, bool settled) const;
+  // The step state without the tick counting.
+  auto StepState() const {
+    return std::make_tuple(rampPosition, breathWheelIndex, cycleWheelIndex, blinkPhase, blinkWheelIndex,
+                           lastBlinkToggle);
+  }
 
   BYTE rampPosition = 0;          // breathing ramp position 0..127
   int breathWheelIndex = 0;       // 0..191

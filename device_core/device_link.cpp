@@ -42,6 +42,12 @@ void CDeviceLink::SetLinkType(int linkType) {
     m_wireless = 0;
     m_chunkSize = kChunkSizeWired;
   }
+  NotifyFlagChange();
+}
+
+ChangeNotifier& CDeviceLink::AnyFlagChanges() {
+  static ChangeNotifier notifier;
+  return notifier;
 }
 
 bool CDeviceLink::SetMaxBlockLength(WORD length) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "device_core/change_notifier.h"
 #include "device_core/command_report.h"
 #include "device_core/hid_device.h"
 #include "device_core/upload_progress.h"
@@ -107,19 +108,34 @@ class CDeviceLink {
 
   // --- State the owners set and read.
   // Open: 1 while the owner holds the chosen interface open; every exchange is refused while 0.
-  void SetOpen(BOOL open) { m_open = open ? 1 : 0; }
+  void SetOpen(BOOL open) {
+    m_open = open ? 1 : 0;
+    NotifyFlagChange();
+  }
   BOOL IsOpen() const { return m_open.load(); }
   // Restricted mode: only commands 0x21 to 0x23 are sent (the keyboard's screen upload).
   void SetRestrictedMode(BOOL restricted) { m_restricted = restricted ? 1 : 0; }
   BOOL IsRestrictedMode() const { return m_restricted.load(); }
   // Sync flag: not read by the link; the device's lighting threads skip their frames while set.
-  void SetSyncFlag(BOOL sync) { m_sync = sync ? 1 : 0; }
+  void SetSyncFlag(BOOL sync) {
+    m_sync = sync ? 1 : 0;
+    NotifyFlagChange();
+  }
   BOOL GetSyncFlag() const { return m_sync.load(); }
   // Wireless: the traffic goes through the receiver interface. SetLinkType also sets it.
-  void SetWireless(BOOL wireless) { m_wireless = wireless ? 1 : 0; }
+  void SetWireless(BOOL wireless) {
+    m_wireless = wireless ? 1 : 0;
+    NotifyFlagChange();
+  }
   BOOL IsWireless() const { return m_wireless.load(); }
   // Busy while at least one exchange of this link runs, refused ones included.
   BOOL IsBusy() const { return m_inFlight.load() > 0; }
+
+  // Told after every write of the open, sync and wireless flags: the device's own lighting and
+  // stream threads watch it.
+  ChangeNotifier& FlagChanges() { return m_flagChanges; }
+  // Told after a write of the open or sync flag of any link: the light-sync thread watches it.
+  static ChangeNotifier& AnyFlagChanges();
 
   CHidDevice& GetWiredInterface() { return m_wired; }
   CHidDevice& GetReceiverInterface() { return m_receiver; }
@@ -146,6 +162,10 @@ class CDeviceLink {
   Chunking WritePlan(BYTE command, const BYTE* data, DWORD length, DWORD baseOffset = 0) const;
   LinkResult SimpleCommand(BYTE command);
   LinkResult LockedExchange(Lock lock, bool quiet, const BYTE* request, BYTE* reply);
+  void NotifyFlagChange() {
+    m_flagChanges.Notify();
+    AnyFlagChanges().Notify();
+  }
 
   std::atomic<WORD> m_maxBlockLength{kMaxBlockLength};
   std::atomic<int> m_inFlight{0};
@@ -160,4 +180,5 @@ class CDeviceLink {
   CCriticalSection m_lightStreamLock;
   std::atomic<int> m_wireless{0};
   std::atomic<BYTE> m_chunkSize{kChunkSizeReceiver};
+  ChangeNotifier m_flagChanges;
 };

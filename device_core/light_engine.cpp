@@ -27,6 +27,7 @@ void SharedLightInfo::Store(const LightInfo& info) {
   std::memcpy(&otherBytes, bytes.data() + 8, bytes.size() - 8);
   m_otherBytes.store(otherBytes, std::memory_order_relaxed);
   m_effectBytes.store(effectBytes, std::memory_order_release);
+  if (m_changes != nullptr) m_changes->Notify();
 }
 
 LightInfo SharedLightInfo::Load() const {
@@ -42,8 +43,11 @@ void SetLedCount(LightEngineState& engine, int count) {
   count = std::clamp(count, 0, kMaxLeds);
   engine.m_frame.SetLedCount(count);
   std::vector<LightInfo> cleared(static_cast<std::size_t>(count));
-  CSingleLock lock(&engine.m_frameLock, TRUE);
-  engine.m_lightList.swap(cleared);
+  {
+    CSingleLock lock(&engine.m_frameLock, TRUE);
+    engine.m_lightList.swap(cleared);
+  }
+  engine.m_changes.Notify();
 }
 
 }  // namespace lighting

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "device_core/change_notifier.h"
 #include "device_core/led_color.h"
 #include "device_core/light_info.h"
 #include "platform/win/winsync.h"
@@ -61,12 +62,15 @@ class LedFrame {
 // sees half of a change.
 class SharedLightInfo {
  public:
+  // changes (may be null) is told after every Store.
+  explicit SharedLightInfo(const ChangeNotifier* changes = nullptr) : m_changes(changes) {}
   void Store(const LightInfo& info);
   LightInfo Load() const;
 
  private:
   std::atomic<std::uint64_t> m_effectBytes{0};  // LightInfo bytes 0..7
   std::atomic<std::uint64_t> m_otherBytes{0};   // LightInfo bytes 8..13
+  const ChangeNotifier* m_changes;
 };
 
 // Counters and buffers of the running effect, all zero at start. Switching the mode does not
@@ -115,8 +119,13 @@ struct SequencePlayerState {
 
 // Everything lighting of one device object.
 struct LightEngineState {
+  // Told after every change of what the lighting thread renders from that is not its own doing:
+  // the light setting, the LED count, the light list and the sequence (by the functions here),
+  // and whatever the device classes change beside them (their own settings and triggers). The
+  // device's lighting thread sleeps until its next due pass or this.
+  ChangeNotifier m_changes;
   LedFrame m_frame;
-  SharedLightInfo m_lightInfo;
+  SharedLightInfo m_lightInfo{&m_changes};
   LightEffectState m_effect;
 
   // Guards the light list and the layer state while the layers are applied or the list is

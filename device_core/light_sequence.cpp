@@ -5,6 +5,7 @@
 
 #include "device_core/light_effects.h"
 #include "device_core/light_helpers.h"
+#include "device_core/light_pacing.h"
 
 namespace lighting {
 
@@ -58,6 +59,7 @@ void ReplaceLightSequence(LightEngineState& engine, std::vector<LedEffectStep> s
   engine.m_stepIndex = 0;
   engine.m_stepCount = static_cast<int>(engine.m_sequence.size());
   lock.Unlock();
+  engine.m_changes.Notify();
   // The old list is freed here, outside the lock.
 }
 
@@ -320,7 +322,33 @@ void ReplaceLightList(LightEngineState& engine, std::vector<LightInfo> items, DW
   ApplyLayerBlink(engine, list, true, now);
   ApplyLayerSpectrum(engine, list, true);
   lock.Unlock();
+  engine.m_changes.Notify();
   // The old list is freed here, outside the lock.
+}
+
+LayerPace NextLayerChange(LightEngineState& engine, DWORD now) {
+  CSingleLock lock(&engine.m_frameLock, TRUE);
+  const std::vector<LightInfo>& items = engine.m_lightList;
+  const LightLayerState& layers = engine.m_layers;
+  LayerPace pace;
+  const int count = AppliedItems(engine, items);
+  for (int led = 0; led < count; ++led) {
+    const LightInfo& item = items[static_cast<std::size_t>(led)];
+    if (item.Present && (IsLayer(item, LightLayerType::kBreath) || IsLayer(item, LightLayerType::kSpectrum))) {
+      pace.everyCompose = true;
+      return pace;
+    }
+    if (!IsLayer(item, LightLayerType::kBlink)) continue;
+    const DWORD period = layers.m_blinkPeriod[led];
+    if (period == 0) {
+      pace.everyCompose = true;
+      return pace;
+    }
+    const DWORD elapsed = now - layers.m_blinkLastToggle[led];
+    const DWORD in = elapsed >= period ? 0 : period - elapsed;
+    if (!pace.toggleIn || in < *pace.toggleIn) pace.toggleIn = in;
+  }
+  return pace;
 }
 
 }  // namespace lighting

@@ -6,6 +6,7 @@ pellix_library(device_core_lighting
     ${CMAKE_CURRENT_LIST_DIR}/light_engine.cpp
     ${CMAKE_CURRENT_LIST_DIR}/light_effects.cpp
     ${CMAKE_CURRENT_LIST_DIR}/light_sequence.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/light_pacing.cpp
   PUBLIC_LIBS platform_win)
 target_link_libraries(device_core INTERFACE device_core_lighting)
 

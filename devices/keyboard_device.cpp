@@ -47,8 +47,11 @@ CContainerUI* KeyLightContainer(CContainerUI* page, int n) {
 
 std::atomic<int> COstrelKeyboardDevice::s_keyLightLayout{0};
 
-COstrelKeyboardDevice::COstrelKeyboardDevice() : m_streamWanted(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+COstrelKeyboardDevice::COstrelKeyboardDevice() {
   m_kind = kDeviceKindKeyboard;
+  m_lightChange.Watch(m_light.m_changes);
+  m_lightChange.Watch(m_commandLink.FlagChanges());
+  m_streamChange.Watch(m_commandLink.FlagChanges());
   m_profile.SetDeviceIndex(kProfileDeviceIndex);
 }
 
@@ -65,7 +68,6 @@ COstrelKeyboardDevice::~COstrelKeyboardDevice() {
     m_pManager->KillTimer(this, TIMER_SEND_END);
     m_pManager->KillTimer(this, TIMER_PROFILE_SWITCH);
   }
-  if (m_streamWanted != nullptr) CloseHandle(m_streamWanted);
 }
 
 LPCTSTR COstrelKeyboardDevice::GetClass() const { return L"OstrelKeyboardDevice"; }
@@ -391,21 +393,15 @@ keyboard::KeyboardConfigBlock COstrelKeyboardDevice::BuildSettingsBlock(int byte
 
 void COstrelKeyboardDevice::KeepBlock(const keyboard::KeyboardConfigBlock& block) {
   m_keptBlock = block;
-  {
-    CSingleLock lock(&m_streamModeLock, TRUE);
-    m_blockMode = block[keyboard::config::kMode];
-    if (m_streamWanted != nullptr) {
-      if (keyboard::IsStreamedMode(m_blockMode.load())) SetEvent(m_streamWanted);
-      else ResetEvent(m_streamWanted);
-    }
-  }
+  m_blockMode = block[keyboard::config::kMode];
   m_blockSpeed = block[keyboard::config::kSpeed];
   m_blockLightOn = block[keyboard::config::kLightOff] == 0 ? 1 : 0;
+  m_streamChange.Set();
 }
 
 void COstrelKeyboardDevice::StoreLightInfo(const LightInfo& info) {
-  m_light.m_lightInfo.Store(info);
   m_effectNumber = keyboard::DeviceModeOfIndex(m_lightModeCodes, info.SelectItem);
+  m_light.m_lightInfo.Store(info);  // tells the light thread
 }
 
 void COstrelKeyboardDevice::RestartEffect(BYTE mode, bool fromDevice) {
@@ -510,6 +506,7 @@ int COstrelKeyboardDevice::ApplyProfile() {
   if (light.SelectItem == keyboard::kModeScanLine)
     for (auto& wheel : m_light.m_effect.m_ledWheelIndex) wheel = 0;
   m_effectCounterReset = true;
+  NoteLightChange();
   m_profile.LoadLightConfig(m_profile.GetLightConfigPath());
   {
     CSingleLock lock(&m_light.m_sequenceLock, TRUE);

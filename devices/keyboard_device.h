@@ -12,9 +12,11 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "device_core/keyboard_profile.h"
+#include "device_core/light_pacing.h"
 #include "device_core/ostrel_usb_device.h"
 #include "devices/device_worker.h"
 #include "devices/keyboard_codec.h"
@@ -161,6 +163,26 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   bool TakeEffectCounterReset() { return m_effectCounterReset.exchange(false); }
 
   // --- Light engine and threads of the keyboard (keyboard_threads.cpp).
+  // One pass of the light thread past its link checks, at tick count now: a tick counted when the
+  // clock moved on by more than 1 ms since the last, the effect's step when it is due, the layers.
+  // True when the step ran. The thread's passes lie 1 ms apart; it runs only those that change
+  // something and counts the ticks of the others (SkipLightTicks, up to a tick count, at the
+  // step threshold of the pass's time).
+  struct LightPassState {
+    DWORD noted = 0;
+    int ticks = 0;
+  };
+  bool LightPass(LightPassState& state, DWORD now);
+  void SkipLightTicks(LightPassState& state, DWORD until, int threshold) const;
+  int CurrentStepThreshold() const;
+  // The tick count of the pass that changes something next, after the pass at now; none until an
+  // input changes. settled: the last step changed nothing.
+  std::optional<DWORD> NextActingPass(const LightPassState& state, DWORD now, int threshold, bool settled);
+  const lighting::LoopStats& GetLightLoopStats() const { return m_lightStats; }
+  const lighting::LoopStats& GetStreamLoopStats() const { return m_streamStats; }
+  // Tells the light thread that what it renders from changed (the effect state, the frame, the
+  // settings it reads), and the stream thread that its mode or the light switch may have.
+  void NoteLightChange() { m_light.m_changes.Notify(); }
   // The mode-change reset of the effect state (renders nothing) and the seeds.
   virtual void EffectWave();
   void SeedCenterBar();
@@ -413,11 +435,6 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   LightInfo m_working;  // the light settings as last read or applied
   keyboard::KeyboardConfigBlock m_keptBlock{};
   std::atomic<BYTE> m_blockMode{0};
-  // Set while the kept block's mode is one the stream thread sends frames in (music, screen
-  // colour): outside them the thread sleeps on it instead of polling. KeepBlock writes the mode
-  // and the event together under m_streamModeLock, so the two never disagree for long.
-  HANDLE m_streamWanted = nullptr;
-  CCriticalSection m_streamModeLock;
   std::atomic<BYTE> m_blockSpeed{0};
   std::atomic<int> m_effectNumber{0};
   std::atomic<bool> m_effectCounterReset{false};
@@ -505,6 +522,13 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   CHidDevice& InputInterface(int kind);
   CCriticalSection& InputLock(int kind);
   CDeviceWorker& InputWorker(int kind);
+  struct LightSnapshot {
+    lighting::EngineSnapshot engine;
+    keyboard_lights::KeyboardEffectState state;
+    unsigned randomDraws;
+    bool operator==(const LightSnapshot&) const = default;
+  };
+  LightSnapshot TakeLightSnapshot();
   CCriticalSection m_effectLock;
   keyboard_lights::KeyboardEffectState m_effectState;
   keyboard_lights::PositionMaps m_positionMaps;
@@ -513,6 +537,10 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   std::atomic<int> m_streamKeyCount{0};         // the device key count, for the stream           // the kept block's LightOnOff, for the stream
   std::atomic<int> m_streamResult{1};           // the last stream send's result
   std::atomic<int> m_inputOpen[2] = {0, 0};     // kinds 1 and 9
+  lighting::LoopStats m_lightStats;
+  lighting::LoopStats m_streamStats;
+  ChangeEvent m_lightChange;   // the engine's changes and the command link's flags
+  ChangeEvent m_streamChange;  // the kept block's mode and light switch, the command link's flags
   // Declared last: destroyed (joined) before the state their bodies use.
   CDeviceWorker m_lightWorker{L"light thread"};
   CDeviceWorker m_streamWorker{L"stream thread"};

@@ -1,6 +1,7 @@
 #include "devices/keyboard_effects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <random>
@@ -22,6 +23,7 @@ constexpr int kRippleFireLevel = 71;
 
 std::mutex g_randomLock;
 std::minstd_rand g_random{1};
+std::atomic<unsigned> g_randomDraws{0};
 
 BYTE Level(const EffectTarget& t) { return BrightnessLevel(t.info.Light); }
 BYTE Scale(BYTE level, unsigned value) { return static_cast<BYTE>((level * std::min(value, 255u)) >> 8); }
@@ -148,8 +150,11 @@ void SeedEffectRandom(unsigned seed) {
   g_random.seed(seed);
 }
 
+unsigned EffectRandomDraws() { return g_randomDraws.load(std::memory_order_relaxed); }
+
 int EffectRandom(int modulo) {
   if (modulo <= 0) return 0;
+  g_randomDraws.fetch_add(1, std::memory_order_relaxed);
   std::lock_guard<std::mutex> lock(g_randomLock);
   return static_cast<int>(g_random() % static_cast<unsigned>(modulo));
 }
@@ -168,6 +173,16 @@ int EffectThreshold(int effect, BYTE speed) {
 namespace {
 bool IsSequenceEffect(int effect) { return effect == 0 || effect == 28 || effect > 30; }
 }  // namespace
+
+int StepThreshold(int effect, BYTE speed) {
+  if (IsSequenceEffect(effect)) return kEveryPass;
+  if (effect == kEffectMusic) return 2;
+  return EffectThreshold(effect, speed);
+}
+
+bool ReadsOutside(int effect) { return effect == kEffectMusic || effect == kEffectScreenColor; }
+
+bool IsBlinkEffect(int effect) { return effect == 23 || effect == 27; }
 
 bool EffectDue(int effect, BYTE speed, int tickCount) {
   if (IsSequenceEffect(effect)) return true;

@@ -42,6 +42,8 @@ struct KeyboardEffectState {
   std::array<int, kMusicLevels> musicLevels{};
   std::array<int, kGridColumns> columnLatch{};  // music style 4: non-zero = the column has fired
   int rippleAccumulator = 0;                    // music style 2, fed by the pushed levels
+
+  bool operator==(const KeyboardEffectState&) const = default;
 };
 
 // The settings and sources one step reads, taken once per call by the caller.
@@ -67,6 +69,17 @@ struct PositionMaps {
 void SeedEffectRandom(unsigned seed);
 // A pseudo-random number modulo modulo (positive).
 int EffectRandom(int modulo);
+// Numbers drawn so far: a step that drew one changed the generator, if nothing else.
+unsigned EffectRandomDraws();
+// The ticks between two steps of an effect as the light thread counts them (the music's "above 1"
+// as 2), or kEveryPass for the sequence effects, which step in every pass.
+inline constexpr int kEveryPass = -1;
+int StepThreshold(int effect, BYTE speed);
+// Effects whose step reads what changes from outside on its own (the pushed music levels, the
+// screen): every step counts as a change.
+bool ReadsOutside(int effect);
+// The blink effects: a step changes the frame once the blink period has passed.
+bool IsBlinkEffect(int effect);
 
 // The key when it is one of the key order's keys, else kNotInOrder.
 BYTE FindKeyInOrder(BYTE key);

@@ -3,7 +3,9 @@
 // device's settings, its links and its threads.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
+#include "device_core/light_pacing.h"
 #include "device_core/light_sequence.h"
 #include "device_core/trace_log.h"
 #include "devices/keyboard_device.h"
@@ -19,6 +21,7 @@ constexpr DWORD kLinkClosedPauseMs = 100;
 constexpr DWORD kStreamPeriodWiredMs = 30;
 constexpr DWORD kStreamPeriodReceiverMs = 40;
 constexpr DWORD kStreamFailurePauseMs = 200;
+constexpr DWORD kStreamWaitMs = 1;  // the wait on the stop event that begins a round
 constexpr DWORD kCustomColorsPauseMs = 80;
 constexpr UINT kSyncDelayMs = 50;
 constexpr int kStreamBufferBytes = 512;
@@ -86,17 +89,22 @@ keyboard_lights::EffectTarget COstrelKeyboardDevice::MakeEffectTarget() {
   return t;
 }
 
-void COstrelKeyboardDevice::PublishAudioLightInfo() { m_audioBytes = PackAudio(m_audioLightInfo); }
+void COstrelKeyboardDevice::PublishAudioLightInfo() {
+  m_audioBytes = PackAudio(m_audioLightInfo);
+  NoteLightChange();
+}
 
 void COstrelKeyboardDevice::EffectWave() {
   CSingleLock lock(&m_effectLock, TRUE);
   keyboard_lights::EffectTarget t = MakeEffectTarget();
   keyboard_lights::ResetEffect(t);
+  NoteLightChange();
 }
 
 void COstrelKeyboardDevice::ResetMusicBuffers() {
   CSingleLock lock(&m_effectLock, TRUE);
   keyboard_lights::ResetMusicBuffers(m_effectState);
+  NoteLightChange();
 }
 
 #define KEYBOARD_SEED(name)                              \
@@ -104,6 +112,7 @@ void COstrelKeyboardDevice::ResetMusicBuffers() {
     CSingleLock lock(&m_effectLock, TRUE);               \
     keyboard_lights::EffectTarget t = MakeEffectTarget(); \
     keyboard_lights::name(t);                            \
+    NoteLightChange();                                   \
   }
 KEYBOARD_SEED(SeedCenterBar)
 KEYBOARD_SEED(SeedDiagonalPhases)
@@ -132,6 +141,7 @@ void COstrelKeyboardDevice::TriggerReactiveEffect(int position, int type) {
   CSingleLock lock(&m_effectLock, TRUE);
   keyboard_lights::EffectTarget t = MakeEffectTarget();
   keyboard_lights::TriggerReactiveEffect(t, position, type);
+  NoteLightChange();
 }
 
 void COstrelKeyboardDevice::SetMusicSpectrum(const int* levels, int count) {
@@ -139,6 +149,7 @@ void COstrelKeyboardDevice::SetMusicSpectrum(const int* levels, int count) {
   CSingleLock lock(&m_effectLock, TRUE);
   keyboard_lights::EffectTarget t = MakeEffectTarget();
   keyboard_lights::PushMusicLevels(t, GetBlockMode(), levels, std::min(count, kMaxSpectrumCount));
+  NoteLightChange();
 }
 
 void COstrelKeyboardDevice::SetExternalLightData(const int* values, int count) {
@@ -188,8 +199,11 @@ void COstrelKeyboardDevice::FrameFromProfileGroup(int group) {
 
 int COstrelKeyboardDevice::ShowProfileCustomColors() {
   const int group = m_profile.GetCustomLightGroupIndex();
-  CSingleLock lock(&m_effectLock, TRUE);
-  FrameFromProfileGroup(group);
+  {
+    CSingleLock lock(&m_effectLock, TRUE);
+    FrameFromProfileGroup(group);
+  }
+  NoteLightChange();
   return group;
 }
 
@@ -216,6 +230,7 @@ void COstrelKeyboardDevice::FillCustomLightColors(int on) {
       m_light.m_frame.SetLedColor(i, c);
     }
   }
+  NoteLightChange();
   SendCustomKeyColors();
   const int group = m_lightControlPage != nullptr ? m_lightControlPage->GetSelectedCustomMode() : -1;
   if (group == -1) return;
@@ -238,6 +253,7 @@ void COstrelKeyboardDevice::ReadCustomKeyColors() {
     m_profile.WriteCustomLightColors(FrameColors(), group);
     FrameFromProfileGroup(group);
   }
+  NoteLightChange();
   Sleep(kCustomColorsPauseMs);
 }
 
@@ -304,46 +320,128 @@ bool COstrelKeyboardDevice::AreLightThreadsRunning() const {
   return m_lightWorker.IsStarted() || m_streamWorker.IsStarted();
 }
 
+bool COstrelKeyboardDevice::LightPass(LightPassState& state, DWORD now) {
+  if (now - state.noted > 1) {
+    state.noted = now;
+    ++state.ticks;
+  }
+  const int effect = GetEffectNumber();
+  CSingleLock lock(&m_effectLock, TRUE);
+  if (TakeEffectCounterReset()) m_light.m_effect.m_effectCounter = 0;
+  keyboard_lights::EffectTarget t = MakeEffectTarget();
+  bool stepped = false;
+  if (keyboard_lights::EffectDue(effect, t.info.Speed, state.ticks)) {
+    state.ticks = 0;
+    keyboard_lights::RunEffectStep(t, effect, now);
+    stepped = true;
+  }
+  lighting::ComposeFrame(m_light, now);
+  return stepped;
+}
+
+int COstrelKeyboardDevice::CurrentStepThreshold() const {
+  return keyboard_lights::StepThreshold(GetEffectNumber(), GetLightInfo().Speed);
+}
+
+void COstrelKeyboardDevice::SkipLightTicks(LightPassState& state, DWORD until, int threshold) const {
+  const unsigned ticks = (until - state.noted) / lighting::kTickSpacingMs;
+  state.noted += ticks * lighting::kTickSpacingMs;
+  state.ticks = threshold == keyboard_lights::kEveryPass ? state.ticks + static_cast<int>(ticks)
+                                                         : lighting::SkipCount(state.ticks, threshold, ticks);
+}
+
+std::optional<DWORD> COstrelKeyboardDevice::NextActingPass(const LightPassState& state, DWORD now, int threshold,
+                                                           bool settled) {
+  const int effect = GetEffectNumber();
+  if (threshold == keyboard_lights::kEveryPass || m_effectCounterReset.load()) return now + 1;
+  const lighting::LayerPace layers = lighting::NextLayerChange(m_light, now);
+  if (layers.everyCompose) return now + 1;
+  std::optional<DWORD> acting;
+  auto take = [&acting](DWORD at) {
+    if (!acting || at - *acting >= 0x80000000u) acting = at;
+  };
+  if (!settled || keyboard_lights::ReadsOutside(effect)) {
+    take(state.ticks >= threshold ? now + 1
+                                  : state.noted + lighting::TicksToStep(state.ticks, threshold) * lighting::kTickSpacingMs);
+  } else if (keyboard_lights::IsBlinkEffect(effect)) {
+    const DWORD toggle = now + lighting::BlinkToggleIn(m_light, now);
+    take(state.noted +
+         lighting::TicksToStepAtOrAfter(state.ticks, threshold, toggle - state.noted) * lighting::kTickSpacingMs);
+  }
+  if (layers.toggleIn) take(now + std::max<DWORD>(1, *layers.toggleIn));
+  return acting;
+}
+
+COstrelKeyboardDevice::LightSnapshot COstrelKeyboardDevice::TakeLightSnapshot() {
+  CSingleLock lock(&m_effectLock, TRUE);
+  return LightSnapshot{lighting::EngineSnapshot::Take(m_light), m_effectState, keyboard_lights::EffectRandomDraws()};
+}
+
 void COstrelKeyboardDevice::LightThreadProc(const CDeviceWorker::StopToken& stop) {
-  DWORD noted = GetTickCount();
-  int ticks = 0;
-  while (!stop.Wait(1)) {
-    if (m_commandLink.IsOpen() == 0) {
-      if (stop.Wait(kLinkClosedPauseMs)) break;
-      continue;
+  // Passes lie 1 ms apart, ticks 2 ms apart from state.noted; the thread runs the pass that
+  // changes something next and counts the ticks before it. While the link is closed or held
+  // nothing counts; the first pass after comes 1 ms after it is open and free, with a tick.
+  lighting::PacedWait wait(stop.Event(), m_lightChange.Get(), m_lightStats);
+  LightPassState state;
+  DWORD now = GetTickCount();
+  state.noted = now;
+  bool paused = false;
+  bool settled = false;
+  std::optional<DWORD> acting;
+  int threshold = CurrentStepThreshold();
+  for (;;) {
+    if (!paused) {
+      if (acting && *acting <= now) {
+        SkipLightTicks(state, *acting - 1, threshold);
+        const LightSnapshot before = TakeLightSnapshot();
+        const bool stepped = LightPass(state, now);
+        if (!(TakeLightSnapshot() == before)) settled = false;
+        else if (stepped) settled = true;
+      } else {
+        SkipLightTicks(state, now, threshold);
+      }
     }
-    if (m_commandLink.GetSyncFlag() != 0) continue;
-    const DWORD now = GetTickCount();
-    if (now - noted > 1) {
-      noted = now;
-      ++ticks;
+    if (m_commandLink.IsOpen() == 0 || m_commandLink.GetSyncFlag() != 0) {
+      paused = true;
+      acting.reset();
+    } else {
+      if (paused) {
+        paused = false;
+        state.noted = now - 1;
+      }
+      threshold = CurrentStepThreshold();
+      acting = NextActingPass(state, now, threshold, settled);
+      if (acting && *acting <= now) continue;
     }
-    const int effect = GetEffectNumber();
-    CSingleLock lock(&m_effectLock, TRUE);
-    if (TakeEffectCounterReset()) m_light.m_effect.m_effectCounter = 0;
-    keyboard_lights::EffectTarget t = MakeEffectTarget();
-    if (keyboard_lights::EffectDue(effect, t.info.Speed, ticks)) {
-      ticks = 0;
-      keyboard_lights::RunEffectStep(t, effect, now);
-    }
-    lighting::ComposeFrame(m_light, now);
+    const lighting::PacedWait::Woken woken = acting ? wait.Until(*acting) : wait.Forever();
+    if (woken == lighting::PacedWait::Woken::kStop) break;
+    if (woken == lighting::PacedWait::Woken::kChange) settled = false;
+    now = GetTickCount();
   }
   DebugTrace(L"keyboard light thread ends");
 }
 
 void COstrelKeyboardDevice::StreamThreadProc(const CDeviceWorker::StopToken& stop) {
-  const HANDLE wake[2] = {stop.Event(), m_streamWanted};
-  while (!stop.Wait(1)) {
-    if (!keyboard::IsStreamedMode(GetBlockMode())) {
-      // Nothing is streamed in this mode: sleep until a streamed mode is kept or the stop comes
-      // (without the event, the 1 ms poll).
-      if (m_streamWanted != nullptr && WaitForMultipleObjects(2, wake, FALSE, INFINITE) == WAIT_OBJECT_0) break;
+  // In a streamed mode with the light on, a frame goes out every 1 ms + the period (a 1 ms wait,
+  // then the period), 200 ms more after a failed send; otherwise the thread sleeps until the kept
+  // block or the link changes.
+  using Woken = lighting::PacedWait::Woken;
+  lighting::PacedWait wait(stop.Event(), m_streamChange.Get(), m_streamStats);
+  std::optional<DWORD> due;
+  for (;;) {
+    if (!keyboard::IsStreamedMode(GetBlockMode()) || m_blockLightOn.load() != 1) {
+      due.reset();
+      if (wait.Forever() == Woken::kStop) break;
       continue;
     }
-    if (stop.Wait(m_commandLink.IsWireless() != 0 ? kStreamPeriodReceiverMs : kStreamPeriodWiredMs)) break;
-    if (m_blockLightOn.load() != 1) continue;
+    const DWORD period = m_commandLink.IsWireless() != 0 ? kStreamPeriodReceiverMs : kStreamPeriodWiredMs;
+    if (!due) due = GetTickCount() + kStreamWaitMs + period;
+    const Woken woken = wait.Until(*due);
+    if (woken == Woken::kStop) break;
+    if (woken == Woken::kChange) continue;
     SendLightFrame();
-    if (m_streamResult.load() != 1 && stop.Wait(kStreamFailurePauseMs)) break;
+    const DWORD pause = m_streamResult.load() != 1 ? kStreamFailurePauseMs : 0;
+    due = GetTickCount() + pause + kStreamWaitMs + period;
   }
   DebugTrace(L"keyboard stream thread ends");
 }

@@ -37,6 +37,12 @@ constexpr ModeRow kModeRows[] = {
     {7, 7, Step::kRunningLight}, {8, 8, Step::kOff},
 };
 
+const ModeRow* FindModeRow(BYTE mode) {
+  const auto row = std::find_if(std::begin(kModeRows), std::end(kModeRows),
+                                [mode](const ModeRow& r) { return r.mode == mode; });
+  return row == std::end(kModeRows) ? nullptr : &*row;
+}
+
 constexpr BYTE kStatusBytes = 6;
 constexpr std::size_t kStatusWirelessByte = 3;
 constexpr std::size_t kStatusReportedByte = 4;
@@ -46,6 +52,8 @@ constexpr std::size_t kStatusReportedByte = 4;
 CLightSide::CLightSide(LightEngineState& engine, CDeviceLink& link, light_side::WaveShape wave,
                        std::wstring threadName)
     : m_engine(engine), m_link(link), m_wave(wave), m_worker(std::move(threadName)) {
+  m_change.Watch(engine.m_changes);
+  m_change.Watch(link.FlagChanges());
   RestartRing();
 }
 
@@ -57,6 +65,7 @@ void CLightSide::SetMirror(const light_block::LightSettingsBlock& mirror) {
   m_mirror = mirror;
   m_mode.store(mirror[light_block::kMode], std::memory_order_relaxed);
   m_speed.store(mirror[light_block::kSpeed], std::memory_order_relaxed);
+  m_engine.m_changes.Notify();
 }
 
 int CLightSide::ReadSettings(const std::vector<int>& codes, int* profileIndex) {
@@ -116,7 +125,10 @@ void CLightSide::ApplyProfile(CBasicProfiledata& profile) {
   const BYTE oldMode = mirror[light_block::kMode];
   light_block::ApplyLightInfo(mirror, info);
   SetMirror(mirror);
-  if (info.SelectItem != oldMode) m_ringRestart = true;
+  if (info.SelectItem != oldMode) {
+    m_ringRestart = true;
+    m_engine.m_changes.Notify();
+  }
   ReplaceLightList(m_engine, profile.ReadLightList(), GetTickCount());
   profile.LoadLightConfig(profile.GetLightConfigPath());
   ReplaceLightSequence(m_engine, profile.ReadCustomLightEffect());
@@ -228,24 +240,83 @@ bool CLightSide::Start() {
 void CLightSide::Stop() { m_worker.Stop(); }
 
 void CLightSide::ThreadBody(const CDeviceWorker::StopToken& stop) {
-  // Every wait is one on the stop event: a stop ends the thread within one wait. A pass costs a
-  // 1 ms wait and a 1 ms pause; the pause after a rendering pass is folded into the next wait, so
-  // the thread wakes once per pass, not twice.
-  DWORD wait = kPassWaitMs;
+  // Passes lie kPassWaitMs + kPassPauseMs apart from `last`, the time of the last pass counted.
+  // The grid stands while the link is closed or held, and starts again 1 ms after it is open and
+  // free. Each loop counts the passes that came by now (the acting one run, the others skipped),
+  // then sleeps until the next acting pass or a change.
+  constexpr DWORD kPassMs = kPassWaitMs + kPassPauseMs;
+  lighting::PacedWait wait(stop.Event(), m_change.Get(), m_stats);
+  DWORD now = GetTickCount();
+  DWORD last = now + kPassWaitMs - kPassMs;
+  bool paused = false;
+  bool settled = false;
+  unsigned acting = 0;  // the pass of the plan, counted from last; 0: none
+  int threshold = CurrentThreshold();  // of the plan: the passes before a change count by it
   for (;;) {
-    if (stop.Wait(wait)) break;
-    m_waitsEnded.fetch_add(1, std::memory_order_relaxed);
-    wait = kPassWaitMs;
-    if (!m_link.IsOpen()) {
-      if (stop.Wait(kIdleWaitMs)) break;
-      m_waitsEnded.fetch_add(1, std::memory_order_relaxed);
-      continue;
+    if (!paused) {
+      const unsigned due = (now - last) / kPassMs;
+      if (acting != 0 && acting <= due) {
+        SkipPasses(acting - 1, threshold);
+        last += acting * kPassMs;
+        const lighting::EngineSnapshot before = lighting::EngineSnapshot::Take(m_engine);
+        const Step step = RunPass(now);
+        const bool same = lighting::EngineSnapshot::Take(m_engine) == before;
+        if (!same) settled = false;
+        else if (step != Step::kCounting) settled = true;
+      } else {
+        SkipPasses(due, threshold);
+        last += due * kPassMs;
+      }
     }
-    if (m_link.GetSyncFlag()) continue;
-    RunPass(GetTickCount());
-    wait = kPassWaitMs + kPassPauseMs;
+    if (!m_link.IsOpen() || m_link.GetSyncFlag()) {
+      paused = true;
+      acting = 0;
+    } else {
+      if (paused) {
+        paused = false;
+        last = now + kPassWaitMs - kPassMs;
+      }
+      threshold = CurrentThreshold();
+      acting = NextActingPass(last, now, threshold, settled);
+      if (acting != 0 && last + acting * kPassMs <= now) continue;  // came by already
+    }
+    const lighting::PacedWait::Woken woken = acting != 0 ? wait.Until(last + acting * kPassMs) : wait.Forever();
+    if (woken == lighting::PacedWait::Woken::kStop) break;
+    if (woken == lighting::PacedWait::Woken::kChange) settled = false;
+    now = GetTickCount();
   }
   DebugTrace(L"MS灯光线程设定退出");
+}
+
+unsigned CLightSide::NextActingPass(DWORD last, DWORD now, int threshold, bool settled) {
+  constexpr DWORD kPassMs = kPassWaitMs + kPassPauseMs;
+  if (threshold == kEveryPass) return 1;  // the sequence plays on every pass
+  const lighting::LayerPace layers = lighting::NextLayerChange(m_engine, now);
+  if (threshold == 0 || layers.everyCompose || m_ringRestart.load()) return 1;
+  const int count = m_roundCounter.load(std::memory_order_relaxed);
+  unsigned acting = 0;
+  auto take = [&acting](unsigned pass) {
+    if (acting == 0 || pass < acting) acting = pass;
+  };
+  if (!settled) {
+    take(lighting::TicksToStep(count, threshold));
+  } else if (FindModeRow(GetMirrorMode())->step == Step::kBlink) {
+    take(lighting::TicksToStepAtOrAfter(count, threshold, now + lighting::BlinkToggleIn(m_engine, now) - last));
+  }
+  if (layers.toggleIn) take(std::max(1u, (now + *layers.toggleIn - last + kPassMs - 1) / kPassMs));
+  return acting;
+}
+
+int CLightSide::CurrentThreshold() const {
+  const ModeRow* row = FindModeRow(GetMirrorMode());
+  return row == nullptr ? kEveryPass : FrameThreshold(row->row, GetMirrorSpeed());
+}
+
+void CLightSide::SkipPasses(unsigned n, int threshold) {
+  const int count = m_roundCounter.load(std::memory_order_relaxed);
+  // The sequence's passes count without a threshold.
+  const int next = threshold == kEveryPass ? count + static_cast<int>(n) : lighting::SkipCount(count, threshold, n);
+  m_roundCounter.store(next, std::memory_order_relaxed);
 }
 
 Step CLightSide::RunPass(DWORD now) {
@@ -256,11 +327,9 @@ Step CLightSide::RunPass(DWORD now) {
   const int round = m_roundCounter.load(std::memory_order_relaxed) + 1;
   m_roundCounter.store(round, std::memory_order_relaxed);
 
-  const BYTE mode = GetMirrorMode();
-  const auto row = std::find_if(std::begin(kModeRows), std::end(kModeRows),
-                                [mode](const ModeRow& r) { return r.mode == mode; });
+  const ModeRow* row = FindModeRow(GetMirrorMode());
   Step step = Step::kSequence;
-  if (row == std::end(kModeRows)) {
+  if (row == nullptr) {
     PlayLightSequence(m_engine, now);
   } else if (round < FrameThreshold(row->row, GetMirrorSpeed())) {
     step = Step::kCounting;

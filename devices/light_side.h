@@ -23,6 +23,7 @@
 
 #include "device_core/device_link.h"
 #include "device_core/light_engine.h"
+#include "device_core/light_pacing.h"
 #include "device_core/profile_data.h"
 #include "devices/device_messages.h"
 #include "devices/device_worker.h"
@@ -80,7 +81,6 @@ class CLightSide {
   static constexpr int kRunningRingPositions = 8;
   static constexpr DWORD kPassWaitMs = 1;     // the wait on the stop event that begins a pass
   static constexpr DWORD kPassPauseMs = 1;    // the pause of a pass that renders
-  static constexpr DWORD kIdleWaitMs = 100;  // a pass while the command link is closed
 
   // engine and link are the device's (they outlive this object); threadName names the lighting
   // thread in traces. The ring starts with position 0 set.
@@ -142,16 +142,25 @@ class CLightSide {
   // Ends the thread: stop event, a wait of 1000 ms (traced when exceeded), join.
   void Stop();
   bool IsRunning() const { return m_worker.IsStarted() && !m_worker.HasEnded(); }
-  // One pass of the lighting thread past its waits, at tick count now: nothing while the link is
-  // closed or held; else the round counter counts on, the mode's effect runs when the counter
-  // has reached the mode's frame threshold at the mirror's speed (the counter then returns to 0),
-  // the sequence runs on every pass in modes 5 and 9 and above, and the layers are composed.
+  // One pass of the lighting thread at tick count now: nothing while the link is closed or held;
+  // else the round counter counts on, the mode's effect runs when the counter has reached the
+  // mode's frame threshold at the mirror's speed (the counter then returns to 0), the sequence
+  // runs on every pass in modes 5 and 9 and above, and the layers are composed. The thread's
+  // passes lie 2 ms apart (a 1 ms wait and a 1 ms pause), the first 1 ms after its start or after
+  // the link was opened or released; it runs only the passes that change something and counts
+  // the others (SkipPasses).
   light_side::Step RunPass(DWORD now);
+  // Counts n passes that change nothing, as RunPass would have counted them at a frame threshold
+  // (kEveryPass: the sequence's modes).
+  static constexpr int kEveryPass = -1;
+  void SkipPasses(unsigned n, int threshold);
+  // The frame threshold of the mirror's mode at its speed; kEveryPass for the sequence's modes.
+  int CurrentThreshold() const;
   int GetRoundCounter() const { return m_roundCounter.load(std::memory_order_relaxed); }
-  // Passes that got past the link checks since the object was made.
+  // Passes run (past the link checks) since the object was made.
   unsigned GetPassCount() const { return m_passes.load(std::memory_order_relaxed); }
-  // Waits of the lighting thread that ended by their time, since the object was made.
-  unsigned GetWaitsEnded() const { return m_waitsEnded.load(std::memory_order_relaxed); }
+  // The thread's waits: how many began and ended, and where the last one ends.
+  const lighting::LoopStats& GetLoopStats() const { return m_stats; }
 
  private:
   int LedCount() const { return m_engine.m_frame.GetLedCount(); }
@@ -162,6 +171,9 @@ class CLightSide {
   // The next wheel colour of a multi-colour ring effect: the counter moves 12 on.
   BYTE NextRingWheelPosition();
   void ThreadBody(const CDeviceWorker::StopToken& stop);
+  // The pass, counted from the last one, that changes something next: 0 when none does until an
+  // input changes. settled: the last frame step changed nothing.
+  unsigned NextActingPass(DWORD last, DWORD now, int threshold, bool settled);
 
   lighting::LightEngineState& m_engine;
   CDeviceLink& m_link;
@@ -176,7 +188,8 @@ class CLightSide {
   BYTE m_ringDivider = 0;  // lighting thread: effect calls since the last ring step
   std::atomic<int> m_roundCounter{0};
   std::atomic<unsigned> m_passes{0};
-  std::atomic<unsigned> m_waitsEnded{0};
+  lighting::LoopStats m_stats;
+  ChangeEvent m_change;  // watches the engine's changes and the link's flags
   CDeviceWorker m_worker;
 };
 

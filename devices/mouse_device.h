@@ -17,12 +17,14 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "device_core/mouse_profile.h"
 #include "device_core/ostrel_usb_device.h"
 #include "devices/device_messages.h"
+#include "device_core/light_pacing.h"
 #include "devices/device_worker.h"
 #include "devices/mouse_codec.h"
 #include "platform/dui/controls.h"
@@ -173,8 +175,20 @@ class COstrelMouseDevice : public COstrelUSBDevice {
     DWORD noted = 0;
     int counter = 0;
   };
-  // Returns false when the link is closed (the thread then idles).
-  bool LightThreadPass(LightPassState& state);
+  // Returns false when the link is closed (the thread then idles). stepped (may be null): a mode's
+  // step or the sequence ran.
+  bool LightThreadPass(LightPassState& state, bool* stepped = nullptr);
+  // The thread runs only the passes that change something: it counts the ticks up to until as
+  // passes that change nothing would (kEveryPass: the sequence's modes, no threshold).
+  static constexpr int kEveryPass = -1;
+  void SkipLightTicks(LightPassState& state, DWORD until, int threshold) const;
+  // The frame threshold of the light state's mode at its speed; kEveryPass from mode 10 on.
+  int CurrentThreshold() const;
+  // The tick count of the pass that changes something next (none until an input changes), after
+  // the pass at now. settled: the last step changed nothing.
+  std::optional<DWORD> NextActingPass(const LightPassState& state, DWORD now, int threshold, bool settled) const;
+  // The lighting thread's waits.
+  const lighting::LoopStats& GetLightLoopStats() const { return m_lightStats; }
   // Runs the step of a light mode (0..9) or the sequence player (10 and above).
   void RunLightStep(BYTE mode);
   void TriggerReactiveAll(int key, int state);
@@ -214,6 +228,13 @@ class COstrelMouseDevice : public COstrelUSBDevice {
   DuiLib::CDuiString MacroConfigPath();
   int MacroCount();
   void InputThreadBody(int kind, const CDeviceWorker::StopToken& stop);
+  void LightThreadBody(const CDeviceWorker::StopToken& stop);
+  struct LightSnapshot {
+    lighting::EngineSnapshot engine;
+    std::array<BYTE, lighting::kMaxLeds> reactive;
+    bool operator==(const LightSnapshot&) const = default;
+  };
+  LightSnapshot TakeLightSnapshot() const;
 
   mouse::ButtonTable m_buttonTable{};
   bool m_buttonTableRead = false;  // the button table of this connection was read
@@ -231,6 +252,8 @@ class COstrelMouseDevice : public COstrelUSBDevice {
   CMacroControlUI* m_macroControl = nullptr;
   DuiLib::CControlUI* m_hintControl = nullptr;
   CShootControlUI* m_shootControl = nullptr;
+  lighting::LoopStats m_lightStats;
+  ChangeEvent m_lightChange;  // the engine's changes and the command link's flags
   CDeviceWorker m_lightThread{L"mouse light thread"};
   CDeviceWorker m_wiredInputThread{L"mouse input thread", CDeviceWorker::kInputStopWaitMs};
   CDeviceWorker m_receiverInputThread{L"mouse receiver input thread", CDeviceWorker::kInputStopWaitMs};

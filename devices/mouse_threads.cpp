@@ -1,6 +1,8 @@
 // The mouse's lighting thread with its effects and preview, and its two input-report threads.
 #include <algorithm>
+#include <optional>
 
+#include "device_core/light_pacing.h"
 #include "device_core/light_sequence.h"
 #include "device_core/light_tables.h"
 #include "device_core/trace_log.h"
@@ -22,7 +24,8 @@ constexpr int kMouseLedGroupTable[kLedGroups][3] = {
 constexpr int kThresholdRow[mouse::kCustomModeBase] = {0, 1, 2, 3, 4, 5, 6, 2, 4, 9};
 // Speeds past the table's columns take its last column.
 constexpr BYTE kLastSpeedColumn = kFrameThresholdColumns - 1;
-constexpr DWORD kClosedLinkIdleMs = 100;
+constexpr BYTE kBlinkMode = 4;
+constexpr BYTE kBlinkFourColorsMode = 8;
 constexpr BYTE kReactiveStep = 15;
 constexpr BYTE kReactiveRising = 1;
 constexpr BYTE kReactiveFalling = 2;
@@ -119,6 +122,7 @@ void COstrelMouseDevice::TriggerReactive(int led, int state) {
   m_reactive[led] = static_cast<BYTE>(state);
   m_light.m_effect.m_glowLevel[led] = 255;
   m_light.m_effect.m_ledWheelIndex[led] = static_cast<BYTE>(m_random() % kColorWheelHues);
+  m_light.m_changes.Notify();
 }
 
 void COstrelMouseDevice::PlayLightSequence() { lighting::PlayLightSequence(m_light, GetTickCount()); }
@@ -160,7 +164,8 @@ void COstrelMouseDevice::RunLightStep(BYTE mode) {
   }
 }
 
-bool COstrelMouseDevice::LightThreadPass(LightPassState& state) {
+bool COstrelMouseDevice::LightThreadPass(LightPassState& state, bool* stepped) {
+  if (stepped != nullptr) *stepped = false;
   if (!m_commandLink.IsOpen()) return false;
   if (m_commandLink.GetSyncFlag()) return true;
   const DWORD now = GetTickCount();
@@ -171,26 +176,98 @@ bool COstrelMouseDevice::LightThreadPass(LightPassState& state) {
   const BYTE mode = m_lightMode.load();
   if (mode >= mouse::kCustomModeBase) {
     RunLightStep(mode);
+    if (stepped != nullptr) *stepped = true;
     return true;
   }
   const BYTE speed = std::min(m_lightSpeed.load(), kLastSpeedColumn);
   if (state.counter >= FrameThreshold(kThresholdRow[mode], speed)) {
     state.counter = 0;
     RunLightStep(mode);
+    if (stepped != nullptr) *stepped = true;
   }
   return true;
 }
 
-void COstrelMouseDevice::StartLightThread() {
-  m_lightThread.Start([this](const CDeviceWorker::StopToken& stop) {
-    LightPassState state;
-    state.noted = GetTickCount();
-    while (!stop.Wait(1)) {
-      // A closed link idles on the stop event, so a stop is seen at once.
-      if (!LightThreadPass(state) && stop.Wait(kClosedLinkIdleMs)) break;
+int COstrelMouseDevice::CurrentThreshold() const {
+  const BYTE mode = m_lightMode.load();
+  if (mode >= mouse::kCustomModeBase) return kEveryPass;
+  return FrameThreshold(kThresholdRow[mode], std::min(m_lightSpeed.load(), kLastSpeedColumn));
+}
+
+void COstrelMouseDevice::SkipLightTicks(LightPassState& state, DWORD until, int threshold) const {
+  const unsigned ticks = (until - state.noted) / lighting::kTickSpacingMs;
+  state.noted += ticks * lighting::kTickSpacingMs;
+  state.counter = threshold == kEveryPass ? state.counter + static_cast<int>(ticks)
+                                          : lighting::SkipCount(state.counter, threshold, ticks);
+}
+
+std::optional<DWORD> COstrelMouseDevice::NextActingPass(const LightPassState& state, DWORD now, int threshold,
+                                                        bool settled) const {
+  if (threshold == kEveryPass || threshold == 0) return now + 1;  // a step in every pass
+  if (!settled) {
+    if (state.counter >= threshold) return now + 1;
+    return state.noted + lighting::TicksToStep(state.counter, threshold) * lighting::kTickSpacingMs;
+  }
+  const BYTE mode = m_lightMode.load();
+  if (mode != kBlinkMode && mode != kBlinkFourColorsMode) return std::nullopt;
+  const DWORD toggle = now + lighting::BlinkToggleIn(m_light, now);
+  return state.noted +
+         lighting::TicksToStepAtOrAfter(state.counter, threshold, toggle - state.noted) * lighting::kTickSpacingMs;
+}
+
+COstrelMouseDevice::LightSnapshot COstrelMouseDevice::TakeLightSnapshot() const {
+  LightSnapshot s{lighting::EngineSnapshot::Take(m_light), {}};
+  for (int i = 0; i < lighting::kMaxLeds; ++i) s.reactive[i] = m_reactive[i].load();
+  return s;
+}
+
+void COstrelMouseDevice::LightThreadBody(const CDeviceWorker::StopToken& stop) {
+  // Passes lie 1 ms apart, ticks 2 ms apart from state.noted. The thread runs the pass that
+  // changes something next and counts the ticks before it; while the link is closed or held
+  // nothing counts, and the first pass after comes 1 ms after it is open and free, with a tick.
+  lighting::PacedWait wait(stop.Event(), m_lightChange.Get(), m_lightStats);
+  LightPassState state;
+  DWORD now = GetTickCount();
+  state.noted = now;
+  bool paused = false;
+  bool settled = false;
+  std::optional<DWORD> acting;  // the tick count of the pass of the plan
+  int threshold = CurrentThreshold();
+  for (;;) {
+    if (!paused) {
+      if (acting && *acting <= now) {
+        SkipLightTicks(state, *acting - 1, threshold);
+        const LightSnapshot before = TakeLightSnapshot();
+        bool stepped = false;
+        LightThreadPass(state, &stepped);
+        if (!(TakeLightSnapshot() == before)) settled = false;
+        else if (stepped) settled = true;
+      } else {
+        SkipLightTicks(state, now, threshold);
+      }
     }
-    DebugTrace(L"mouse light thread: ended");
-  });
+    if (!m_commandLink.IsOpen() || m_commandLink.GetSyncFlag()) {
+      paused = true;
+      acting.reset();
+    } else {
+      if (paused) {
+        paused = false;
+        state.noted = now - 1;  // the first pass, 1 ms on, counts a tick
+      }
+      threshold = CurrentThreshold();
+      acting = NextActingPass(state, now, threshold, settled);
+      if (acting && *acting <= now) continue;
+    }
+    const lighting::PacedWait::Woken woken = acting ? wait.Until(*acting) : wait.Forever();
+    if (woken == lighting::PacedWait::Woken::kStop) break;
+    if (woken == lighting::PacedWait::Woken::kChange) settled = false;
+    now = GetTickCount();
+  }
+  DebugTrace(L"mouse light thread: ended");
+}
+
+void COstrelMouseDevice::StartLightThread() {
+  m_lightThread.Start([this](const CDeviceWorker::StopToken& stop) { LightThreadBody(stop); });
 }
 
 void COstrelMouseDevice::StopLightThread() { m_lightThread.Stop(); }
