@@ -382,11 +382,13 @@ void COstrelKeyboardDevice::LightThreadProc(const CDeviceWorker::StopToken& stop
   // changes something next and counts the ticks before it. While the link is closed or held
   // nothing counts; the first pass after comes 1 ms after it is open and free, with a tick.
   lighting::PacedWait wait(stop.Event(), m_lightChange.Get(), m_lightStats);
+  ResetEvent(m_lightChange.Get());  // what changed before the start is read below
   LightPassState state;
   DWORD now = GetTickCount();
   state.noted = now;
   bool paused = false;
-  bool settled = false;
+  bool settled = false;  // the last step changed nothing, and no input changed since
+  bool fresh = true;     // an input changed since the last pass: its layers may show it
   std::optional<DWORD> acting;
   int threshold = CurrentStepThreshold();
   for (;;) {
@@ -395,6 +397,7 @@ void COstrelKeyboardDevice::LightThreadProc(const CDeviceWorker::StopToken& stop
         SkipLightTicks(state, *acting - 1, threshold);
         const LightSnapshot before = TakeLightSnapshot();
         const bool stepped = LightPass(state, now);
+        fresh = false;
         if (!(TakeLightSnapshot() == before)) settled = false;
         else if (stepped) settled = true;
       } else {
@@ -410,12 +413,15 @@ void COstrelKeyboardDevice::LightThreadProc(const CDeviceWorker::StopToken& stop
         state.noted = now - 1;
       }
       threshold = CurrentStepThreshold();
-      acting = NextActingPass(state, now, threshold, settled);
+      acting = fresh ? std::optional<DWORD>(now + 1) : NextActingPass(state, now, threshold, settled);
       if (acting && *acting <= now) continue;
     }
     const lighting::PacedWait::Woken woken = acting ? wait.Until(*acting) : wait.Forever();
     if (woken == lighting::PacedWait::Woken::kStop) break;
-    if (woken == lighting::PacedWait::Woken::kChange) settled = false;
+    if (woken == lighting::PacedWait::Woken::kChange) {
+      settled = false;
+      fresh = true;
+    }
     now = GetTickCount();
   }
   DebugTrace(L"keyboard light thread ends");
@@ -427,6 +433,7 @@ void COstrelKeyboardDevice::StreamThreadProc(const CDeviceWorker::StopToken& sto
   // block or the link changes.
   using Woken = lighting::PacedWait::Woken;
   lighting::PacedWait wait(stop.Event(), m_streamChange.Get(), m_streamStats);
+  ResetEvent(m_streamChange.Get());  // what changed before the start is read below
   std::optional<DWORD> due;
   for (;;) {
     if (!keyboard::IsStreamedMode(GetBlockMode()) || m_blockLightOn.load() != 1) {

@@ -246,11 +246,13 @@ void CLightSide::ThreadBody(const CDeviceWorker::StopToken& stop) {
   // then sleeps until the next acting pass or a change.
   constexpr DWORD kPassMs = kPassWaitMs + kPassPauseMs;
   lighting::PacedWait wait(stop.Event(), m_change.Get(), m_stats);
+  ResetEvent(m_change.Get());  // what changed before the start is read below
   DWORD now = GetTickCount();
   DWORD last = now + kPassWaitMs - kPassMs;
   bool paused = false;
-  bool settled = false;
-  unsigned acting = 0;  // the pass of the plan, counted from last; 0: none
+  bool settled = false;  // the last frame step changed nothing, and no input changed since
+  bool fresh = true;     // an input changed since the last pass: its layers may show it
+  unsigned acting = 0;   // the pass of the plan, counted from last; 0: none
   int threshold = CurrentThreshold();  // of the plan: the passes before a change count by it
   for (;;) {
     if (!paused) {
@@ -260,6 +262,7 @@ void CLightSide::ThreadBody(const CDeviceWorker::StopToken& stop) {
         last += acting * kPassMs;
         const lighting::EngineSnapshot before = lighting::EngineSnapshot::Take(m_engine);
         const Step step = RunPass(now);
+        fresh = false;
         const bool same = lighting::EngineSnapshot::Take(m_engine) == before;
         if (!same) settled = false;
         else if (step != Step::kCounting) settled = true;
@@ -277,12 +280,15 @@ void CLightSide::ThreadBody(const CDeviceWorker::StopToken& stop) {
         last = now + kPassWaitMs - kPassMs;
       }
       threshold = CurrentThreshold();
-      acting = NextActingPass(last, now, threshold, settled);
+      acting = fresh ? 1 : NextActingPass(last, now, threshold, settled);
       if (acting != 0 && last + acting * kPassMs <= now) continue;  // came by already
     }
     const lighting::PacedWait::Woken woken = acting != 0 ? wait.Until(last + acting * kPassMs) : wait.Forever();
     if (woken == lighting::PacedWait::Woken::kStop) break;
-    if (woken == lighting::PacedWait::Woken::kChange) settled = false;
+    if (woken == lighting::PacedWait::Woken::kChange) {
+      settled = false;
+      fresh = true;
+    }
     now = GetTickCount();
   }
   DebugTrace(L"MS灯光线程设定退出");

@@ -226,6 +226,7 @@ void COstrelMouseDevice::LightThreadBody(const CDeviceWorker::StopToken& stop) {
   // changes something next and counts the ticks before it; while the link is closed or held
   // nothing counts, and the first pass after comes 1 ms after it is open and free, with a tick.
   lighting::PacedWait wait(stop.Event(), m_lightChange.Get(), m_lightStats);
+  ResetEvent(m_lightChange.Get());  // what changed before the start is read below
   LightPassState state;
   DWORD now = GetTickCount();
   state.noted = now;
