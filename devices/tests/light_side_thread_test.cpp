@@ -260,14 +260,17 @@ void ExpectSameFrames(const LightKind& kind, BYTE mode, BYTE speed, BYTE multi, 
   unsigned wakes = 0;
   {
     PacedRig rig(kind, mode, speed, multi);
+    const std::size_t others = platform::Clock::TimedWaiters();
     ASSERT_TRUE(rig.side.Start());
     paced = paced_test::RunThreaded(kRunMs, rig.side.GetLoopStats(),
-                                    changes ? changes(rig) : std::vector<paced_test::Change>{}, [&] { return rig.Frame(); });
+                                    changes ? changes(rig) : std::vector<paced_test::Change>{}, [&] { return rig.Frame(); },
+                                    others);
     wakes = rig.side.GetLoopStats().wakes.load();
     rig.side.Stop();
   }
   platform::Clock::UseReal();
   EXPECT_TRUE(paced_test::SameFrames(reference, paced, 2));
+
   EXPECT_GT(reference.size(), 1u);
   EXPECT_LE(wakes, 5000u) << "never more wakes than passes";
 }

@@ -58,21 +58,24 @@ inline Recording RunReference(DWORD duration, const std::function<void(DWORD)>& 
   return r;
 }
 
-// Spins (real time, bounded) until the loop has begun a wait after its waits numbered `after`.
-inline bool WaitForNextWait(const lighting::LoopStats& stats, unsigned after) {
+// Spins (real time, bounded) until the loop has begun a wait after its waits numbered `after`
+// and, when that wait has a deadline, sleeps in it: then the clock's timed waiters number more
+// than others, those of the other threads of the test.
+inline bool WaitForNextWait(const lighting::LoopStats& stats, unsigned after, std::size_t others = 0) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (stats.waits.load() <= after) {
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::yield();
   }
-  if (stats.timed.load()) return platform::Clock::WaitForTimedWaiters(1);
+  if (stats.timed.load()) return platform::Clock::WaitForTimedWaiters(others + 1);
   return true;
 }
 
 // The loop's thread, started before the call (its first wait is awaited here): the clock steps
-// to each wake the thread asks for and to each change.
+// to each wake the thread asks for and to each change. others: the timed waiters of the other
+// threads, counted before the loop's thread started.
 inline Recording RunThreaded(DWORD duration, const lighting::LoopStats& stats, const std::vector<Change>& changes,
-                             const std::function<Frame()>& frame) {
+                             const std::function<Frame()>& frame, std::size_t others) {
   Recording r;
   const DWORD start = GetTickCount();
   auto fail = [] {
@@ -81,7 +84,7 @@ inline Recording RunThreaded(DWORD duration, const lighting::LoopStats& stats, c
     std::_Exit(1);
   };
   unsigned seen = 0;
-  if (!WaitForNextWait(stats, 0)) fail();
+  if (!WaitForNextWait(stats, 0, others)) fail();
   seen = stats.waits.load();
   Note(r, 0, frame());
   std::size_t next = 0;
@@ -95,13 +98,13 @@ inline Recording RunThreaded(DWORD duration, const lighting::LoopStats& stats, c
     platform::Clock::Advance(to - t);
     t = to;
     if (timed && stats.wakeAt.load() - start == t) {
-      if (!WaitForNextWait(stats, seen)) fail();
+      if (!WaitForNextWait(stats, seen, others)) fail();
       seen = stats.waits.load();
       Note(r, t, frame());
     }
     while (next < changes.size() && changes[next].at == t) {
       changes[next++].apply();
-      if (!WaitForNextWait(stats, seen)) fail();
+      if (!WaitForNextWait(stats, seen, others)) fail();
       seen = stats.waits.load();
       Note(r, t, frame());
     }
