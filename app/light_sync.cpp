@@ -2,6 +2,7 @@
 // the main window's operations that hand one light state to every device object.
 #include "app/light_sync.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -62,14 +63,15 @@ ChangeNotifier& LightSyncChanges() {
   return notifier;
 }
 
+
 namespace {
-lighting::LoopStats& SyncLoopStats() {
+lighting::LoopStats& ThreadStats() {
   static lighting::LoopStats stats;
   return stats;
 }
 }  // namespace
 
-const lighting::LoopStats& LightSyncLoopStats() { return SyncLoopStats(); }
+const lighting::LoopStats& LightSyncThreadStats() { return ThreadStats(); }
 
 LightSyncSettings LoadLightSyncSettings() {
   std::lock_guard lock(SettingsLock());
@@ -79,8 +81,8 @@ LightSyncSettings LoadLightSyncSettings() {
 // LightSyncEngine --------------------------------------------------------------------------
 
 void LightSyncEngine::Start(DWORD now) {
-  tickCount = 0;
-  lastTickTime = now;
+  ticks.count = 0;
+  ticks.noted = now;
 }
 
 BYTE LightSyncEngine::Threshold(const LightSyncSettings& s) {
@@ -89,40 +91,20 @@ BYTE LightSyncEngine::Threshold(const LightSyncSettings& s) {
 }
 
 bool LightSyncEngine::Pass(const LightSyncSettings& s, DWORD now, LedColor* colour) {
-  if (now - lastTickTime >= kLightSyncTickMs) {
-    lastTickTime = now;
-    ++tickCount;
-  }
+  ticks.Tick(now);
   // A mode the table does not know never steps (and reads no row).
   if (s.mode >= kLightSyncModes) return false;
-  if (tickCount < Threshold(s)) return false;
-  tickCount = 0;
+  if (ticks.count < Threshold(s)) return false;
+  ticks.count = 0;
   const LedColor c = Step(s, now);
   if (colour) *colour = c;
   return true;
 }
 
-void LightSyncEngine::SkipTicks(const LightSyncSettings& s, DWORD until) {
-  const unsigned ticks = (until - lastTickTime) / kLightSyncTickMs;
-  lastTickTime += ticks * kLightSyncTickMs;
-  // A mode the table does not know counts on without steps.
-  tickCount = s.mode >= kLightSyncModes ? tickCount + static_cast<int>(ticks)
-                                        : lighting::SkipCount(tickCount, Threshold(s), ticks);
-}
-
-std::optional<DWORD> LightSyncEngine::NextStep(const LightSyncSettings& s, DWORD now, bool settled) const {
-  if (s.mode >= kLightSyncModes) return std::nullopt;
-  const int threshold = Threshold(s);
-  if (threshold == 0) return now + 1;
-  if (!settled) {
-    if (tickCount >= threshold) return now + 1;
-    return lastTickTime + lighting::TicksToStep(tickCount, threshold) * kLightSyncTickMs;
-  }
-  if (s.mode != 2) return std::nullopt;
+DWORD LightSyncEngine::BlinkToggleAt(const LightSyncSettings& s, DWORD now) const {
   const DWORD period = (s.speed < kLightSyncSpeeds ? LightSyncThresholdTable[0][s.speed] : 0) * kBlinkMsPerThresholdTick;
   const DWORD elapsed = now - lastBlinkToggle;
-  const DWORD toggle = now + (elapsed >= period ? 0 : period - elapsed);
-  return lastTickTime + lighting::TicksToStepAtOrAfter(tickCount, threshold, toggle - lastTickTime) * kLightSyncTickMs;
+  return elapsed >= period ? now : now + (period - elapsed);
 }
 
 LedColor LightSyncEngine::Step(const LightSyncSettings& s, DWORD now) {
@@ -292,61 +274,73 @@ void CMainWnd::EnableLightSyncAll(bool on) {
   }
 }
 
-unsigned CMainWnd::LightSyncThreadProc(void* param) {
-  using Woken = lighting::PacedWait::Woken;
-  auto* p = static_cast<ThreadParam*>(param);
-  CMainWnd* window = p->window;
-  LightSyncEngine& engine = TheEngine();
-  ChangeEvent change;
-  change.Watch(CDeviceLink::AnyFlagChanges());
-  change.Watch(LightSyncChanges());
-  lighting::PacedWait wait(p->stopEvent, change.Get(), SyncLoopStats());
-  DWORD now = ::GetTickCount();
-  engine.Start(now);
+// LightSyncLoop ----------------------------------------------------------------------------
+
+LightSyncLoop::LightSyncLoop(const CMainWnd& window, LightSyncEngine& engine)
+    : PacedRounds(engine.ticks, 1, false), m_window(window), m_engine(engine) {
+  Watch(CDeviceLink::AnyFlagChanges());
+  Watch(LightSyncChanges());
+}
+
+std::optional<DWORD> LightSyncLoop::Advance(DWORD now, bool changed) {
   // The thread's own copies of the device lists, taken again whenever tab creation added one.
-  DeviceListCopy lists = window->CopyDeviceLists();
-  // Passes lie 1 ms apart, ticks kLightSyncTickMs apart from the last counted one. While nothing
-  // is synced nothing counts; the first pass after comes 1 ms after a device is synced, with a
-  // tick. settings: those of the plan, by which the ticks before a change count.
-  bool paused = false;
-  bool settled = false;
-  std::optional<DWORD> lastColour;  // packed, of the last step
-  std::optional<DWORD> acting;
-  LightSyncSettings settings = LoadLightSyncSettings();
-  for (;;) {
-    if (window->m_deviceListGeneration.load() != lists.generation) lists = window->CopyDeviceLists();
-    if (!paused) {
-      if (acting && *acting <= now) {
-        engine.SkipTicks(settings, *acting - 1);
-        const auto before = engine.StepState();
-        LedColor colour;
-        if (engine.Pass(LoadLightSyncSettings(), now, &colour)) {
-          // A step that leaves its state and writes the colour it wrote last changes nothing.
-          settled = engine.StepState() == before && lastColour == PackLedColor(colour);
-          lastColour = PackLedColor(colour);
-          SetSyncColor(lists, colour);
-        }
-      } else {
-        engine.SkipTicks(settings, now);
+  if (!m_copied || m_window.DeviceListGeneration() != m_lists.generation) {
+    m_lists = m_window.CopyDeviceLists();
+    m_copied = true;
+    // What changes a device's light engine from outside may write its LEDs (a keyboard's custom
+    // colours): the colour goes to them again at the next step.
+    for (const auto* list : {&m_lists.keyboards, &m_lists.mice, &m_lists.pads, &m_lists.headsets}) {
+      for (COstrelUSBDevice* d : *list) {
+        if (d == nullptr || std::find(m_watched.begin(), m_watched.end(), d) != m_watched.end()) continue;
+        Watch(d->GetLightEngine().m_changes);
+        m_watched.push_back(d);
       }
     }
-    settings = LoadLightSyncSettings();
-    if (!AnySyncedDevice(lists)) {
-      paused = true;
-      acting.reset();
-    } else {
-      if (paused) {
-        paused = false;
-        engine.lastTickTime = now - 1;
-      }
-      acting = engine.NextStep(settings, now, settled);
-      if (acting && *acting <= now) continue;
-    }
-    const Woken woken = acting ? wait.Until(*acting) : wait.Forever();
-    if (woken == Woken::kStop) break;
-    if (woken == Woken::kChange) settled = false;
-    now = ::GetTickCount();
   }
+  return PacedRounds::Advance(now, changed);
+}
+
+bool LightSyncLoop::Halted() { return !AnySyncedDevice(m_lists); }
+
+int LightSyncLoop::Threshold() {
+  const LightSyncSettings s = LoadLightSyncSettings();
+  return s.mode >= kLightSyncModes ? kNoStep : LightSyncEngine::Threshold(s);
+}
+
+bool LightSyncLoop::RunRound(DWORD now) {
+  LedColor colour;
+  if (!m_engine.Pass(LoadLightSyncSettings(), now, &colour)) return false;
+  SetSyncColor(m_lists, colour);
+  m_written = colour;
+  return true;
+}
+
+void LightSyncLoop::Snapshot(std::vector<BYTE>& out) {
+  const LightSyncEngine& e = m_engine;
+  lighting::AppendBytes(out, e.rampPosition);
+  lighting::AppendBytes(out, e.breathWheelIndex);
+  lighting::AppendBytes(out, e.cycleWheelIndex);
+  lighting::AppendBytes(out, e.blinkPhase);
+  lighting::AppendBytes(out, e.blinkWheelIndex);
+  lighting::AppendBytes(out, e.lastBlinkToggle);
+  // A step that writes the colour it wrote last changes no device.
+  out.push_back(m_written ? 1 : 0);
+  lighting::AppendBytes(out, m_written ? PackLedColor(*m_written) : DWORD{0});
+}
+
+std::optional<DWORD> LightSyncLoop::StepChangesAt(DWORD now) {
+  const LightSyncSettings s = LoadLightSyncSettings();
+  if (s.mode != 2) return std::nullopt;
+  return m_engine.BlinkToggleAt(s, now);
+}
+
+unsigned CMainWnd::LightSyncThreadProc(void* param) {
+  auto* p = static_cast<ThreadParam*>(param);
+  LightSyncEngine& engine = TheEngine();
+  engine.Start(::GetTickCount());
+  LightSyncLoop loop(*p->window, engine);
+  loop.CountInto(ThreadStats());
+  loop.Run(p->stopEvent);
   DebugTrace(L"同步灯光线程设定退出\n");
   return 0;
 }

@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <tuple>
+#include <vector>
 
 #include "device_core/change_notifier.h"
 #include "device_core/led_color.h"  // a step's colour: red, green, blue and the brightness byte
@@ -45,16 +45,12 @@ inline constexpr int kLightSyncSpeeds = 15;
 extern const BYTE LightSyncThresholdTable[kLightSyncModes][kLightSyncSpeeds];
 
 // A counted tick needs the tick count to have moved on by this much since the last one.
-inline constexpr DWORD kLightSyncTickMs = 2;
-// The thread's passes lie 1 ms apart while a device is synced; it runs those that change
-// something and counts the ticks of the others, and sleeps on its stop and change events while
-// nothing is synced, nothing steps or the step keeps writing the same colour.
-inline constexpr DWORD kLightSyncWaitMs = 1;
+inline constexpr DWORD kLightSyncTickMs = lighting::kTickSpacingMs;
 // Told when the settings are stored or a device list grows (the device links tell their own
 // flag changes): the light-sync thread watches it.
 ChangeNotifier& LightSyncChanges();
-// The light-sync thread's waits, for tests and benchmarks.
-const lighting::LoopStats& LightSyncLoopStats();
+// The waits of the light-sync threads, all runs counted together (for tests and benchmarks).
+const lighting::LoopStats& LightSyncThreadStats();
 
 // The step state of the pattern. It survives mode changes; only the thread uses it.
 class LightSyncEngine {
@@ -67,19 +63,11 @@ class LightSyncEngine {
   bool Pass(const LightSyncSettings& settings, DWORD now, LedColor* colour);
   // The step of the settings' mode (0..4) at time now.
   LedColor Step(const LightSyncSettings& settings, DWORD now);
+  // The tick count at which the blink step toggles when it runs (now or later).
+  DWORD BlinkToggleAt(const LightSyncSettings& settings, DWORD now) const;
 
   // The ticks between two steps of the settings (0 for a mode above 4).
   static BYTE Threshold(const LightSyncSettings& settings);
-  // Counts the ticks up to until as passes whose steps change nothing would.
-  void SkipTicks(const LightSyncSettings& settings, DWORD until);
-  // The tick count of the pass that changes something next after the pass at now (none: no pass
-  // does until an input changes). settled: the last step changed nothing.
-  std::optional<DWORD> NextStep(const LightSyncSettings& settings, DWORD now, bool settled) const;
-  // The step state without the tick counting.
-  auto StepState() const {
-    return std::make_tuple(rampPosition, breathWheelIndex, cycleWheelIndex, blinkPhase, blinkWheelIndex,
-                           lastBlinkToggle);
-  }
 
   BYTE rampPosition = 0;          // breathing ramp position 0..127
   int breathWheelIndex = 0;       // 0..191
@@ -87,8 +75,47 @@ class LightSyncEngine {
   BYTE blinkPhase = 0;            // 0 off, 1 on
   BYTE blinkWheelIndex = 0;       // 0..191
   DWORD lastBlinkToggle = 0;      // tick count of the last blink toggle
-  int tickCount = 0;
-  DWORD lastTickTime = 0;
+  lighting::TickCounter ticks;
+};
+
+class CMainWnd;
+class COstrelUSBDevice;
+
+// Copies of the main window's four device lists, taken under the lists' lock, and the lists'
+// generation then.
+struct DeviceListCopy {
+  std::vector<COstrelUSBDevice*> keyboards;
+  std::vector<COstrelUSBDevice*> mice;
+  std::vector<COstrelUSBDevice*> pads;
+  std::vector<COstrelUSBDevice*> headsets;
+  unsigned generation = 0;
+};
+
+// The light-sync thread's loop: passes 1 ms apart while an open device is synced (the engine's
+// Pass), the step's colour written into every synced device; run only when they change
+// something (the others counted), asleep on its stop and change events in between and while
+// nothing is synced. It watches the settings and the device lists (LightSyncChanges), every
+// link's flags (CDeviceLink::AnyFlagChanges) and the light engines of the listed devices, which
+// must outlive it (the window stops the thread before its devices go).
+class LightSyncLoop : public lighting::PacedRounds {
+ public:
+  LightSyncLoop(const CMainWnd& window, LightSyncEngine& engine);
+  std::optional<DWORD> Advance(DWORD now, bool changed) override;
+
+ protected:
+  bool Halted() override;
+  int Threshold() override;
+  bool RunRound(DWORD now) override;
+  void Snapshot(std::vector<BYTE>& out) override;
+  std::optional<DWORD> StepChangesAt(DWORD now) override;
+
+ private:
+  const CMainWnd& m_window;
+  LightSyncEngine& m_engine;
+  DeviceListCopy m_lists;
+  bool m_copied = false;
+  std::vector<COstrelUSBDevice*> m_watched;  // the devices whose engine changes it watches
+  std::optional<LedColor> m_written;  // the colour the last step wrote
 };
 
 // The desktop's keyboard (n = 0) or mouse (n = 1) settings program: the first of a fixed list

@@ -36,6 +36,7 @@
 #include <json/value.h>
 
 #include "app/audio_style.h"
+#include "app/light_sync.h"
 #include "app/device_hook.h"
 #include "app/main_wnd_messages.h"
 #include "app/registered_messages.h"
@@ -50,15 +51,6 @@ class CMainWnd;
 class CMpDevicePowerUI;
 class COstrelKeyboardDevice;
 class ScreenWnd;
-
-// Copies of the four device lists, taken under the lists' lock, and the lists' generation then.
-struct DeviceListCopy {
-  std::vector<COstrelUSBDevice*> keyboards;
-  std::vector<COstrelUSBDevice*> mice;
-  std::vector<COstrelUSBDevice*> pads;
-  std::vector<COstrelUSBDevice*> headsets;
-  unsigned generation = 0;
-};
 
 // One worker slot's parameter block: the window and the slot's stop event. It outlives its
 // thread: StopThreads frees it only after the thread has been joined.
@@ -256,6 +248,8 @@ class CMainWnd : public DuiLib::WindowImplBase, public SkinChangedReceiver {
   // lock, which the light-sync thread takes to copy them. The lists never shrink.
   void AddToDeviceList(std::vector<COstrelUSBDevice*>& list, COstrelUSBDevice* device);
   DeviceListCopy CopyDeviceLists() const;
+  // Grows with every AddToDeviceList: a copy of an older generation is out of date.
+  unsigned DeviceListGeneration() const { return m_deviceListGeneration.load(); }
   // The found-device list as it is now (the hot-plug thread claims and frees its entries under
   // m_foundDevicesMutex).
   std::vector<HidInterfaceRecord> CopyFoundDevices() const {

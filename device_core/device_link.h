@@ -122,6 +122,8 @@ class CDeviceLink {
     NotifyFlagChange();
   }
   BOOL GetSyncFlag() const { return m_sync.load(); }
+  // The device's lighting threads render nothing: the link is closed or its light is held.
+  bool IsLightingIdle() const { return !m_open.load() || m_sync.load(); }
   // Wireless: the traffic goes through the receiver interface. SetLinkType also sets it.
   void SetWireless(BOOL wireless) {
     m_wireless = wireless ? 1 : 0;

@@ -8,7 +8,7 @@ namespace lighting {
 int SkipCount(int count, int threshold, unsigned n) {
   if (n == 0) return count;
   if (threshold <= 1) return 0;
-  const unsigned first = count + 1 >= threshold ? 1u : static_cast<unsigned>(threshold - count);
+  const unsigned first = TicksToStep(count, threshold);
   if (n < first) return count + static_cast<int>(n);
   return static_cast<int>((n - first) % static_cast<unsigned>(threshold));
 }
@@ -25,47 +25,150 @@ unsigned TicksToStepAtOrAfter(int count, int threshold, DWORD msAhead) {
   return first + (needed - first + t - 1) / t * t;
 }
 
-EngineSnapshot EngineSnapshot::Take(const LightEngineState& engine) {
-  EngineSnapshot s;
-  s.ledCount = engine.m_frame.GetLedCount();
-  for (int led = 0; led < s.ledCount; ++led) s.words[led] = PackLedColor(engine.m_frame.GetLedColor(led));
+void AppendEngineSnapshot(const LightEngineState& engine, std::vector<BYTE>& out) {
+  const int leds = engine.m_frame.GetLedCount();
+  AppendBytes(out, leds);
+  for (int led = 0; led < leds; ++led) AppendBytes(out, PackLedColor(engine.m_frame.GetLedColor(led)));
   const LightEffectState& e = engine.m_effect;
-  s.effectCounter = e.m_effectCounter;
-  s.colorIndex = e.m_colorIndex;
-  s.blinkPhase = e.m_blinkPhase;
-  s.lastToggleTime = e.m_lastToggleTime;
-  for (int i = 0; i < kMaxLeds; ++i) {
-    s.glow[i] = e.m_glowLevel[i].load(std::memory_order_relaxed);
-    s.wheel[i] = e.m_ledWheelIndex[i].load(std::memory_order_relaxed);
-  }
-  for (int i = 0; i < kRingSize; ++i) s.ring[i] = e.m_ring[i].load(std::memory_order_relaxed);
-  return s;
+  AppendBytes(out, e.m_effectCounter);
+  AppendBytes(out, e.m_colorIndex);
+  AppendBytes(out, e.m_blinkPhase);
+  AppendBytes(out, e.m_lastToggleTime);
+  for (const auto& glow : e.m_glowLevel) out.push_back(glow.load(std::memory_order_relaxed));
+  for (const auto& wheel : e.m_ledWheelIndex) out.push_back(wheel.load(std::memory_order_relaxed));
+  for (const auto& position : e.m_ring) out.push_back(position.load(std::memory_order_relaxed));
 }
 
-DWORD BlinkToggleIn(const LightEngineState& engine, DWORD now) {
+DWORD BlinkToggleAt(const LightEngineState& engine, DWORD now) {
   const DWORD period = BlinkPeriodMs(engine.m_lightInfo.Load().Speed);
   const DWORD elapsed = now - engine.m_effect.m_lastToggleTime;
-  return elapsed >= period ? 0 : period - elapsed;
+  return elapsed >= period ? now : now + (period - elapsed);
 }
 
-PacedWait::Woken PacedWait::Until(DWORD at) {
-  const DWORD now = GetTickCount();
-  const DWORD ahead = at - now;
-  // A tick count behind now (a difference past half the range) has come already.
-  return Wait(ahead >= 0x80000000u ? 0 : ahead, true, at);
+// --- PacedLoop.
+
+void PacedLoop::Run(HANDLE stop) {
+  // What changed before the start is read by the first Advance.
+  ResetEvent(m_change.Get());
+  const HANDLE events[2] = {stop, m_change.Get()};
+  bool changed = true;
+  for (;;) {
+    const std::optional<DWORD> next = Advance(GetTickCount(), changed);
+    DWORD woken = WAIT_TIMEOUT;
+    do {
+      // A wait on the clock may end a fraction of a millisecond before the tick count shows the
+      // moment: the rest is waited out without a new Advance.
+      DWORD timeout = INFINITE;
+      if (next) {
+        const DWORD now = GetTickCount();
+        timeout = Reached(now, *next) ? 0 : *next - now;
+      }
+      m_stats->timed.store(next.has_value());
+      m_stats->wakeAt.store(next.value_or(0));
+      m_stats->waits.fetch_add(1);
+      woken = WaitForMultipleObjects(2, events, FALSE, timeout);
+    } while (woken == WAIT_TIMEOUT && !Reached(GetTickCount(), *next));
+    if (woken != WAIT_OBJECT_0 + 1 && woken != WAIT_TIMEOUT) return;
+    m_stats->wakes.fetch_add(1);
+    changed = woken == WAIT_OBJECT_0 + 1;
+  }
 }
 
-PacedWait::Woken PacedWait::Forever() { return Wait(INFINITE, false, 0); }
+// --- PacedRounds.
 
-PacedWait::Woken PacedWait::Wait(DWORD timeoutMs, bool timed, DWORD at) {
-  m_stats.timed.store(timed);
-  m_stats.wakeAt.store(at);
-  m_stats.waits.fetch_add(1);
-  const HANDLE events[2] = {m_stop, m_change};
-  const DWORD r = WaitForMultipleObjects(m_change != nullptr ? 2 : 1, events, FALSE, timeoutMs);
-  if (r == WAIT_OBJECT_0 || r == WAIT_FAILED) return Woken::kStop;
-  m_stats.wakes.fetch_add(1);
-  return r == WAIT_OBJECT_0 + 1 ? Woken::kChange : Woken::kTime;
+std::optional<DWORD> PacedRounds::Advance(DWORD now, bool changed) {
+  if (m_running) {
+    // The rounds up to now, by the plan of the last call: the acting round, when it has come, runs
+    // (at now, the moment the thread woke for it), the others only count.
+    if (m_plan && Reached(now, *m_plan)) {
+      SkipTo(*m_plan - 1);
+      m_before.clear();
+      Snapshot(m_before);
+      const bool stepped = RunRound(now);
+      m_after.clear();
+      Snapshot(m_after);
+      m_fresh = false;
+      if (m_after != m_before) m_settled = false;
+      else if (stepped) m_settled = true;
+    } else {
+      SkipTo(now);
+    }
+  }
+  if (changed) {
+    m_settled = false;
+    m_fresh = true;
+  }
+  const bool first = !m_started;
+  if (first) {
+    m_started = true;
+    m_ticks.count = 0;
+    m_ticks.noted = m_tickInFirstRound ? now - 1 : now;
+  }
+  if (Halted()) {
+    m_running = false;
+    m_plan.reset();
+    return m_plan;
+  }
+  if (!m_running) {
+    // Running again: the first round comes 1 ms on and counts a tick.
+    if (!first) m_ticks.noted = now - 1;
+    m_running = true;
+    m_settled = false;
+    m_fresh = true;
+  }
+  m_plan = Plan(now);
+  return m_plan;
+}
+
+void PacedRounds::SkipTo(DWORD until) {
+  if (!Reached(until, m_ticks.noted)) return;
+  const unsigned n = (until - m_ticks.noted) / kTickSpacingMs;
+  m_ticks.noted += n * kTickSpacingMs;
+  if (m_planThreshold == kEveryRound || m_planThreshold == kNoStep) {
+    m_ticks.count += static_cast<int>(n);
+  } else {
+    m_ticks.count = SkipCount(m_ticks.count, m_planThreshold, n);
+  }
+}
+
+DWORD PacedRounds::NextRound(DWORD now) const { return m_roundMs == 1 ? now + 1 : m_ticks.noted + m_roundMs; }
+
+DWORD PacedRounds::FirstRoundAtOrAfter(DWORD now, DWORD at) const {
+  const DWORD next = NextRound(now);
+  if (Reached(next, at)) return next;
+  if (m_roundMs == 1) return at;
+  // Rounds lie m_roundMs apart from the last tick.
+  const DWORD rounds = (at - m_ticks.noted + m_roundMs - 1) / m_roundMs;
+  return m_ticks.noted + rounds * m_roundMs;
+}
+
+std::optional<DWORD> PacedRounds::Plan(DWORD now) {
+  const int threshold = Threshold();
+  m_planThreshold = threshold;
+  const DWORD next = NextRound(now);
+  if (m_fresh || threshold == kEveryRound || threshold == 0) return next;
+  const RoundChange rest = NextRoundChange(now);
+  if (rest.everyRound) return next;
+  if (StepAlwaysActs()) m_settled = false;
+
+  std::optional<DWORD> plan;
+  auto take = [&plan](DWORD at) {
+    if (!plan || !Reached(at, *plan)) plan = at;
+  };
+  if (threshold != kNoStep) {
+    const DWORD noted = m_ticks.noted;
+    const int count = m_ticks.count;
+    if (count >= threshold) {
+      take(next);  // a lower threshold: the step is due at once
+    } else if (!m_settled) {
+      take(noted + TicksToStep(count, threshold) * kTickSpacingMs);
+    } else if (const std::optional<DWORD> at = StepChangesAt(now)) {
+      const DWORD ahead = Reached(noted, *at) ? 0 : *at - noted;
+      take(noted + TicksToStepAtOrAfter(count, threshold, ahead) * kTickSpacingMs);
+    }
+  }
+  if (rest.at) take(FirstRoundAtOrAfter(now, *rest.at));
+  return plan;
 }
 
 }  // namespace lighting

@@ -1,85 +1,180 @@
-// How a lighting loop paces itself. A lighting thread renders in rounds of the program clock (a
-// tick counted every 2 ms, a frame threshold counted in ticks, sequence steps, layer toggles and
-// blink periods by their times), but it only wakes for a round that changes something: it works
-// out when the next such round comes, sleeps on its stop and change events until then, and on
-// waking counts the rounds it slept through as the rounds would have counted them. The pieces
-// here are the arithmetic of that count, the tests of what will change next, and the wait.
+// How a lighting loop paces itself. The lighting threads render in rounds of the program clock:
+// a round every millisecond (the mouse, the keyboard, the light synchronisation) or every second
+// one (the pad and the headset: a 1 ms wait and a 1 ms pause), a tick counted in a round that
+// lies 2 ms or more after the last counted one, the mode's step when the tick count reaches its
+// frame threshold, blink periods, sequence steps and layer toggles by their times. Most rounds
+// change nothing: the count moves on and nothing else. A paced loop wakes only for the rounds
+// that change something. It works out when the next such round comes, sleeps on its stop and
+// change events until then, and on waking counts the rounds it slept through as they would have
+// counted. The frames it renders, and the millisecond of each, are those of the per-round loop.
 //
-// Threads: everything here runs on the lighting thread that owns it, except the statistics of
-// PacedWait, which tests and benchmarks read from any thread.
+// Threads: a loop's Advance and Run belong to its thread (or to a test that drives it in its
+// stead); the change event is set by any thread that changes what the loop reads (through the
+// ChangeNotifier it watches); the statistics are read from any thread.
 #pragma once
 
-#include <array>
 #include <atomic>
+#include <cstdint>
 #include <optional>
+#include <type_traits>
+#include <vector>
 
+#include "device_core/change_notifier.h"
 #include "device_core/light_engine.h"
 #include "platform/win/winsync.h"
 
 namespace lighting {
 
-// Counted ticks lie this far apart on the clock.
+// Counted ticks lie at least this far apart on the clock.
 inline constexpr DWORD kTickSpacingMs = 2;
 
-// The count after n ticks of a round whose frame step changes nothing: each tick adds 1, and the
-// count returns to 0 when it reaches threshold (the step then runs and changes nothing).
+// The tick count of a lighting loop.
+struct TickCounter {
+  DWORD noted = 0;  // the tick count of the clock at the last counted tick
+  int count = 0;
+  // The tick of a round at now: counted when now lies kTickSpacingMs or more past the last one.
+  void Tick(DWORD now) {
+    if (now - noted < kTickSpacingMs) return;
+    noted = now;
+    ++count;
+  }
+};
+
+// The count after n ticks whose rounds change nothing: each tick adds 1, and the count returns to
+// 0 when it reaches threshold (the step then runs and changes nothing).
 int SkipCount(int count, int threshold, unsigned n);
-// The tick (1 for the next one) at which the count reaches threshold; 1 when it has already.
+// The tick (1: the next one) at which the count reaches threshold; 1 when it has already.
 unsigned TicksToStep(int count, int threshold);
 // The first tick, counted from the last one, whose step lies at least msAhead after the last
 // tick: the steps fall on TicksToStep, then every threshold ticks. threshold must be 1 or more.
 unsigned TicksToStepAtOrAfter(int count, int threshold, DWORD msAhead);
 
-// What a frame step may change: the LED frame and the effect counters and buffers. Two equal
-// snapshots taken around a step show a step that changed nothing; with the same setting, time
-// aside, every later step changes nothing either.
-struct EngineSnapshot {
-  int ledCount = 0;
-  std::array<DWORD, kMaxLeds> words{};
-  BYTE effectCounter = 0, colorIndex = 0, blinkPhase = 0;
-  DWORD lastToggleTime = 0;
-  std::array<BYTE, kMaxLeds> glow{}, wheel{};
-  std::array<BYTE, kRingSize> ring{};
-
-  static EngineSnapshot Take(const LightEngineState& engine);
-  bool operator==(const EngineSnapshot&) const = default;
-};
-
-// Ms from now until the blink effect toggles at its next call (0: it toggles at the next call).
-DWORD BlinkToggleIn(const LightEngineState& engine, DWORD now);
-
-// How the layers of the light list change the frame by themselves from now on (the layer state
-// read under the frame lock).
-struct LayerPace {
-  bool everyCompose = false;       // a breath or spectrum item, or a blink item of period 0
-  std::optional<DWORD> toggleIn;   // ms until the first blink item toggles at a compose
-};
-LayerPace NextLayerChange(LightEngineState& engine, DWORD now);
-
-// The wake-ups of a lighting loop, for tests and benchmarks.
+// The wake-ups of a paced loop, for tests and benchmarks.
 struct LoopStats {
   std::atomic<unsigned> waits{0};    // waits begun
-  std::atomic<unsigned> wakes{0};    // waits ended (by time or by a change)
-  std::atomic<bool> timed{false};    // the wait begun last has a deadline
-  std::atomic<DWORD> wakeAt{0};      // its tick count
+  std::atomic<unsigned> wakes{0};    // waits that ended by their time or by a change
+  std::atomic<bool> timed{false};    // the wait begun last ends at a tick count, not only on the events
+  std::atomic<DWORD> wakeAt{0};      // that tick count
 };
 
-// The one wait of a lighting loop: on the stop event and the change event, up to a tick count or
-// without a limit.
-class PacedWait {
+// The tick count of the clock lies at or past at (the difference taken as signed, so that a
+// count that wrapped still compares).
+inline bool Reached(DWORD now, DWORD at) { return static_cast<std::int32_t>(now - at) >= 0; }
+
+// Appends the raw bytes of a value to a snapshot.
+template <class T>
+void AppendBytes(std::vector<BYTE>& out, const T& value) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  const auto* bytes = reinterpret_cast<const BYTE*>(&value);
+  out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+// Appends the LED frame and the effect state of an engine (counters, blink, glow levels, wheel
+// indices, ring): what the base and device effects change.
+void AppendEngineSnapshot(const LightEngineState& engine, std::vector<BYTE>& out);
+// The tick count at which the blink effect toggles when it is called (now or later).
+DWORD BlinkToggleAt(const LightEngineState& engine, DWORD now);
+
+// What a round changes by itself beside its step: in every round, or from a tick count on.
+struct RoundChange {
+  bool everyRound = false;
+  std::optional<DWORD> at;
+};
+// What composing the per-LED layers changes by itself (read under the frame lock): a breathing or
+// spectrum item, or a blink item of period 0, in every compose; else the first blink item's next
+// toggle.
+RoundChange NextLayerChange(LightEngineState& engine, DWORD now);
+
+// A loop that sleeps until its next acting moment or a change of its inputs.
+class PacedLoop {
  public:
-  enum class Woken { kStop, kChange, kTime };
-  PacedWait(HANDLE stop, HANDLE change, LoopStats& stats) : m_stop(stop), m_change(change), m_stats(stats) {}
-  // Until the tick count at (at once when it has come).
-  Woken Until(DWORD at);
-  Woken Forever();
+  PacedLoop() = default;
+  virtual ~PacedLoop() = default;
+  PacedLoop(const PacedLoop&) = delete;
+  PacedLoop& operator=(const PacedLoop&) = delete;
+
+  // Brings the loop to now: what it would have done up to now is done (the acting moment that
+  // has come is run, the rest counted). changed: an input changed since the last call (true at
+  // the first). Returns the tick count of the next acting moment; none when nothing acts until an
+  // input changes.
+  virtual std::optional<DWORD> Advance(DWORD now, bool changed) = 0;
+
+  // The auto-reset event that wakes the loop: set by the notifiers it watches (Watch) and by Wake.
+  HANDLE ChangeEventHandle() const { return m_change.Get(); }
+  void Watch(ChangeNotifier& notifier) { m_change.Watch(notifier); }
+  void Wake() { m_change.Set(); }
+  const LoopStats& Stats() const { return *m_stats; }
+  // Counts the waits into stats (it outlives the loop) instead of the loop's own.
+  void CountInto(LoopStats& stats) { m_stats = &stats; }
+
+  // The thread body: Advance at the start and at every wake, a sleep on stop and the change event
+  // up to the moment Advance names (or on the events only) in between. Returns once stop is set
+  // (or a wait fails).
+  void Run(HANDLE stop);
 
  private:
-  Woken Wait(DWORD timeoutMs, bool timed, DWORD at);
+  ChangeEvent m_change;
+  LoopStats m_ownStats;
+  LoopStats* m_stats = &m_ownStats;
+};
 
-  HANDLE m_stop;
-  HANDLE m_change;
-  LoopStats& m_stats;
+// A lighting loop of counted rounds (the per-round loop's round is RunRound).
+class PacedRounds : public PacedLoop {
+ public:
+  // Thresholds of a mode beside the counts of ticks: a step in every round (the sequence), and
+  // no step at all (a mode without one; the count goes on).
+  static constexpr int kEveryRound = -1;
+  static constexpr int kNoStep = -2;
+
+  // ticks: the loop's tick count (it outlives this object). roundMs: 1, a round every
+  // millisecond, or 2, a round every second one and each round a tick. At the start the count
+  // returns to 0 and its last tick is taken as now (the first tick comes 2 ms on) or, with
+  // tickInFirstRound, as 1 ms before (the first round, 1 ms on, is a tick). After a halt the
+  // first round comes 1 ms after the loop runs again, and counts a tick.
+  PacedRounds(TickCounter& ticks, DWORD roundMs, bool tickInFirstRound)
+      : m_ticks(ticks), m_roundMs(roundMs), m_tickInFirstRound(tickInFirstRound) {}
+
+  std::optional<DWORD> Advance(DWORD now, bool changed) override;
+
+ protected:
+  // --- What the loop tells (on the loop's thread).
+  // The rounds do nothing and count nothing (the link closed, the light held, nothing synced).
+  virtual bool Halted() = 0;
+  // The frame threshold of the current mode at its speed, kEveryRound or kNoStep.
+  virtual int Threshold() = 0;
+  // One round at now as the per-round loop runs it: its tick, the step when due, the rest of the
+  // round. True when the step ran.
+  virtual bool RunRound(DWORD now) = 0;
+  // Appends what a round can change and later rounds read: the frame, the effect's counters and
+  // buffers. Equal bytes around a step that ran show a step that changed nothing: with the same
+  // inputs the next steps change nothing either, but by the clock (StepChangesAt).
+  virtual void Snapshot(std::vector<BYTE>& out) = 0;
+  // Once the step changes nothing: the tick count from which it will change something by the
+  // clock alone (the blink's next toggle); none when it will not.
+  virtual std::optional<DWORD> StepChangesAt(DWORD /*now*/) { return std::nullopt; }
+  // The step reads what changes by itself outside the loop (the screen): it always acts.
+  virtual bool StepAlwaysActs() { return false; }
+  // What the rest of a round changes by itself: in every round (breathing or spectrum layers, a
+  // restart the loop owes itself), or from a tick count on (a blink layer's toggle).
+  virtual RoundChange NextRoundChange(DWORD /*now*/) { return {}; }
+
+ private:
+  // Counts the ticks up to until as rounds that change nothing count them.
+  void SkipTo(DWORD until);
+  // The next round after now; the first round at or after at.
+  DWORD NextRound(DWORD now) const;
+  DWORD FirstRoundAtOrAfter(DWORD now, DWORD at) const;
+  std::optional<DWORD> Plan(DWORD now);
+
+  TickCounter& m_ticks;
+  const DWORD m_roundMs;
+  const bool m_tickInFirstRound;
+  bool m_started = false;
+  bool m_running = false;        // not halted at the last call
+  bool m_settled = false;        // the last step changed nothing and no input changed since
+  bool m_fresh = false;          // an input changed since the last round that ran
+  std::optional<DWORD> m_plan;   // the acting round named at the last call
+  int m_planThreshold = 0;       // the threshold the rounds up to the plan count by
+  std::vector<BYTE> m_before, m_after;
 };
 
 }  // namespace lighting

@@ -326,29 +326,27 @@ void ReplaceLightList(LightEngineState& engine, std::vector<LightInfo> items, DW
   // The old list is freed here, outside the lock.
 }
 
-LayerPace NextLayerChange(LightEngineState& engine, DWORD now) {
+RoundChange NextLayerChange(LightEngineState& engine, DWORD now) {
   CSingleLock lock(&engine.m_frameLock, TRUE);
   const std::vector<LightInfo>& items = engine.m_lightList;
   const LightLayerState& layers = engine.m_layers;
-  LayerPace pace;
+  RoundChange change;
   const int count = AppliedItems(engine, items);
   for (int led = 0; led < count; ++led) {
     const LightInfo& item = items[static_cast<std::size_t>(led)];
-    if (item.Present && (IsLayer(item, LightLayerType::kBreath) || IsLayer(item, LightLayerType::kSpectrum))) {
-      pace.everyCompose = true;
-      return pace;
+    const bool every = (item.Present && (IsLayer(item, LightLayerType::kBreath) || IsLayer(item, LightLayerType::kSpectrum))) ||
+                       (IsLayer(item, LightLayerType::kBlink) && layers.m_blinkPeriod[led] == 0);
+    if (every) {
+      change.everyRound = true;
+      return change;
     }
     if (!IsLayer(item, LightLayerType::kBlink)) continue;
-    const DWORD period = layers.m_blinkPeriod[led];
-    if (period == 0) {
-      pace.everyCompose = true;
-      return pace;
-    }
     const DWORD elapsed = now - layers.m_blinkLastToggle[led];
-    const DWORD in = elapsed >= period ? 0 : period - elapsed;
-    if (!pace.toggleIn || in < *pace.toggleIn) pace.toggleIn = in;
+    const DWORD period = layers.m_blinkPeriod[led];
+    const DWORD at = elapsed >= period ? now : now + (period - elapsed);
+    if (!change.at || !Reached(at, *change.at)) change.at = at;
   }
-  return pace;
+  return change;
 }
 
 }  // namespace lighting

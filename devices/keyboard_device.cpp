@@ -49,9 +49,6 @@ std::atomic<int> COstrelKeyboardDevice::s_keyLightLayout{0};
 
 COstrelKeyboardDevice::COstrelKeyboardDevice() {
   m_kind = kDeviceKindKeyboard;
-  m_lightChange.Watch(m_light.m_changes);
-  m_lightChange.Watch(m_commandLink.FlagChanges());
-  m_streamChange.Watch(m_commandLink.FlagChanges());
   m_profile.SetDeviceIndex(kProfileDeviceIndex);
 }
 
@@ -396,7 +393,7 @@ void COstrelKeyboardDevice::KeepBlock(const keyboard::KeyboardConfigBlock& block
   m_blockMode = block[keyboard::config::kMode];
   m_blockSpeed = block[keyboard::config::kSpeed];
   m_blockLightOn = block[keyboard::config::kLightOff] == 0 ? 1 : 0;
-  m_streamChange.Set();
+  m_streamChanges.Notify();
 }
 
 void COstrelKeyboardDevice::StoreLightInfo(const LightInfo& info) {

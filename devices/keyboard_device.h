@@ -163,25 +163,19 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   bool TakeEffectCounterReset() { return m_effectCounterReset.exchange(false); }
 
   // --- Light engine and threads of the keyboard (keyboard_threads.cpp).
-  // One pass of the light thread past its link checks, at tick count now: a tick counted when the
-  // clock moved on by more than 1 ms since the last, the effect's step when it is due, the layers.
-  // True when the step ran. The thread's passes lie 1 ms apart; it runs only those that change
-  // something and counts the ticks of the others (SkipLightTicks, up to a tick count, at the
-  // step threshold of the pass's time).
-  struct LightPassState {
-    DWORD noted = 0;
-    int ticks = 0;
-  };
+  // One pass of the per-round light loop at tick count now (passes 1 ms apart): nothing while the
+  // command link is closed or held (false); else a tick counted when the clock moved on 2 ms or
+  // more since the last, the effect's step when it is due, the layers. True when the step ran.
+  using LightPassState = lighting::TickCounter;
   bool LightPass(LightPassState& state, DWORD now);
-  void SkipLightTicks(LightPassState& state, DWORD until, int threshold) const;
-  int CurrentStepThreshold() const;
-  // The tick count of the pass that changes something next, after the pass at now; none until an
-  // input changes. settled: the last step changed nothing.
-  std::optional<DWORD> NextActingPass(const LightPassState& state, DWORD now, int threshold, bool settled);
-  const lighting::LoopStats& GetLightLoopStats() const { return m_lightStats; }
-  const lighting::LoopStats& GetStreamLoopStats() const { return m_streamStats; }
+  // The light thread's loop (the passes of LightPass, run only when they change something, the
+  // others counted) and the stream thread's (a frame at the end of every round of a 1 ms wait and
+  // the period, in the streamed modes with the light on); each sleeps on its stop and change
+  // events in between.
+  lighting::PacedLoop& GetLightLoop() { return m_lightLoop; }
+  lighting::PacedLoop& GetStreamLoop() { return m_streamLoop; }
   // Tells the light thread that what it renders from changed (the effect state, the frame, the
-  // settings it reads), and the stream thread that its mode or the light switch may have.
+  // settings it reads).
   void NoteLightChange() { m_light.m_changes.Notify(); }
   // The mode-change reset of the effect state (renders nothing) and the seeds.
   virtual void EffectWave();
@@ -522,13 +516,50 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   CHidDevice& InputInterface(int kind);
   CCriticalSection& InputLock(int kind);
   CDeviceWorker& InputWorker(int kind);
-  struct LightSnapshot {
-    lighting::EngineSnapshot engine;
-    keyboard_lights::KeyboardEffectState state;
-    unsigned randomDraws;
-    bool operator==(const LightSnapshot&) const = default;
+  // The light thread's pacing over LightPass; it watches the engine's changes and the command
+  // link's flags.
+  class LightLoop : public lighting::PacedRounds {
+   public:
+    explicit LightLoop(COstrelKeyboardDevice& keyboard);
+
+   protected:
+    bool Halted() override;
+    int Threshold() override;
+    bool RunRound(DWORD now) override;
+    void Snapshot(std::vector<BYTE>& out) override;
+    std::optional<DWORD> StepChangesAt(DWORD now) override;
+    bool StepAlwaysActs() override;
+    lighting::RoundChange NextRoundChange(DWORD now) override;
+
+   private:
+    COstrelKeyboardDevice& m_keyboard;
   };
-  LightSnapshot TakeLightSnapshot();
+  // The stream thread's rounds: a 1 ms wait, then (in a streamed mode of the kept block, read
+  // then) the period, 30 ms wired and 40 ms through the receiver; at its end a frame when the
+  // light is on, and 200 ms more after a failed send. Outside the streamed modes it sleeps until
+  // a change; with the light off it sleeps too and finds its round on the same grid when woken.
+  // It watches the kept block (m_streamChanges) and the command link's flags.
+  class StreamLoop : public lighting::PacedLoop {
+   public:
+    explicit StreamLoop(COstrelKeyboardDevice& keyboard);
+    std::optional<DWORD> Advance(DWORD now, bool changed) override;
+    // Back to the start of a thread: no round under way.
+    void Restart() {
+      m_phase = Phase::kIdle;
+      m_dormant = false;
+    }
+
+   private:
+    enum class Phase { kIdle, kStarting, kPeriod };
+    bool Streamed() const;
+    DWORD Period() const;
+
+    COstrelKeyboardDevice& m_keyboard;
+    Phase m_phase = Phase::kIdle;
+    DWORD m_roundAt = 0;  // the round begins (after its 1 ms wait)
+    DWORD m_sendAt = 0;   // its period ends
+    bool m_dormant = false;
+  };
   CCriticalSection m_effectLock;
   keyboard_lights::KeyboardEffectState m_effectState;
   keyboard_lights::PositionMaps m_positionMaps;
@@ -537,10 +568,10 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
   std::atomic<int> m_streamKeyCount{0};         // the device key count, for the stream           // the kept block's LightOnOff, for the stream
   std::atomic<int> m_streamResult{1};           // the last stream send's result
   std::atomic<int> m_inputOpen[2] = {0, 0};     // kinds 1 and 9
-  lighting::LoopStats m_lightStats;
-  lighting::LoopStats m_streamStats;
-  ChangeEvent m_lightChange;   // the engine's changes and the command link's flags
-  ChangeEvent m_streamChange;  // the kept block's mode and light switch, the command link's flags
+  ChangeNotifier m_streamChanges;  // told when the kept block's mode or light switch is written
+  lighting::TickCounter m_lightTicks;  // the light thread's
+  LightLoop m_lightLoop{*this};
+  StreamLoop m_streamLoop{*this};
   // Declared last: destroyed (joined) before the state their bodies use.
   CDeviceWorker m_lightWorker{L"light thread"};
   CDeviceWorker m_streamWorker{L"stream thread"};

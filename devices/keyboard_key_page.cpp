@@ -216,6 +216,7 @@ int COstrelKeyboardDevice::ToggleCustomKeyColor(int position) {
     c.blue = lit ? 0 : light.Blue;
     m_light.m_frame.SetLedColor(position, c);
   }
+  NoteLightChange();
   const int slot = m_lightControlPage != nullptr ? m_lightControlPage->GetSelectedCustomMode() : -1;
   if (slot == -1) return 0;
   m_profile.WriteCustomLightColors(FrameColors(), slot);

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr DWORD kLinkClosedPauseMs = 100;
 constexpr DWORD kStreamPeriodWiredMs = 30;
 constexpr DWORD kStreamPeriodReceiverMs = 40;
 constexpr DWORD kStreamFailurePauseMs = 200;
@@ -321,17 +320,15 @@ bool COstrelKeyboardDevice::AreLightThreadsRunning() const {
 }
 
 bool COstrelKeyboardDevice::LightPass(LightPassState& state, DWORD now) {
-  if (now - state.noted > 1) {
-    state.noted = now;
-    ++state.ticks;
-  }
+  if (m_commandLink.IsLightingIdle()) return false;
+  state.Tick(now);
   const int effect = GetEffectNumber();
   CSingleLock lock(&m_effectLock, TRUE);
   if (TakeEffectCounterReset()) m_light.m_effect.m_effectCounter = 0;
   keyboard_lights::EffectTarget t = MakeEffectTarget();
   bool stepped = false;
-  if (keyboard_lights::EffectDue(effect, t.info.Speed, state.ticks)) {
-    state.ticks = 0;
+  if (keyboard_lights::EffectDue(effect, t.info.Speed, state.count)) {
+    state.count = 0;
     keyboard_lights::RunEffectStep(t, effect, now);
     stepped = true;
   }
@@ -339,117 +336,122 @@ bool COstrelKeyboardDevice::LightPass(LightPassState& state, DWORD now) {
   return stepped;
 }
 
-int COstrelKeyboardDevice::CurrentStepThreshold() const {
-  return keyboard_lights::StepThreshold(GetEffectNumber(), GetLightInfo().Speed);
+// --- The paced light loop: a pass every millisecond, a tick every second one.
+
+COstrelKeyboardDevice::LightLoop::LightLoop(COstrelKeyboardDevice& keyboard)
+    : PacedRounds(keyboard.m_lightTicks, 1, false), m_keyboard(keyboard) {
+  Watch(keyboard.m_light.m_changes);
+  Watch(keyboard.m_commandLink.FlagChanges());
 }
 
-void COstrelKeyboardDevice::SkipLightTicks(LightPassState& state, DWORD until, int threshold) const {
-  const unsigned ticks = (until - state.noted) / lighting::kTickSpacingMs;
-  state.noted += ticks * lighting::kTickSpacingMs;
-  state.ticks = threshold == keyboard_lights::kEveryPass ? state.ticks + static_cast<int>(ticks)
-                                                         : lighting::SkipCount(state.ticks, threshold, ticks);
+bool COstrelKeyboardDevice::LightLoop::Halted() { return m_keyboard.m_commandLink.IsLightingIdle(); }
+
+int COstrelKeyboardDevice::LightLoop::Threshold() {
+  const int threshold = keyboard_lights::StepThreshold(m_keyboard.GetEffectNumber(), m_keyboard.GetLightInfo().Speed);
+  return threshold == keyboard_lights::kEveryPass ? kEveryRound : threshold;
 }
 
-std::optional<DWORD> COstrelKeyboardDevice::NextActingPass(const LightPassState& state, DWORD now, int threshold,
-                                                           bool settled) {
-  const int effect = GetEffectNumber();
-  if (threshold == keyboard_lights::kEveryPass || m_effectCounterReset.load()) return now + 1;
-  const lighting::LayerPace layers = lighting::NextLayerChange(m_light, now);
-  if (layers.everyCompose) return now + 1;
-  std::optional<DWORD> acting;
-  auto take = [&acting](DWORD at) {
-    if (!acting || at - *acting >= 0x80000000u) acting = at;
-  };
-  if (!settled || keyboard_lights::ReadsOutside(effect)) {
-    take(state.ticks >= threshold ? now + 1
-                                  : state.noted + lighting::TicksToStep(state.ticks, threshold) * lighting::kTickSpacingMs);
-  } else if (keyboard_lights::IsBlinkEffect(effect)) {
-    const DWORD toggle = now + lighting::BlinkToggleIn(m_light, now);
-    take(state.noted +
-         lighting::TicksToStepAtOrAfter(state.ticks, threshold, toggle - state.noted) * lighting::kTickSpacingMs);
-  }
-  if (layers.toggleIn) take(now + std::max<DWORD>(1, *layers.toggleIn));
-  return acting;
+bool COstrelKeyboardDevice::LightLoop::RunRound(DWORD now) { return m_keyboard.LightPass(m_keyboard.m_lightTicks, now); }
+
+void COstrelKeyboardDevice::LightLoop::Snapshot(std::vector<BYTE>& out) {
+  CSingleLock lock(&m_keyboard.m_effectLock, TRUE);
+  lighting::AppendEngineSnapshot(m_keyboard.m_light, out);
+  lighting::AppendBytes(out, m_keyboard.m_effectState);
+  // A step that drew a random number moved the generator on, if nothing else.
+  lighting::AppendBytes(out, keyboard_lights::EffectRandomDraws());
 }
 
-COstrelKeyboardDevice::LightSnapshot COstrelKeyboardDevice::TakeLightSnapshot() {
-  CSingleLock lock(&m_effectLock, TRUE);
-  return LightSnapshot{lighting::EngineSnapshot::Take(m_light), m_effectState, keyboard_lights::EffectRandomDraws()};
+std::optional<DWORD> COstrelKeyboardDevice::LightLoop::StepChangesAt(DWORD now) {
+  if (!keyboard_lights::IsBlinkEffect(m_keyboard.GetEffectNumber())) return std::nullopt;
+  return lighting::BlinkToggleAt(m_keyboard.m_light, now);
+}
+
+bool COstrelKeyboardDevice::LightLoop::StepAlwaysActs() {
+  return keyboard_lights::ReadsOutside(m_keyboard.GetEffectNumber());
+}
+
+lighting::RoundChange COstrelKeyboardDevice::LightLoop::NextRoundChange(DWORD now) {
+  lighting::RoundChange change = lighting::NextLayerChange(m_keyboard.m_light, now);
+  if (m_keyboard.m_effectCounterReset.load()) change.everyRound = true;
+  return change;
 }
 
 void COstrelKeyboardDevice::LightThreadProc(const CDeviceWorker::StopToken& stop) {
-  // Passes lie 1 ms apart, ticks 2 ms apart from state.noted; the thread runs the pass that
-  // changes something next and counts the ticks before it. While the link is closed or held
-  // nothing counts; the first pass after comes 1 ms after it is open and free, with a tick.
-  lighting::PacedWait wait(stop.Event(), m_lightChange.Get(), m_lightStats);
-  ResetEvent(m_lightChange.Get());  // what changed before the start is read below
-  LightPassState state;
-  DWORD now = GetTickCount();
-  state.noted = now;
-  bool paused = false;
-  bool settled = false;  // the last step changed nothing, and no input changed since
-  bool fresh = true;     // an input changed since the last pass: its layers may show it
-  std::optional<DWORD> acting;
-  int threshold = CurrentStepThreshold();
-  for (;;) {
-    if (!paused) {
-      if (acting && *acting <= now) {
-        SkipLightTicks(state, *acting - 1, threshold);
-        const LightSnapshot before = TakeLightSnapshot();
-        const bool stepped = LightPass(state, now);
-        fresh = false;
-        if (!(TakeLightSnapshot() == before)) settled = false;
-        else if (stepped) settled = true;
-      } else {
-        SkipLightTicks(state, now, threshold);
-      }
-    }
-    if (m_commandLink.IsOpen() == 0 || m_commandLink.GetSyncFlag() != 0) {
-      paused = true;
-      acting.reset();
-    } else {
-      if (paused) {
-        paused = false;
-        state.noted = now - 1;
-      }
-      threshold = CurrentStepThreshold();
-      acting = fresh ? std::optional<DWORD>(now + 1) : NextActingPass(state, now, threshold, settled);
-      if (acting && *acting <= now) continue;
-    }
-    const lighting::PacedWait::Woken woken = acting ? wait.Until(*acting) : wait.Forever();
-    if (woken == lighting::PacedWait::Woken::kStop) break;
-    if (woken == lighting::PacedWait::Woken::kChange) {
-      settled = false;
-      fresh = true;
-    }
-    now = GetTickCount();
-  }
+  m_lightLoop.Run(stop.Event());
   DebugTrace(L"keyboard light thread ends");
 }
 
-void COstrelKeyboardDevice::StreamThreadProc(const CDeviceWorker::StopToken& stop) {
-  // In a streamed mode with the light on, a frame goes out every 1 ms + the period (a 1 ms wait,
-  // then the period), 200 ms more after a failed send; otherwise the thread sleeps until the kept
-  // block or the link changes.
-  using Woken = lighting::PacedWait::Woken;
-  lighting::PacedWait wait(stop.Event(), m_streamChange.Get(), m_streamStats);
-  ResetEvent(m_streamChange.Get());  // what changed before the start is read below
-  std::optional<DWORD> due;
-  for (;;) {
-    if (!keyboard::IsStreamedMode(GetBlockMode()) || m_blockLightOn.load() != 1) {
-      due.reset();
-      if (wait.Forever() == Woken::kStop) break;
-      continue;
+// --- The paced stream loop.
+
+COstrelKeyboardDevice::StreamLoop::StreamLoop(COstrelKeyboardDevice& keyboard) : m_keyboard(keyboard) {
+  Watch(keyboard.m_streamChanges);
+  Watch(keyboard.m_commandLink.FlagChanges());
+}
+
+bool COstrelKeyboardDevice::StreamLoop::Streamed() const {
+  return keyboard::IsStreamedMode(m_keyboard.GetBlockMode());
+}
+
+DWORD COstrelKeyboardDevice::StreamLoop::Period() const {
+  return m_keyboard.m_commandLink.IsWireless() != 0 ? kStreamPeriodReceiverMs : kStreamPeriodWiredMs;
+}
+
+std::optional<DWORD> COstrelKeyboardDevice::StreamLoop::Advance(DWORD now, bool changed) {
+  if (m_dormant && changed) {
+    // Asleep with the light off in a streamed mode, its rounds went by without a send and with
+    // the same mode and period up to this change: the round now under way is on the same grid.
+    m_dormant = false;
+    const DWORD period = m_sendAt - m_roundAt;
+    while (lighting::Reached(now, m_sendAt)) {
+      m_roundAt = m_sendAt + kStreamWaitMs;
+      m_sendAt = m_roundAt + period;
     }
-    const DWORD period = m_commandLink.IsWireless() != 0 ? kStreamPeriodReceiverMs : kStreamPeriodWiredMs;
-    if (!due) due = GetTickCount() + kStreamWaitMs + period;
-    const Woken woken = wait.Until(*due);
-    if (woken == Woken::kStop) break;
-    if (woken == Woken::kChange) continue;
-    SendLightFrame();
-    const DWORD pause = m_streamResult.load() != 1 ? kStreamFailurePauseMs : 0;
-    due = GetTickCount() + pause + kStreamWaitMs + period;
+    m_phase = lighting::Reached(now, m_roundAt) ? Phase::kPeriod : Phase::kStarting;
   }
+  for (;;) {
+    switch (m_phase) {
+      case Phase::kIdle:
+        // Outside the streamed modes: asleep until a change; a round begins 1 ms after it.
+        if (!Streamed()) return std::nullopt;
+        m_roundAt = now + kStreamWaitMs;
+        m_phase = Phase::kStarting;
+        continue;
+      case Phase::kStarting:
+        if (!lighting::Reached(now, m_roundAt)) return m_roundAt;
+        // The round begins: its mode and its period are read now.
+        if (!Streamed()) {
+          m_phase = Phase::kIdle;
+          continue;
+        }
+        m_sendAt = m_roundAt + Period();
+        m_phase = Phase::kPeriod;
+        continue;
+      case Phase::kPeriod:
+        if (!lighting::Reached(now, m_sendAt)) {
+          if (m_keyboard.m_blockLightOn.load() == 1) return m_sendAt;
+          // The light is off: the rounds send nothing until a change.
+          m_dormant = true;
+          return std::nullopt;
+        }
+        // The end of the period: with the light on, a frame; the next round begins 1 ms after
+        // the send, 200 ms more after a failed one.
+        DWORD pause = 0;
+        DWORD end = m_sendAt;
+        if (m_keyboard.m_blockLightOn.load() == 1) {
+          m_keyboard.SendLightFrame();
+          if (m_keyboard.m_streamResult.load() != 1) pause = kStreamFailurePauseMs;
+          end = GetTickCount();
+        }
+        m_roundAt = end + pause + kStreamWaitMs;
+        m_phase = Phase::kStarting;
+        continue;
+    }
+  }
+}
+
+void COstrelKeyboardDevice::StreamThreadProc(const CDeviceWorker::StopToken& stop) {
+  m_streamLoop.Restart();
+  m_streamLoop.Run(stop.Event());
   DebugTrace(L"keyboard stream thread ends");
 }
 

@@ -52,8 +52,6 @@ constexpr std::size_t kStatusReportedByte = 4;
 CLightSide::CLightSide(LightEngineState& engine, CDeviceLink& link, light_side::WaveShape wave,
                        std::wstring threadName)
     : m_engine(engine), m_link(link), m_wave(wave), m_worker(std::move(threadName)) {
-  m_change.Watch(engine.m_changes);
-  m_change.Watch(link.FlagChanges());
   RestartRing();
 }
 
@@ -240,89 +238,44 @@ bool CLightSide::Start() {
 void CLightSide::Stop() { m_worker.Stop(); }
 
 void CLightSide::ThreadBody(const CDeviceWorker::StopToken& stop) {
-  // Passes lie kPassWaitMs + kPassPauseMs apart from `last`, the time of the last pass counted.
-  // The grid stands while the link is closed or held, and starts again 1 ms after it is open and
-  // free. Each loop counts the passes that came by now (the acting one run, the others skipped),
-  // then sleeps until the next acting pass or a change.
-  constexpr DWORD kPassMs = kPassWaitMs + kPassPauseMs;
-  lighting::PacedWait wait(stop.Event(), m_change.Get(), m_stats);
-  ResetEvent(m_change.Get());  // what changed before the start is read below
-  DWORD now = GetTickCount();
-  DWORD last = now + kPassWaitMs - kPassMs;
-  bool paused = false;
-  bool settled = false;  // the last frame step changed nothing, and no input changed since
-  bool fresh = true;     // an input changed since the last pass: its layers may show it
-  unsigned acting = 0;   // the pass of the plan, counted from last; 0: none
-  int threshold = CurrentThreshold();  // of the plan: the passes before a change count by it
-  for (;;) {
-    if (!paused) {
-      const unsigned due = (now - last) / kPassMs;
-      if (acting != 0 && acting <= due) {
-        SkipPasses(acting - 1, threshold);
-        last += acting * kPassMs;
-        const lighting::EngineSnapshot before = lighting::EngineSnapshot::Take(m_engine);
-        const Step step = RunPass(now);
-        fresh = false;
-        const bool same = lighting::EngineSnapshot::Take(m_engine) == before;
-        if (!same) settled = false;
-        else if (step != Step::kCounting) settled = true;
-      } else {
-        SkipPasses(due, threshold);
-        last += due * kPassMs;
-      }
-    }
-    if (!m_link.IsOpen() || m_link.GetSyncFlag()) {
-      paused = true;
-      acting = 0;
-    } else {
-      if (paused) {
-        paused = false;
-        last = now + kPassWaitMs - kPassMs;
-      }
-      threshold = CurrentThreshold();
-      acting = fresh ? 1 : NextActingPass(last, now, threshold, settled);
-      if (acting != 0 && last + acting * kPassMs <= now) continue;  // came by already
-    }
-    const lighting::PacedWait::Woken woken = acting != 0 ? wait.Until(last + acting * kPassMs) : wait.Forever();
-    if (woken == lighting::PacedWait::Woken::kStop) break;
-    if (woken == lighting::PacedWait::Woken::kChange) {
-      settled = false;
-      fresh = true;
-    }
-    now = GetTickCount();
-  }
+  m_loop.Run(stop.Event());
   DebugTrace(L"MS灯光线程设定退出");
 }
 
-unsigned CLightSide::NextActingPass(DWORD last, DWORD now, int threshold, bool settled) {
-  constexpr DWORD kPassMs = kPassWaitMs + kPassPauseMs;
-  if (threshold == kEveryPass) return 1;  // the sequence plays on every pass
-  const lighting::LayerPace layers = lighting::NextLayerChange(m_engine, now);
-  if (threshold == 0 || layers.everyCompose || m_ringRestart.load()) return 1;
-  const int count = m_roundCounter.load(std::memory_order_relaxed);
-  unsigned acting = 0;
-  auto take = [&acting](unsigned pass) {
-    if (acting == 0 || pass < acting) acting = pass;
-  };
-  if (!settled) {
-    take(lighting::TicksToStep(count, threshold));
-  } else if (FindModeRow(GetMirrorMode())->step == Step::kBlink) {
-    take(lighting::TicksToStepAtOrAfter(count, threshold, now + lighting::BlinkToggleIn(m_engine, now) - last));
-  }
-  if (layers.toggleIn) take(std::max(1u, (now + *layers.toggleIn - last + kPassMs - 1) / kPassMs));
-  return acting;
+// --- The paced lighting loop: rounds 2 ms apart (a 1 ms wait and a 1 ms pause), each a tick.
+
+CLightSide::Loop::Loop(CLightSide& side) : PacedRounds(side.m_ticks, kPassWaitMs + kPassPauseMs, true), m_side(side) {
+  Watch(side.m_engine.m_changes);
+  Watch(side.m_link.FlagChanges());
 }
 
-int CLightSide::CurrentThreshold() const {
-  const ModeRow* row = FindModeRow(GetMirrorMode());
-  return row == nullptr ? kEveryPass : FrameThreshold(row->row, GetMirrorSpeed());
+bool CLightSide::Loop::Halted() { return m_side.m_link.IsLightingIdle(); }
+
+int CLightSide::Loop::Threshold() {
+  const ModeRow* row = FindModeRow(m_side.GetMirrorMode());
+  return row == nullptr ? kEveryRound : FrameThreshold(row->row, m_side.GetMirrorSpeed());
 }
 
-void CLightSide::SkipPasses(unsigned n, int threshold) {
-  const int count = m_roundCounter.load(std::memory_order_relaxed);
-  // The sequence's passes count without a threshold.
-  const int next = threshold == kEveryPass ? count + static_cast<int>(n) : lighting::SkipCount(count, threshold, n);
-  m_roundCounter.store(next, std::memory_order_relaxed);
+bool CLightSide::Loop::RunRound(DWORD now) {
+  const Step step = m_side.RunPass(now);
+  return step != Step::kCounting && step != Step::kIdle && step != Step::kHeld;
+}
+
+void CLightSide::Loop::Snapshot(std::vector<BYTE>& out) {
+  lighting::AppendEngineSnapshot(m_side.m_engine, out);
+  out.push_back(m_side.m_ringDivider);
+}
+
+std::optional<DWORD> CLightSide::Loop::StepChangesAt(DWORD now) {
+  const ModeRow* row = FindModeRow(m_side.GetMirrorMode());
+  if (row == nullptr || row->step != Step::kBlink) return std::nullopt;
+  return lighting::BlinkToggleAt(m_side.m_engine, now);
+}
+
+lighting::RoundChange CLightSide::Loop::NextRoundChange(DWORD now) {
+  lighting::RoundChange change = lighting::NextLayerChange(m_side.m_engine, now);
+  if (m_side.m_ringRestart.load()) change.everyRound = true;
+  return change;
 }
 
 Step CLightSide::RunPass(DWORD now) {
@@ -330,8 +283,8 @@ Step CLightSide::RunPass(DWORD now) {
   if (m_link.GetSyncFlag()) return Step::kHeld;
   m_passes.fetch_add(1, std::memory_order_relaxed);
   if (m_ringRestart.exchange(false)) RestartRing();
-  const int round = m_roundCounter.load(std::memory_order_relaxed) + 1;
-  m_roundCounter.store(round, std::memory_order_relaxed);
+  m_ticks.noted = now;
+  const int round = ++m_ticks.count;
 
   const ModeRow* row = FindModeRow(GetMirrorMode());
   Step step = Step::kSequence;
@@ -340,7 +293,7 @@ Step CLightSide::RunPass(DWORD now) {
   } else if (round < FrameThreshold(row->row, GetMirrorSpeed())) {
     step = Step::kCounting;
   } else {
-    m_roundCounter.store(0, std::memory_order_relaxed);
+    m_ticks.count = 0;
     step = row->step;
     switch (step) {
       case Step::kWave: EffectWave(); break;

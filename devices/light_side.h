@@ -142,25 +142,18 @@ class CLightSide {
   // Ends the thread: stop event, a wait of 1000 ms (traced when exceeded), join.
   void Stop();
   bool IsRunning() const { return m_worker.IsStarted() && !m_worker.HasEnded(); }
-  // One pass of the lighting thread at tick count now: nothing while the link is closed or held;
-  // else the round counter counts on, the mode's effect runs when the counter has reached the
-  // mode's frame threshold at the mirror's speed (the counter then returns to 0), the sequence
-  // runs on every pass in modes 5 and 9 and above, and the layers are composed. The thread's
-  // passes lie 2 ms apart (a 1 ms wait and a 1 ms pause), the first 1 ms after its start or after
-  // the link was opened or released; it runs only the passes that change something and counts
-  // the others (SkipPasses).
+  // One round of the per-round lighting loop at tick count now: nothing while the link is closed
+  // or held; else the round counter counts on, the mode's effect runs when the counter has
+  // reached the mode's frame threshold at the mirror's speed (the counter then returns to 0), the
+  // sequence runs on every round in modes 5 and 9 and above, and the layers are composed.
   light_side::Step RunPass(DWORD now);
-  // Counts n passes that change nothing, as RunPass would have counted them at a frame threshold
-  // (kEveryPass: the sequence's modes).
-  static constexpr int kEveryPass = -1;
-  void SkipPasses(unsigned n, int threshold);
-  // The frame threshold of the mirror's mode at its speed; kEveryPass for the sequence's modes.
-  int CurrentThreshold() const;
-  int GetRoundCounter() const { return m_roundCounter.load(std::memory_order_relaxed); }
-  // Passes run (past the link checks) since the object was made.
+  int GetRoundCounter() const { return m_ticks.count; }
+  // Rounds run (past the link checks) since the object was made.
   unsigned GetPassCount() const { return m_passes.load(std::memory_order_relaxed); }
-  // The thread's waits: how many began and ended, and where the last one ends.
-  const lighting::LoopStats& GetLoopStats() const { return m_stats; }
+  // The lighting thread's loop: the rounds of RunPass, 2 ms apart and the first 1 ms after the
+  // start or after the link was opened or released, run only when they change something (the
+  // others counted); it sleeps on its stop and change events in between.
+  lighting::PacedLoop& GetLightLoop() { return m_loop; }
 
  private:
   int LedCount() const { return m_engine.m_frame.GetLedCount(); }
@@ -171,9 +164,24 @@ class CLightSide {
   // The next wheel colour of a multi-colour ring effect: the counter moves 12 on.
   BYTE NextRingWheelPosition();
   void ThreadBody(const CDeviceWorker::StopToken& stop);
-  // The pass, counted from the last one, that changes something next: 0 when none does until an
-  // input changes. settled: the last frame step changed nothing.
-  unsigned NextActingPass(DWORD last, DWORD now, int threshold, bool settled);
+
+  // The lighting thread's pacing over RunPass; it watches the engine's changes and the link's
+  // flags.
+  class Loop : public lighting::PacedRounds {
+   public:
+    explicit Loop(CLightSide& side);
+
+   protected:
+    bool Halted() override;
+    int Threshold() override;
+    bool RunRound(DWORD now) override;
+    void Snapshot(std::vector<BYTE>& out) override;
+    std::optional<DWORD> StepChangesAt(DWORD now) override;
+    lighting::RoundChange NextRoundChange(DWORD now) override;
+
+   private:
+    CLightSide& m_side;
+  };
 
   lighting::LightEngineState& m_engine;
   CDeviceLink& m_link;
@@ -186,10 +194,9 @@ class CLightSide {
 
   std::atomic<bool> m_ringRestart{false};
   BYTE m_ringDivider = 0;  // lighting thread: effect calls since the last ring step
-  std::atomic<int> m_roundCounter{0};
+  lighting::TickCounter m_ticks;  // the lighting thread's (RunPass's) round counter
   std::atomic<unsigned> m_passes{0};
-  lighting::LoopStats m_stats;
-  ChangeEvent m_change;  // watches the engine's changes and the link's flags
+  Loop m_loop{*this};
   CDeviceWorker m_worker;
 };
 

@@ -170,25 +170,15 @@ class COstrelMouseDevice : public COstrelUSBDevice {
   // Applies the queued state reports (user-interface thread).
   void ApplyStateReports();
 
-  // One pass of the lighting thread after its 1 ms wait: state carried from pass to pass.
-  struct LightPassState {
-    DWORD noted = 0;
-    int counter = 0;
-  };
-  // Returns false when the link is closed (the thread then idles). stepped (may be null): a mode's
-  // step or the sequence ran.
-  bool LightThreadPass(LightPassState& state, bool* stepped = nullptr);
-  // The thread runs only the passes that change something: it counts the ticks up to until as
-  // passes that change nothing would (kEveryPass: the sequence's modes, no threshold).
-  static constexpr int kEveryPass = -1;
-  void SkipLightTicks(LightPassState& state, DWORD until, int threshold) const;
-  // The frame threshold of the light state's mode at its speed; kEveryPass from mode 10 on.
-  int CurrentThreshold() const;
-  // The tick count of the pass that changes something next (none until an input changes), after
-  // the pass at now. settled: the last step changed nothing.
-  std::optional<DWORD> NextActingPass(const LightPassState& state, DWORD now, int threshold, bool settled) const;
-  // The lighting thread's waits.
-  const lighting::LoopStats& GetLightLoopStats() const { return m_lightStats; }
+  // One pass of the per-round lighting loop at tick count now (passes 1 ms apart): a tick counted
+  // when the clock moved on 2 ms or more since the last, the mode's step when the count has
+  // reached its threshold (the sequence in every pass from mode 10 on). False when the link is
+  // closed; nothing runs while it is held. stepped (may be null): a step ran.
+  using LightPassState = lighting::TickCounter;
+  bool LightThreadPass(LightPassState& state, DWORD now, bool* stepped = nullptr);
+  // The lighting thread's loop: the passes of LightThreadPass, run only when they change
+  // something (the others counted); it sleeps on its stop and change events in between.
+  lighting::PacedLoop& GetLightLoop() { return m_lightLoop; }
   // Runs the step of a light mode (0..9) or the sequence player (10 and above).
   void RunLightStep(BYTE mode);
   void TriggerReactiveAll(int key, int state);
@@ -228,13 +218,22 @@ class COstrelMouseDevice : public COstrelUSBDevice {
   DuiLib::CDuiString MacroConfigPath();
   int MacroCount();
   void InputThreadBody(int kind, const CDeviceWorker::StopToken& stop);
-  void LightThreadBody(const CDeviceWorker::StopToken& stop);
-  struct LightSnapshot {
-    lighting::EngineSnapshot engine;
-    std::array<BYTE, lighting::kMaxLeds> reactive;
-    bool operator==(const LightSnapshot&) const = default;
+  // The lighting thread's pacing over LightThreadPass; it watches the engine's changes and the
+  // command link's flags.
+  class LightLoop : public lighting::PacedRounds {
+   public:
+    explicit LightLoop(COstrelMouseDevice& mouse);
+
+   protected:
+    bool Halted() override;
+    int Threshold() override;
+    bool RunRound(DWORD now) override;
+    void Snapshot(std::vector<BYTE>& out) override;
+    std::optional<DWORD> StepChangesAt(DWORD now) override;
+
+   private:
+    COstrelMouseDevice& m_mouse;
   };
-  LightSnapshot TakeLightSnapshot() const;
 
   mouse::ButtonTable m_buttonTable{};
   bool m_buttonTableRead = false;  // the button table of this connection was read
@@ -252,8 +251,8 @@ class COstrelMouseDevice : public COstrelUSBDevice {
   CMacroControlUI* m_macroControl = nullptr;
   DuiLib::CControlUI* m_hintControl = nullptr;
   CShootControlUI* m_shootControl = nullptr;
-  lighting::LoopStats m_lightStats;
-  ChangeEvent m_lightChange;  // the engine's changes and the command link's flags
+  lighting::TickCounter m_lightTicks;  // the lighting thread's
+  LightLoop m_lightLoop{*this};
   CDeviceWorker m_lightThread{L"mouse light thread"};
   CDeviceWorker m_wiredInputThread{L"mouse input thread", CDeviceWorker::kInputStopWaitMs};
   CDeviceWorker m_receiverInputThread{L"mouse receiver input thread", CDeviceWorker::kInputStopWaitMs};

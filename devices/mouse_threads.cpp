@@ -164,111 +164,60 @@ void COstrelMouseDevice::RunLightStep(BYTE mode) {
   }
 }
 
-bool COstrelMouseDevice::LightThreadPass(LightPassState& state, bool* stepped) {
+bool COstrelMouseDevice::LightThreadPass(LightPassState& state, DWORD now, bool* stepped) {
   if (stepped != nullptr) *stepped = false;
   if (!m_commandLink.IsOpen()) return false;
   if (m_commandLink.GetSyncFlag()) return true;
-  const DWORD now = GetTickCount();
-  if (now - state.noted > 1) {
-    state.noted = now;
-    ++state.counter;
-  }
+  state.Tick(now);
   const BYTE mode = m_lightMode.load();
-  if (mode >= mouse::kCustomModeBase) {
-    RunLightStep(mode);
-    if (stepped != nullptr) *stepped = true;
-    return true;
+  if (mode < mouse::kCustomModeBase) {
+    const BYTE speed = std::min(m_lightSpeed.load(), kLastSpeedColumn);
+    if (state.count < FrameThreshold(kThresholdRow[mode], speed)) return true;
+    state.count = 0;
   }
-  const BYTE speed = std::min(m_lightSpeed.load(), kLastSpeedColumn);
-  if (state.counter >= FrameThreshold(kThresholdRow[mode], speed)) {
-    state.counter = 0;
-    RunLightStep(mode);
-    if (stepped != nullptr) *stepped = true;
-  }
+  RunLightStep(mode);
+  if (stepped != nullptr) *stepped = true;
   return true;
 }
 
-int COstrelMouseDevice::CurrentThreshold() const {
-  const BYTE mode = m_lightMode.load();
-  if (mode >= mouse::kCustomModeBase) return kEveryPass;
-  return FrameThreshold(kThresholdRow[mode], std::min(m_lightSpeed.load(), kLastSpeedColumn));
+// --- The paced lighting loop: a pass every millisecond, a tick every second one.
+
+COstrelMouseDevice::LightLoop::LightLoop(COstrelMouseDevice& mouse)
+    : PacedRounds(mouse.m_lightTicks, 1, false), m_mouse(mouse) {
+  Watch(mouse.m_light.m_changes);
+  Watch(mouse.m_commandLink.FlagChanges());
 }
 
-void COstrelMouseDevice::SkipLightTicks(LightPassState& state, DWORD until, int threshold) const {
-  const unsigned ticks = (until - state.noted) / lighting::kTickSpacingMs;
-  state.noted += ticks * lighting::kTickSpacingMs;
-  state.counter = threshold == kEveryPass ? state.counter + static_cast<int>(ticks)
-                                          : lighting::SkipCount(state.counter, threshold, ticks);
+bool COstrelMouseDevice::LightLoop::Halted() { return m_mouse.m_commandLink.IsLightingIdle(); }
+
+int COstrelMouseDevice::LightLoop::Threshold() {
+  const BYTE mode = m_mouse.m_lightMode.load();
+  if (mode >= mouse::kCustomModeBase) return kEveryRound;
+  return FrameThreshold(kThresholdRow[mode], std::min(m_mouse.m_lightSpeed.load(), kLastSpeedColumn));
 }
 
-std::optional<DWORD> COstrelMouseDevice::NextActingPass(const LightPassState& state, DWORD now, int threshold,
-                                                        bool settled) const {
-  if (threshold == kEveryPass || threshold == 0) return now + 1;  // a step in every pass
-  if (!settled) {
-    if (state.counter >= threshold) return now + 1;
-    return state.noted + lighting::TicksToStep(state.counter, threshold) * lighting::kTickSpacingMs;
-  }
-  const BYTE mode = m_lightMode.load();
+bool COstrelMouseDevice::LightLoop::RunRound(DWORD now) {
+  bool stepped = false;
+  m_mouse.LightThreadPass(m_mouse.m_lightTicks, now, &stepped);
+  return stepped;
+}
+
+void COstrelMouseDevice::LightLoop::Snapshot(std::vector<BYTE>& out) {
+  lighting::AppendEngineSnapshot(m_mouse.m_light, out);
+  for (const auto& state : m_mouse.m_reactive) out.push_back(state.load());
+}
+
+std::optional<DWORD> COstrelMouseDevice::LightLoop::StepChangesAt(DWORD now) {
+  const BYTE mode = m_mouse.m_lightMode.load();
   if (mode != kBlinkMode && mode != kBlinkFourColorsMode) return std::nullopt;
-  const DWORD toggle = now + lighting::BlinkToggleIn(m_light, now);
-  return state.noted +
-         lighting::TicksToStepAtOrAfter(state.counter, threshold, toggle - state.noted) * lighting::kTickSpacingMs;
-}
-
-COstrelMouseDevice::LightSnapshot COstrelMouseDevice::TakeLightSnapshot() const {
-  LightSnapshot s{lighting::EngineSnapshot::Take(m_light), {}};
-  for (int i = 0; i < lighting::kMaxLeds; ++i) s.reactive[i] = m_reactive[i].load();
-  return s;
-}
-
-void COstrelMouseDevice::LightThreadBody(const CDeviceWorker::StopToken& stop) {
-  // Passes lie 1 ms apart, ticks 2 ms apart from state.noted. The thread runs the pass that
-  // changes something next and counts the ticks before it; while the link is closed or held
-  // nothing counts, and the first pass after comes 1 ms after it is open and free, with a tick.
-  lighting::PacedWait wait(stop.Event(), m_lightChange.Get(), m_lightStats);
-  ResetEvent(m_lightChange.Get());  // what changed before the start is read below
-  LightPassState state;
-  DWORD now = GetTickCount();
-  state.noted = now;
-  bool paused = false;
-  bool settled = false;
-  std::optional<DWORD> acting;  // the tick count of the pass of the plan
-  int threshold = CurrentThreshold();
-  for (;;) {
-    if (!paused) {
-      if (acting && *acting <= now) {
-        SkipLightTicks(state, *acting - 1, threshold);
-        const LightSnapshot before = TakeLightSnapshot();
-        bool stepped = false;
-        LightThreadPass(state, &stepped);
-        if (!(TakeLightSnapshot() == before)) settled = false;
-        else if (stepped) settled = true;
-      } else {
-        SkipLightTicks(state, now, threshold);
-      }
-    }
-    if (!m_commandLink.IsOpen() || m_commandLink.GetSyncFlag()) {
-      paused = true;
-      acting.reset();
-    } else {
-      if (paused) {
-        paused = false;
-        state.noted = now - 1;  // the first pass, 1 ms on, counts a tick
-      }
-      threshold = CurrentThreshold();
-      acting = NextActingPass(state, now, threshold, settled);
-      if (acting && *acting <= now) continue;
-    }
-    const lighting::PacedWait::Woken woken = acting ? wait.Until(*acting) : wait.Forever();
-    if (woken == lighting::PacedWait::Woken::kStop) break;
-    if (woken == lighting::PacedWait::Woken::kChange) settled = false;
-    now = GetTickCount();
-  }
-  DebugTrace(L"mouse light thread: ended");
+  return lighting::BlinkToggleAt(m_mouse.m_light, now);
 }
 
 void COstrelMouseDevice::StartLightThread() {
-  m_lightThread.Start([this](const CDeviceWorker::StopToken& stop) { LightThreadBody(stop); });
+  m_lightThread.Start([this](const CDeviceWorker::StopToken& stop) {
+    m_lightLoop.Run(stop.Event());
+    DebugTrace(L"mouse light thread: ended");
+  });
 }
 
 void COstrelMouseDevice::StopLightThread() { m_lightThread.Stop(); }

@@ -129,7 +129,7 @@ void BM_OneMillisecondWaitAlone(benchmark::State& state) {
   for (auto _ : state) {
     const ThreadCost cost = MeasureThread(
         [](HANDLE stop) {
-          while (::WaitForSingleObject(stop, kLightSyncWaitMs) == WAIT_TIMEOUT) {
+          while (::WaitForSingleObject(stop, 1) == WAIT_TIMEOUT) {
           }
           return 0u;
         },

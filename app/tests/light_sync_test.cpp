@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "app/light_sync.h"
 #include "app/main_wnd.h"
 #include "app/tests/main_window_test_support.h"
+#include "device_core/tests/paced_loop_driver.h"
 #include "device_core/light_tables.h"
 #include "pages/light_control_ui.h"
 #include "platform/win/winclock.h"
@@ -160,13 +162,16 @@ constexpr int kLeds = 170;
 class LightSyncDevicesTest : public ::testing::Test {
  protected:
   FakeDevice* Add(std::vector<COstrelUSBDevice*>& list, int kind, bool open, bool synced) {
+    return AddTo(m_window, list, kind, open, synced, kLeds);
+  }
+  FakeDevice* AddTo(CMainWnd& window, std::vector<COstrelUSBDevice*>& list, int kind, bool open, bool synced, int leds) {
     auto device = std::make_unique<FakeDevice>(kind, std::vector<int>{0});
-    device->SetLedCount(kLeds);
+    device->SetLedCount(leds);
     device->GetCommandLink().SetOpen(open);
     device->GetCommandLink().SetSyncFlag(synced);
     FakeDevice* d = device.get();
     m_devices.push_back(std::move(device));
-    m_window.AddToDeviceList(list, d);
+    window.AddToDeviceList(list, d);
     return d;
   }
   static bool AllLeds(COstrelUSBDevice* d, LedColor c) {
@@ -254,6 +259,8 @@ class LightSyncThreadTest : public LightSyncDevicesTest {
  protected:
   void SetUp() override {
     StoreLightSyncSettings(Pattern(1, 4, 4));
+    m_others = platform::Clock::TimedWaiters();
+    m_seen = LightSyncThreadStats().waits.load();
     m_stop = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_param.window = &m_window;
     m_param.stopEvent = m_stop;
@@ -264,24 +271,30 @@ class LightSyncThreadTest : public LightSyncDevicesTest {
     ::CloseHandle(m_stop);
     StoreLightSyncSettings(LightSyncSettings{});
   }
-  // Once the thread waits: steps the clock by 1 ms and lets the thread wake (a bounded real-time
-  // wait) before the next step.
-  static bool StepOnce() {
-    if (!platform::Clock::WaitForTimedWaiters(1)) return false;
-    platform::Clock::Advance(1);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    while (platform::Clock::TimedWaiters() > 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-    return true;
+  // Waits (real time, bounded) until the thread has begun its next wait and, when the wait has a
+  // deadline, sleeps in it. The tick count it sleeps to, -1 for a sleep on its events alone, -2
+  // when it began no wait.
+  long Parked() {
+    const lighting::LoopStats& stats = LightSyncThreadStats();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    m_current = -2;
+    while (stats.waits.load() <= m_seen) {
+      if (std::chrono::steady_clock::now() > until) return m_current;
+      std::this_thread::yield();
+    }
+    m_seen = stats.waits.load();
+    if (!stats.timed.load()) return m_current = -1;
+    if (platform::Clock::WaitForTimedWaiters(m_others + 1)) m_current = static_cast<long>(stats.wakeAt.load());
+    return m_current;
   }
-  void Step(int n) {
-    for (int i = 0; i < n; ++i) ASSERT_TRUE(StepOnce());
-  }
-  // Steps until cond holds (at most maxSteps); returns cond().
-  template <class Cond>
-  bool StepUntil(Cond cond, int maxSteps = 2000) {
-    for (int i = 0; i < maxSteps && !cond(); ++i)
-      if (!StepOnce()) break;
-    return cond();
+  // From the wait the thread is parked in: steps the clock to each moment it sleeps to, until it
+  // sleeps on its events alone (at most maxSteps wakes). True when it did.
+  bool StepUntilAsleep(int maxSteps = 100) {
+    for (int i = 0; i < maxSteps && m_current >= 0; ++i) {
+      platform::Clock::Advance(static_cast<DWORD>(m_current) - GetTickCount());
+      Parked();
+    }
+    return m_current == -1;
   }
   // True when the thread ended.
   bool Stop() {
@@ -297,30 +310,51 @@ class LightSyncThreadTest : public LightSyncDevicesTest {
   HANDLE m_stop = nullptr;
   HANDLE m_thread = nullptr;
   ThreadParam m_param;
+  std::size_t m_others = 0;
+  unsigned m_seen = 0;
+  long m_current = -2;
 };
 
-TEST_F(LightSyncThreadTest, OnlyAnOpenSyncedDeviceStartsThePattern) {
+TEST_F(LightSyncThreadTest, OnlyAnOpenSyncedDeviceStartsThePatternAndAStaticOneEndsInASleep) {
+  EXPECT_EQ(Parked(), -1) << "nothing synced: asleep on its events";
   FakeDevice* mouse = Add(m_window.MouseDevices(), kDeviceKindMouse, false, true);
-  // Flag without an open link: the thread only searches, a second at a time.
-  Step(5);
-  EXPECT_TRUE(AllLeds(mouse, {}));
+  EXPECT_EQ(Parked(), -1) << "a flag without an open link";
   FakeDevice* keyboard = Add(m_window.KeyboardDevices(), kDeviceKindKeyboard, true, false);
-  Step(3);
+  EXPECT_EQ(Parked(), -1);
+  platform::Clock::Advance(5000);
   EXPECT_TRUE(AllLeds(mouse, {}));
-  // An open link with the flag: the static colour reaches every synced device, the closed one
-  // too.
+  // An open link with the flag: 1 ms on the first pass, a tick; the step at the seventh tick.
+  const DWORD synced = GetTickCount();
   keyboard->GetCommandLink().SetSyncFlag(TRUE);
-  ASSERT_TRUE(platform::Clock::WaitForTimedWaiters(1));
-  platform::Clock::Advance(1000);  // the rest of the second the thread sleeps
-  EXPECT_TRUE(StepUntil([&] { return AllLeds(keyboard, {10, 20, 30, 0xFF}); }));
+  EXPECT_EQ(Parked(), static_cast<long>(synced + 1));
+  platform::Clock::Advance(1);
+  EXPECT_EQ(Parked(), static_cast<long>(synced + 13));
+  platform::Clock::Advance(12);
+  ASSERT_EQ(Parked(), static_cast<long>(synced + 27));
+  // The static colour reached every synced device, the closed one too; the next step writes the
+  // same colour and the thread sleeps on its events.
+  EXPECT_TRUE(AllLeds(keyboard, {10, 20, 30, 0xFF}));
   EXPECT_TRUE(AllLeds(mouse, {10, 20, 30, 0xFF}));
+  EXPECT_TRUE(StepUntilAsleep());
+  // A new colour wakes it.
+  LightSyncSettings green = Pattern(1, 4, 4);
+  green.green = 99;
+  StoreLightSyncSettings(green);
+  EXPECT_GT(Parked(), 0);
+  EXPECT_TRUE(StepUntilAsleep());
+  EXPECT_TRUE(AllLeds(keyboard, {10, 99, 30, 0xFF}));
 }
 
 TEST_F(LightSyncThreadTest, EndsWithinOneWaitOfItsStopEvent) {
+  StoreLightSyncSettings(Pattern(3, 4, 4));  // the colour cycle steps for ever
   Add(m_window.KeyboardDevices(), kDeviceKindKeyboard, true, true);
-  Step(20);
+  for (int i = 0; i < 5; ++i) {
+    const long at = Parked();
+    ASSERT_GT(at, 0);
+    platform::Clock::Advance(static_cast<DWORD>(at) - GetTickCount());
+  }
+  ASSERT_GT(Parked(), 0);
   platform::TraceCapture trace;
-  ASSERT_TRUE(platform::Clock::WaitForTimedWaiters(1));
   // Set while the thread waits: it ends without the clock moving on.
   EXPECT_TRUE(Stop());
   bool traced = false;
@@ -329,8 +363,7 @@ TEST_F(LightSyncThreadTest, EndsWithinOneWaitOfItsStopEvent) {
 }
 
 TEST_F(LightSyncThreadTest, IdleThreadEndsWithinOneWaitToo) {
-  Step(2);
-  ASSERT_TRUE(platform::Clock::WaitForTimedWaiters(1));
+  EXPECT_EQ(Parked(), -1);
   EXPECT_TRUE(Stop());
 }
 
@@ -339,7 +372,8 @@ TEST_F(LightSyncThreadTest, ListsGrowWhileTheThreadSearchesAndSteps) {
   std::atomic<bool> done{false};
   std::thread stepper([&] {
     while (!done.load()) {
-      if (platform::Clock::WaitForTimedWaiters(1)) platform::Clock::Advance(1);
+      if (platform::Clock::TimedWaiters() > m_others) platform::Clock::Advance(1);
+      else std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
   });
   std::vector<FakeDevice*> added;
@@ -355,6 +389,122 @@ TEST_F(LightSyncThreadTest, ListsGrowWhileTheThreadSearchesAndSteps) {
   done = true;
   stepper.join();
   for (FakeDevice* d : added) EXPECT_TRUE(AllLeds(d, {10, 20, 30, 0xFF}));
+}
+
+// The paced loop against the pass run every millisecond: the colours of the synced devices, for
+// every mode at speeds 0, 2 and 4 and across changes of the settings, of the flags and of the
+// lists.
+class LightSyncPacing : public LightSyncDevicesTest {
+ protected:
+  // Four devices as the lists hold them: a mouse, a pad, a headset and a keyboard, open or not.
+  static constexpr int kRigLeds = 8;
+  struct Rig {
+    std::vector<FakeDevice*> devices;
+    paced_test::View View() const {
+      paced_test::View v;
+      for (FakeDevice* d : devices) {
+        const paced_test::View f = paced_test::FrameOf(d->GetLightEngine().m_frame);
+        v.insert(v.end(), f.begin(), f.end());
+      }
+      return v;
+    }
+  };
+  Rig MakeRig(CMainWnd& window) {
+    Rig rig;
+    rig.devices = {AddTo(window, window.MouseDevices(), kDeviceKindMouse, true, true, kRigLeds),
+                   AddTo(window, window.PadDevices(), kDeviceKindMousePad, true, false, kRigLeds),
+                   AddTo(window, window.HeadsetDevices(), kDeviceKindHeadset, false, true, kRigLeds),
+                   AddTo(window, window.KeyboardDevices(), kDeviceKindKeyboard, true, true, kRigLeds)};
+    return rig;
+  }
+  using ChangesOf = std::function<std::vector<paced_test::Change>(CMainWnd&, Rig&)>;
+
+  void ExpectSameColours(const LightSyncSettings& settings, const ChangesOf& changes, unsigned* wakes = nullptr) {
+    constexpr DWORD kRunMs = 10000;
+    paced_test::Recording reference, paced;
+    {
+      platform::Clock::UseManual(5000);
+      StoreLightSyncSettings(settings);
+      CMainWnd window;
+      Rig rig = MakeRig(window);
+      LightSyncEngine engine;
+      engine.Start(GetTickCount());
+      // The thread's loop as it ran every millisecond: the pass while an open device is synced.
+      auto pass = [&](DWORD now) {
+        bool any = false;
+        for (FakeDevice* d : rig.devices) any = any || (d->GetCommandLink().IsOpen() && d->GetCommandLink().GetSyncFlag());
+        LedColor c;
+        if (any && engine.Pass(LoadLightSyncSettings(), now, &c)) window.SetSyncColorAll(c.red, c.green, c.blue, c.alpha);
+      };
+      reference = paced_test::RunReference(kRunMs, pass, changes ? changes(window, rig) : std::vector<paced_test::Change>{},
+                                           [&] { return rig.View(); });
+    }
+    {
+      platform::Clock::UseManual(5000);
+      StoreLightSyncSettings(settings);
+      CMainWnd window;
+      Rig rig = MakeRig(window);
+      LightSyncEngine engine;
+      engine.Start(GetTickCount());
+      LightSyncLoop loop(window, engine);
+      paced = paced_test::RunPaced(kRunMs, {&loop}, changes ? changes(window, rig) : std::vector<paced_test::Change>{},
+                                   [&] { return rig.View(); }, wakes);
+    }
+    platform::Clock::UseReal();
+    StoreLightSyncSettings(LightSyncSettings{});
+    EXPECT_TRUE(paced_test::SameViews(reference, paced));
+  }
+};
+
+TEST_F(LightSyncPacing, EveryModeAtSpeedsZeroTwoAndFourWritesTheColoursOfEveryPass) {
+  for (BYTE mode : {0, 1, 2, 3, 4, 7}) {
+    for (BYTE speed : {0, 2, 4}) {
+      for (BYTE colourful : {0, 1}) {
+        SCOPED_TRACE("mode " + std::to_string(mode) + " speed " + std::to_string(speed) + " colourful " +
+                     std::to_string(colourful));
+        unsigned wakes = 0;
+        ExpectSameColours(Pattern(mode, 3, speed, 0, colourful), {}, &wakes);
+        if (mode == 1 || mode == 4 || mode == 7) {
+          EXPECT_LE(wakes, 4u) << "a colour that stays: no wakes after it";
+        }
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+TEST_F(LightSyncPacing, ChangesOfSettingsFlagsAndListsInTheMiddleOfARunWriteTheColoursOfEveryPass) {
+  auto changes = [this](CMainWnd& window, Rig& rig) {
+    FakeDevice* mouse = rig.devices[0];
+    FakeDevice* pad = rig.devices[1];
+    FakeDevice* keyboard = rig.devices[3];
+    return std::vector<paced_test::Change>{
+        {900, [] { StoreLightSyncSettings(Pattern(1, 4, 2)); }},
+        {1700, [] { StoreLightSyncSettings(Pattern(2, 4, 4, 1, 1)); }},
+        {2500, [pad] { pad->GetCommandLink().SetSyncFlag(TRUE); }},  // joins: takes the colour at the next step
+        {3100, [mouse, keyboard] {  // nothing synced and open: the count stands
+           mouse->GetCommandLink().SetSyncFlag(FALSE);
+           keyboard->GetCommandLink().SetOpen(FALSE);
+         }},
+        {3650, [keyboard] { keyboard->GetCommandLink().SetOpen(TRUE); }},
+        {4200, [] { StoreLightSyncSettings(Pattern(1, 2, 0)); }},
+        {4800,
+         [pad] {  // a write into a held device's LEDs from outside its engine's own steps
+           pad->SetLedColor(2, LedColor{1, 2, 3, 4});
+           pad->GetLightEngine().m_changes.Notify();
+         }},
+        {5300,
+         [this, &window, &rig] {
+           rig.devices.push_back(AddTo(window, window.HeadsetDevices(), kDeviceKindHeadset, true, true, kRigLeds));
+         }},
+        {6000, [] { StoreLightSyncSettings(Pattern(0, 4, 4, 1, 1)); }},
+        {7000, [] { StoreLightSyncSettings(Pattern(6, 4, 4)); }},
+        {7500, [] { StoreLightSyncSettings(Pattern(3, 4, 3)); }},
+        {8200, [&window] { window.EnableLightSyncAll(false); }},
+        {8900, [keyboard] { keyboard->GetCommandLink().SetSyncFlag(TRUE); }},
+    };
+  };
+  ExpectSameColours(Pattern(0, 4, 4), changes);
 }
 
 // The desktop's settings programs ------------------------------------------------------------

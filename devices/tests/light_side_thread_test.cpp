@@ -1,8 +1,8 @@
-// The light side's lighting thread on the stepping clock: the frame threshold counted in passes
-// 2 ms apart, the hold flag freezing the count, a closed link waiting for its opening, a stop
-// right after a start and a stop while it waits without a time limit; and, for the pad and the
-// headset, the frames of every mode at speeds 0, 2 and 4, and across changes of its inputs, the
-// same at the same milliseconds as with the pass run every round.
+// The light side's lighting loop on the stepping clock: the thread's first round 1 ms after its
+// start, its sleep to the next step and its sleep on its events alone once nothing changes, the
+// hold flag and a closed link freezing the count, stops that are never lost; and the paced loop
+// against the round run every 2 ms, for the pad and the headset in every mode at speeds 0, 2
+// and 4 and across changes of mode, profile, hold flag and link.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,11 +10,12 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <string>
 #include <thread>
 
 #include "device_core/light_sequence.h"
+#include "device_core/tests/paced_loop_driver.h"
 #include "devices/light_side.h"
-#include "devices/tests/paced_loop_driver.h"
 #include "platform/win/winclock.h"
 
 namespace {
@@ -36,99 +37,117 @@ class LightSideThread : public ::testing::Test {
   void SetUp() override {
     platform::Clock::UseManual();
     lighting::SetLedCount(engine, 15);
-    LightInfo info;
-    info.SelectItem = 3;
-    info.Light = 4;
-    info.Red = 255;
-    engine.m_lightInfo.Store(info);
-    light_block::LightSettingsBlock mirror{};
-    mirror[light_block::kMode] = 3;   // static
-    mirror[light_block::kSpeed] = 4;  // 7 passes
-    side.SetMirror(mirror);
+    Show(3, 4);  // static, every 7 rounds
+    m_others = platform::Clock::TimedWaiters();
   }
   void TearDown() override {
     side.Stop();
     platform::Clock::UseReal();
   }
-
-  // Waits until the thread has begun its next wait after `after` waits; the wait's end in ms
-  // after start (-1: no time limit).
-  long NextWait(unsigned after, DWORD start) {
-    EXPECT_TRUE(paced_test::WaitForNextWait(side.GetLoopStats(), after));
-    const auto& stats = side.GetLoopStats();
-    return stats.timed.load() ? static_cast<long>(stats.wakeAt.load() - start) : -1;
+  void Show(BYTE mode, BYTE speed) {
+    LightInfo info;
+    info.SelectItem = mode;
+    info.Light = 4;
+    info.Red = 255;
+    info.Speed = speed;
+    engine.m_lightInfo.Store(info);
+    light_block::LightSettingsBlock mirror{};
+    mirror[light_block::kMode] = mode;
+    mirror[light_block::kSpeed] = speed;
+    side.SetMirror(mirror);
+  }
+  const lighting::LoopStats& Stats() { return side.GetLightLoop().Stats(); }
+  // Waits (real time, bounded) until the thread has begun its next wait and, when that wait has a
+  // deadline, sleeps in it: only then may the clock move. True when it did.
+  bool Parked() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Stats().waits.load() <= m_seen) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::yield();
+    }
+    m_seen = Stats().waits.load();
+    return !Stats().timed.load() || platform::Clock::WaitForTimedWaiters(m_others + 1);
+  }
+  // The tick count the thread sleeps to, in ms after start; -1 when it sleeps on its events alone.
+  long SleepsTo(DWORD start) {
+    if (!Parked()) return -2;
+    return Stats().timed.load() ? static_cast<long>(Stats().wakeAt.load() - start) : -1;
   }
 
   lighting::LightEngineState engine;
   CDeviceLink link;
   CLightSide side{engine, link, light_side::kPadWave, L"test light thread"};
+  std::size_t m_others = 0;
+  unsigned m_seen = 0;
 };
 
-TEST_F(LightSideThread, WakesForThePassThatReachesTheThresholdAndSleepsOnceTheFrameStands) {
+TEST_F(LightSideThread, TheFirstRoundComesOneMillisecondOnThenTheThreadSleepsToTheStepAndThenOnItsEvents) {
   link.SetOpen(TRUE);
   const DWORD start = GetTickCount();
   ASSERT_TRUE(side.Start());
-  EXPECT_EQ(NextWait(0, start), 13) << "passes 2 ms apart from 1 ms on: the seventh at 13 ms";
-  platform::Clock::Advance(12);
-  EXPECT_EQ(engine.m_frame.GetLedColor(0).alpha, 0) << "still counting";
+  EXPECT_EQ(SleepsTo(start), 1);
   platform::Clock::Advance(1);
-  EXPECT_EQ(NextWait(1, start), 27) << "the next step, to see whether the frame stands";
+  EXPECT_EQ(SleepsTo(start), 13) << "rounds 2 ms apart: the seventh is the step";
+  EXPECT_EQ(side.GetRoundCounter(), 1);
+  EXPECT_EQ(engine.m_frame.GetLedColor(0).alpha, 0);
+  platform::Clock::Advance(11);
+  EXPECT_EQ(engine.m_frame.GetLedColor(0).alpha, 0) << "not before its time";
+  platform::Clock::Advance(1);
+  EXPECT_EQ(SleepsTo(start), 27) << "the step changed the frame: the next one is run too";
   EXPECT_EQ(engine.m_frame.GetLedColor(0), (LedColor{255, 0, 0, 255}));
   EXPECT_EQ(engine.m_frame.GetLedColor(14), (LedColor{255, 0, 0, 255}));
-  EXPECT_EQ(side.GetRoundCounter(), 0);
   platform::Clock::Advance(14);
-  EXPECT_EQ(NextWait(2, start), -1) << "a static frame: only a change wakes the thread";
-  EXPECT_EQ(side.GetPassCount(), 2u);
-  platform::Clock::Advance(1000);
-  EXPECT_EQ(side.GetLoopStats().wakes.load(), 2u);
-  EXPECT_EQ(side.GetRoundCounter(), 0) << "the count of the passes slept through is taken at the next wake";
+  EXPECT_EQ(SleepsTo(start), -1) << "a static frame that a step no longer changes: no more wakes";
+  EXPECT_EQ(Stats().wakes.load(), 3u);
 
-  // A new colour: the count of the 500 passes slept through goes on (500 % 7 = 3), the step
-  // comes 4 passes later.
+  // A new colour wakes it: the next round shows nothing new (the step is not due), the step does.
+  platform::Clock::Advance(4);  // 31 ms: two rounds counted while asleep
   LightInfo info = engine.m_lightInfo.Load();
   info.Green = 255;
   engine.m_lightInfo.Store(info);
-  EXPECT_EQ(NextWait(3, start), 1027 + 8);
+  EXPECT_EQ(SleepsTo(start), 33) << "the first round after a change";
+  platform::Clock::Advance(2);
+  EXPECT_EQ(SleepsTo(start), 41) << "the step, by the count as every round would have kept it";
   EXPECT_EQ(side.GetRoundCounter(), 3);
+  platform::Clock::Advance(8);
+  EXPECT_EQ(SleepsTo(start), 55);
+  EXPECT_EQ(engine.m_frame.GetLedColor(0), (LedColor{255, 255, 0, 255}));
 }
 
-TEST_F(LightSideThread, TheHoldFlagFreezesTheCountAndAReleaseResumesItOneMillisecondLater) {
+TEST_F(LightSideThread, TheHoldFlagAndAClosedLinkFreezeTheCountAndTheThreadSleepsOnItsEvents) {
+  Show(1, 4);  // spectrum: every step moves the colour
   link.SetOpen(TRUE);
   const DWORD start = GetTickCount();
   ASSERT_TRUE(side.Start());
-  ASSERT_EQ(NextWait(0, start), 13);
-  platform::Clock::Advance(5);  // passes at 1, 3 and 5 ms
+  ASSERT_EQ(SleepsTo(start), 1);
+  platform::Clock::Advance(1);
+  ASSERT_EQ(SleepsTo(start), 13);
+  platform::Clock::Advance(6);  // rounds 2 to 4 counted at the wake
   link.SetSyncFlag(TRUE);
-  EXPECT_EQ(NextWait(1, start), -1);
-  EXPECT_EQ(side.GetRoundCounter(), 3);
-  platform::Clock::Advance(45);
-  link.SetSyncFlag(FALSE);  // at 50 ms: passes from 51 ms on, the fourth from there steps
-  EXPECT_EQ(NextWait(2, start), 57);
-  EXPECT_EQ(side.GetRoundCounter(), 3) << "the count stood while the light was held";
-  EXPECT_EQ(engine.m_frame.GetLedColor(0).alpha, 0);
-  platform::Clock::Advance(7);
-  NextWait(3, start);
-  EXPECT_EQ(engine.m_frame.GetLedColor(0).alpha, 255);
-}
+  EXPECT_EQ(SleepsTo(start), -1);
+  EXPECT_EQ(side.GetRoundCounter(), 4);
+  platform::Clock::Advance(500);
+  EXPECT_EQ(side.GetRoundCounter(), 4);
+  EXPECT_EQ(side.GetPassCount(), 1u);
+  link.SetSyncFlag(FALSE);
+  EXPECT_EQ(SleepsTo(start), 508) << "1 ms after the release";
+  platform::Clock::Advance(1);
+  EXPECT_EQ(SleepsTo(start), 512);
+  EXPECT_EQ(side.GetRoundCounter(), 5) << "the count went on from 4";
 
-TEST_F(LightSideThread, AClosedLinkWaitsForItsOpeningAndAStopEndsThatWaitAtOnce) {
-  const DWORD start = GetTickCount();
-  ASSERT_TRUE(side.Start());
-  EXPECT_EQ(NextWait(0, start), -1);
-  platform::Clock::Advance(250);
-  link.SetOpen(TRUE);  // passes from 251 ms on
-  EXPECT_EQ(NextWait(1, start), 251 + 12);
-  EXPECT_EQ(side.GetPassCount(), 0u);
+  // Closed: asleep until it opens, without the clock moving on; the first round 1 ms after.
   link.SetOpen(FALSE);
-  EXPECT_EQ(NextWait(2, start), -1);
+  EXPECT_EQ(SleepsTo(start), -1);
+  platform::Clock::Advance(1000);
+  link.SetOpen(TRUE);
+  EXPECT_EQ(SleepsTo(start), 1509);
   const DWORD before = GetTickCount();
   MustFinish([&] { side.Stop(); });
   EXPECT_EQ(GetTickCount(), before);
   EXPECT_FALSE(side.IsRunning());
-  EXPECT_EQ(side.GetPassCount(), 0u);
 }
 
-TEST_F(LightSideThread, AStopRightAfterAStartIsNeverLost) {
+TEST_F(LightSideThread, AStopIsNeverLostNeitherRightAfterAStartNorInASleepOnTheEvents) {
   link.SetOpen(TRUE);
   MustFinish([&] {
     for (int i = 0; i < 100; ++i) {
@@ -140,10 +159,13 @@ TEST_F(LightSideThread, AStopRightAfterAStartIsNeverLost) {
     ASSERT_TRUE(side.Start());
     ASSERT_TRUE(side.Start());
     EXPECT_TRUE(side.IsRunning());
+    link.SetOpen(FALSE);  // asleep on its events alone
+    side.Stop();
+    EXPECT_FALSE(side.IsRunning());
   });
 }
 
-// --- The paced thread against the pass run every round.
+// --- The paced loop against the round run every 2 ms.
 
 struct LightKind {
   const char* name;
@@ -191,18 +213,22 @@ LightInfo LayerItem(BYTE type, BYTE speed) {
 }
 
 // One device's light side with its engine and link, set up as a connected pad or headset shows
-// a setting, a sequence and a light list with a static and a blink item.
+// a setting, a sequence and a light list (with layers or without).
 struct PacedRig {
-  PacedRig(const LightKind& kind, BYTE mode, BYTE speed, BYTE multi) : side(engine, link, kind.wave, L"paced light thread") {
+  PacedRig(const LightKind& kind, const LightInfo& setting, bool layers)
+      : side(engine, link, kind.wave, L"paced light thread") {
     lighting::SetLedCount(engine, kind.leds);
     lighting::ReplaceLightSequence(engine, PacedSequence());
     std::vector<LightInfo> list(static_cast<std::size_t>(kind.leds));
-    list[2] = LayerItem(1, 0);  // static
-    list[5] = LayerItem(2, 1);  // blink, 4600 ms
+    if (layers) {
+      list[2] = LayerItem(1, 0);  // static
+      list[5] = LayerItem(2, 1);  // blink, 4600 ms
+    }
     lighting::ReplaceLightList(engine, list, GetTickCount());
-    Show(PacedSetting(mode, speed, multi));
+    Show(setting);
     link.SetOpen(TRUE);
   }
+  // What a profile apply or a settings read-back does to the light side's inputs.
   void Show(const LightInfo& info) {
     engine.m_lightInfo.Store(info);
     light_block::LightSettingsBlock mirror = side.GetMirror();
@@ -210,25 +236,24 @@ struct PacedRig {
     mirror[light_block::kSpeed] = info.Speed;
     side.SetMirror(mirror);
   }
-  paced_test::Frame Frame() const { return paced_test::FrameOf(engine.m_frame); }
 
   lighting::LightEngineState engine;
   CDeviceLink link;
   CLightSide side;
 };
 
-// The lighting thread's pass every round: 2 ms apart while the link is open and free, the first
-// 1 ms after it opened or was released.
-class PassEveryRound {
+// The lighting thread's round as the per-round loop runs it: 2 ms apart while the link is open
+// and free, the first 1 ms after it opened or was released.
+class RoundEvery2Ms {
  public:
-  explicit PassEveryRound(PacedRig& rig) : m_rig(rig), m_next(GetTickCount() + 1) {}
+  explicit RoundEvery2Ms(PacedRig& rig) : m_rig(rig), m_next(GetTickCount() + 1) {}
   void operator()(DWORD now) {
     if (!m_rig.link.IsOpen() || m_rig.link.GetSyncFlag()) {
-      m_paused = true;
+      m_halted = true;
       return;
     }
-    if (m_paused) {
-      m_paused = false;
+    if (m_halted) {
+      m_halted = false;
       m_next = now;
     }
     if (now != m_next) return;
@@ -239,51 +264,50 @@ class PassEveryRound {
  private:
   PacedRig& m_rig;
   DWORD m_next;
-  bool m_paused = false;
+  bool m_halted = false;
 };
 
+constexpr DWORD kRunMs = 10000;
 using ChangesOf = std::function<std::vector<paced_test::Change>(PacedRig&)>;
 
-// Runs one setting 10 s both ways; the changes (made per rig) happen at the same milliseconds.
-void ExpectSameFrames(const LightKind& kind, BYTE mode, BYTE speed, BYTE multi, const ChangesOf& changes = {}) {
-  constexpr DWORD kRunMs = 10000;
+// Runs a setting 10 s both ways, with the changes (made per rig) at the same milliseconds; the
+// paced loop's wakes in *wakes, the number of frames shown in *frames.
+void ExpectSameFrames(const LightKind& kind, const LightInfo& setting, bool layers, const ChangesOf& changes,
+                      unsigned* wakes = nullptr, std::size_t* frames = nullptr) {
   platform::Clock::UseManual(5000);
   paced_test::Recording reference;
   {
-    PacedRig rig(kind, mode, speed, multi);
-    PassEveryRound model(rig);
-    reference = paced_test::RunReference(kRunMs, std::ref(model), changes ? changes(rig) : std::vector<paced_test::Change>{},
-                                         [&] { return rig.Frame(); });
+    PacedRig rig(kind, setting, layers);
+    RoundEvery2Ms round(rig);
+    reference = paced_test::RunReference(kRunMs, std::ref(round), changes ? changes(rig) : std::vector<paced_test::Change>{},
+                                         [&] { return paced_test::FrameOf(rig.engine.m_frame); });
   }
   platform::Clock::UseManual(5000);
   paced_test::Recording paced;
-  unsigned wakes = 0;
   {
-    PacedRig rig(kind, mode, speed, multi);
-    const std::size_t others = platform::Clock::TimedWaiters();
-    ASSERT_TRUE(rig.side.Start());
-    paced = paced_test::RunThreaded(kRunMs, rig.side.GetLoopStats(),
-                                    changes ? changes(rig) : std::vector<paced_test::Change>{}, [&] { return rig.Frame(); },
-                                    others);
-    wakes = rig.side.GetLoopStats().wakes.load();
-    rig.side.Stop();
+    PacedRig rig(kind, setting, layers);
+    paced = paced_test::RunPaced(kRunMs, {&rig.side.GetLightLoop()},
+                                 changes ? changes(rig) : std::vector<paced_test::Change>{},
+                                 [&] { return paced_test::FrameOf(rig.engine.m_frame); }, wakes);
   }
   platform::Clock::UseReal();
-  EXPECT_TRUE(paced_test::SameFrames(reference, paced, 2));
-
-  EXPECT_GT(reference.size(), 1u);
-  EXPECT_LE(wakes, 5000u) << "never more wakes than passes";
+  EXPECT_TRUE(paced_test::SameViews(reference, paced));
+  if (frames != nullptr) *frames = reference.size();
 }
 
 TEST(LightSidePacing, EveryModeAtSpeedsZeroTwoAndFourShowsTheFramesOfEveryRound) {
   for (const LightKind& kind : kLightKinds) {
-    for (BYTE mode : {0, 1, 2, 3, 4, 5, 6, 7, 8}) {
+    for (BYTE mode : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}) {
       for (BYTE speed : {0, 2, 4}) {
         for (BYTE multi : {0, 1}) {
-          if (multi == 1 && (mode == 3 || mode == 5 || mode == 8)) continue;  // the colour plays no part
+          if (multi == 1 && (mode == 3 || mode == 5 || mode == 8 || mode == 9)) continue;  // the colour plays no part
           SCOPED_TRACE(std::string(kind.name) + " mode " + std::to_string(mode) + " speed " + std::to_string(speed) +
                        " multi-colour " + std::to_string(multi));
-          ExpectSameFrames(kind, mode, speed, multi);
+          unsigned wakes = 0;
+          std::size_t frames = 0;
+          ExpectSameFrames(kind, PacedSetting(mode, speed, multi), true, {}, &wakes, &frames);
+          EXPECT_GT(frames, 2u);
+          EXPECT_LE(wakes, kRunMs / 2) << "never more wakes than rounds";
           if (HasFailure()) return;
         }
       }
@@ -291,13 +315,36 @@ TEST(LightSidePacing, EveryModeAtSpeedsZeroTwoAndFourShowsTheFramesOfEveryRound)
   }
 }
 
-TEST(LightSidePacing, ChangesInTheMiddleOfARunShowTheFramesOfEveryRound) {
+TEST(LightSidePacing, StaticOffAndBlinkWakeOnlyWhenTheFrameChanges) {
+  struct Case {
+    const char* what;
+    BYTE mode, speed;
+    unsigned most;
+  };
+  const Case cases[] = {
+      {"static", 3, 0, 4},
+      {"off", 8, 4, 4},
+      // Two wakes a toggle (the toggling step, the step after it that changes nothing).
+      {"blink every 5600 ms", 4, 0, 8},
+      {"blink every 1400 ms", 4, 4, 2 * (kRunMs / 1400) + 4},
+  };
+  for (const LightKind& kind : kLightKinds) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind.name) + " " + c.what);
+      unsigned wakes = 0;
+      ExpectSameFrames(kind, PacedSetting(c.mode, c.speed, 1), false, {}, &wakes);
+      EXPECT_LE(wakes, c.most);
+    }
+  }
+}
+
+TEST(LightSidePacing, ChangesOfModeProfileHoldAndLinkInTheMiddleOfARunShowTheFramesOfEveryRound) {
   auto changes = [](PacedRig& rig) {
     return std::vector<paced_test::Change>{
         {1500, [&rig] { rig.Show(PacedSetting(3, 2, 0)); }},  // to static
         {2300, [&rig] { rig.Show(PacedSetting(4, 4, 1)); }},  // to blink
         {3000,
-         [&rig] {  // a profile switch: a breathing item, another setting, the ring restarted
+         [&rig] {  // a profile switch: another light list (breathing and spectrum items), sequence and setting
            std::vector<LightInfo> list(static_cast<std::size_t>(rig.engine.m_frame.GetLedCount()));
            list[1] = LayerItem(0, 3);
            list[4] = LayerItem(3, 1);
@@ -306,21 +353,34 @@ TEST(LightSidePacing, ChangesInTheMiddleOfARunShowTheFramesOfEveryRound) {
            rig.Show(PacedSetting(7, 2, 1));
          }},
         {4500, [&rig] { rig.link.SetSyncFlag(TRUE); }},
+        {4700, [&rig] { rig.engine.m_frame.SetLedColor(3, LedColor{1, 2, 3, 4}); }},  // the light sync's colour
         {5211, [&rig] { rig.link.SetSyncFlag(FALSE); }},
         {6000, [&rig] { lighting::ReplaceLightList(rig.engine, {}, GetTickCount()); }},
+        {6100, [&rig] { rig.Show(PacedSetting(3, 1, 0)); }},
         {6400, [&rig] { rig.link.SetOpen(FALSE); }},
         {6833, [&rig] { rig.link.SetOpen(TRUE); }},
+        {7000,
+         [&rig] {  // a read-back of the settings block: the mirror alone
+           light_block::LightSettingsBlock mirror = rig.side.GetMirror();
+           mirror[light_block::kMode] = 1;
+           mirror[light_block::kSpeed] = 3;
+           rig.side.SetMirror(mirror);
+         }},
         {7300, [&rig] { rig.Show(PacedSetting(6, 0, 1)); }},
         {8000, [&rig] { rig.Show(PacedSetting(8, 1, 0)); }},
-        {8800, [&rig] {
+        {8800,
+         [&rig] {
            lighting::ReplaceLightSequence(rig.engine, PacedSequence());
            rig.Show(PacedSetting(9, 1, 0));
          }},
+        {9500, [&rig] { rig.Show(PacedSetting(2, 4, 0)); }},
     };
   };
   for (const LightKind& kind : kLightKinds) {
     SCOPED_TRACE(kind.name);
-    ExpectSameFrames(kind, 0, 4, 1, changes);
+    std::size_t frames = 0;
+    ExpectSameFrames(kind, PacedSetting(0, 4, 1), true, changes, nullptr, &frames);
+    EXPECT_GT(frames, 100u);
   }
 }
 

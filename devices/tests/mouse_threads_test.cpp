@@ -58,7 +58,7 @@ class MouseLightPass : public ::testing::Test {
   void Passes(int n) {
     for (int i = 0; i < n; ++i) {
       platform::Clock::Advance(2);
-      mouse.LightThreadPass(state);
+      mouse.LightThreadPass(state, GetTickCount());
     }
   }
   keyboard_test::ScopedUserData userData;
@@ -84,7 +84,7 @@ TEST_F(MouseLightPass, StepsByTheThresholdOfTheModeAtItsSpeed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     mouse.statics = mouse.sequences = 0;
-    state.counter = 0;
+    state.count = 0;
     Apply(mouse, Light(c.mode, c.speed));
     Passes(84);
     EXPECT_EQ(mouse.statics, c.statics);
@@ -99,13 +99,13 @@ TEST_F(MouseLightPass, HoldFlagStopsTheCounterAndAClosedLinkIdles) {
   mouse.GetCommandLink().SetSyncFlag(TRUE);
   Passes(50);
   EXPECT_EQ(mouse.statics, 0) << "no step while the light synchronisation drives the mouse";
-  EXPECT_EQ(state.counter, 5);
+  EXPECT_EQ(state.count, 5);
   mouse.GetCommandLink().SetSyncFlag(FALSE);
   Passes(2);
   EXPECT_EQ(mouse.statics, 1) << "resumes where the counter stood";
   mouse.GetCommandLink().SetOpen(FALSE);
   platform::Clock::Advance(2);
-  EXPECT_FALSE(mouse.LightThreadPass(state));
+  EXPECT_FALSE(mouse.LightThreadPass(state, GetTickCount()));
 }
 
 TEST_F(MouseLightPass, WaveLightsEachGroupAlike) {
