@@ -48,6 +48,7 @@ DWORD BlinkToggleAt(const LightEngineState& engine, DWORD now) {
 // --- PacedLoop.
 
 void PacedLoop::Run(HANDLE stop) {
+  Restart();
   // What changed before the start is read by the first Advance.
   ResetEvent(m_change.Get());
   const HANDLE events[2] = {stop, m_change.Get()};
@@ -118,6 +119,14 @@ std::optional<DWORD> PacedRounds::Advance(DWORD now, bool changed) {
   }
   m_plan = Plan(now);
   return m_plan;
+}
+
+void PacedRounds::Restart() {
+  m_started = false;
+  m_running = false;
+  m_settled = false;
+  m_fresh = false;
+  m_plan.reset();
 }
 
 void PacedRounds::SkipTo(DWORD until) {

@@ -97,6 +97,8 @@ class PacedLoop {
   // the first). Returns the tick count of the next acting moment; none when nothing acts until an
   // input changes.
   virtual std::optional<DWORD> Advance(DWORD now, bool changed) = 0;
+  // Back to the state of a loop whose thread starts: the next Advance is the first.
+  virtual void Restart() {}
 
   // The auto-reset event that wakes the loop: set by the notifiers it watches (Watch) and by Wake.
   HANDLE ChangeEventHandle() const { return m_change.Get(); }
@@ -106,7 +108,7 @@ class PacedLoop {
   // Counts the waits into stats (it outlives the loop) instead of the loop's own.
   void CountInto(LoopStats& stats) { m_stats = &stats; }
 
-  // The thread body: Advance at the start and at every wake, a sleep on stop and the change event
+  // The thread body: Restart, then Advance at the start and at every wake, a sleep on stop and the change event
   // up to the moment Advance names (or on the events only) in between. Returns once stop is set
   // (or a wait fails).
   void Run(HANDLE stop);
@@ -134,6 +136,7 @@ class PacedRounds : public PacedLoop {
       : m_ticks(ticks), m_roundMs(roundMs), m_tickInFirstRound(tickInFirstRound) {}
 
   std::optional<DWORD> Advance(DWORD now, bool changed) override;
+  void Restart() override;
 
  protected:
   // --- What the loop tells (on the loop's thread).

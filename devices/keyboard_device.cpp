@@ -503,7 +503,6 @@ int COstrelKeyboardDevice::ApplyProfile() {
   if (light.SelectItem == keyboard::kModeScanLine)
     for (auto& wheel : m_light.m_effect.m_ledWheelIndex) wheel = 0;
   m_effectCounterReset = true;
-  NoteLightChange();
   m_profile.LoadLightConfig(m_profile.GetLightConfigPath());
   {
     CSingleLock lock(&m_light.m_sequenceLock, TRUE);
@@ -511,6 +510,7 @@ int COstrelKeyboardDevice::ApplyProfile() {
     m_light.m_stepCount = static_cast<int>(m_light.m_sequence.size());
     m_light.m_stepIndex = 0;
   }
+  NoteLightChange();
   return 1;
 }
 

@@ -544,7 +544,7 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
     explicit StreamLoop(COstrelKeyboardDevice& keyboard);
     std::optional<DWORD> Advance(DWORD now, bool changed) override;
     // Back to the start of a thread: no round under way.
-    void Restart() {
+    void Restart() override {
       m_phase = Phase::kIdle;
       m_dormant = false;
     }

@@ -450,7 +450,6 @@ std::optional<DWORD> COstrelKeyboardDevice::StreamLoop::Advance(DWORD now, bool 
 }
 
 void COstrelKeyboardDevice::StreamThreadProc(const CDeviceWorker::StopToken& stop) {
-  m_streamLoop.Restart();
   m_streamLoop.Run(stop.Event());
   DebugTrace(L"keyboard stream thread ends");
 }

@@ -1,6 +1,6 @@
 // Runs a lighting loop two ways on the stepping clock and records what it shows: as the
 // per-round loop, the test calling its round every millisecond (the reference), and as the paced
-// loop, the test standing in for its thread: it calls Advance at the start, at the moment each
+// loop, the test standing in for its thread: it calls Restart and Advance at the start, at the moment each
 // Advance names and whenever the loop's change event is set, as the thread's wait would end, and
 // steps the clock from one such moment to the next. Changes of the loop's inputs are made at the
 // same milliseconds in both runs, after the rounds of that millisecond. Both runs are driven by
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "device_core/light_engine.h"
+#include "device_core/light_info.h"
 #include "device_core/light_pacing.h"
 #include "platform/win/winclock.h"
 #include "platform/win/winsync.h"
@@ -33,6 +34,32 @@ struct Change {
   DWORD at;  // ms after the start, 1 or later
   std::function<void()> apply;
 };
+
+// A light setting at brightness 3, counting forwards.
+inline LightInfo Setting(BYTE mode, BYTE speed, BYTE multi, BYTE red = 40, BYTE green = 200, BYTE blue = 90) {
+  LightInfo info;
+  info.SelectItem = mode;
+  info.Light = 3;
+  info.Speed = speed;
+  info.Fx = 1;
+  info.MultiColor = multi;
+  info.Red = red;
+  info.Green = green;
+  info.Blue = blue;
+  return info;
+}
+
+// A step of a light sequence.
+inline LedEffectStep SequenceStep(BYTE type, BYTE brightness, BYTE speed, BYTE multi, BYTE red, int timeMs) {
+  LedEffectStep step;
+  step.LEDREGMode = type;
+  step.LEDBrightness = brightness;
+  step.LEDSpeed = speed;
+  step.LEDMultiColor = multi;
+  step.red = red;
+  step.Time = timeMs;
+  return step;
+}
 
 inline View FrameOf(const lighting::LedFrame& frame) {
   View words(static_cast<std::size_t>(frame.GetLedCount()));
@@ -85,6 +112,7 @@ inline Recording RunPaced(DWORD duration, const std::vector<lighting::PacedLoop*
     }
   };
   for (std::size_t i = 0; i < loops.size(); ++i) {
+    loops[i]->Restart();
     ResetEvent(loops[i]->ChangeEventHandle());
     due[i] = loops[i]->Advance(start, true);
   }

@@ -7,9 +7,14 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "device_core/json_file.h"
+#include "device_core/light_sequence.h"
+#include "device_core/tests/paced_loop_driver.h"
+#include "devices/keyboard_effects.h"
 #include "devices/tests/keyboard_test_support.h"
 #include "emulator/report_descriptors.h"
 #include "pages/device_key_button_ui.h"
@@ -578,4 +583,212 @@ TEST(KeyboardOutsideData, KeepsAtMostSixValues) {
   rig.keyboard->SetMusicSpectrum(values, 8);  // stored only outside the ripple style
   EXPECT_EQ(rig.keyboard->GetEffectStateCopy().musicLevels[7], 8);
   EXPECT_EQ(rig.keyboard->GetEffectStateCopy().musicLevels[8], 0);
+}
+
+// --- The paced light and stream loops against the rounds run every millisecond.
+
+namespace {
+
+// Reaches the keyboard's kept block and its last stream result as a settings write leaves them,
+// without the write's commands (and their waits on the clock).
+struct KeyboardInside : COstrelKeyboardDevice {
+  static void KeepMode(COstrelKeyboardDevice& k, BYTE mode, bool lightOn) {
+    keyboard::KeyboardConfigBlock block = k.GetKeptBlock();
+    block[keyboard::config::kMode] = mode;
+    block[keyboard::config::kLightOff] = lightOn ? 0 : 1;
+    (k.*&KeyboardInside::KeepBlock)(block);
+  }
+  static int StreamResult(COstrelKeyboardDevice& k) { return (k.*&KeyboardInside::m_streamResult).load(); }
+};
+
+LightInfo PacedLight(BYTE mode, BYTE speed, BYTE multi) { return paced_test::Setting(mode, speed, multi, 180, 40, 220); }
+
+// What a light change on the page does to the light thread's and the stream's inputs: the light
+// setting applied, the kept block's mode.
+void Show(COstrelKeyboardDevice& k, const LightInfo& info, bool lightOn = true) {
+  k.SetLightInfo(info);
+  k.ApplyProfile();
+  KeyboardInside::KeepMode(k, info.SelectItem, lightOn);
+}
+
+// The stream thread's rounds as the thread ran them: a 1 ms wait, in a streamed mode of the kept
+// block the period, then with the light on the frame, and 200 ms more after a failed send;
+// outside the streamed modes it slept until such a mode was kept, then began a round 1 ms after.
+class StreamEveryRound {
+ public:
+  StreamEveryRound(COstrelKeyboardDevice& k, DWORD start) : m_k(k), m_at(start + 1) {}
+  // After the light thread's pass of the millisecond.
+  void operator()(DWORD now) {
+    if (m_phase == Phase::kIdle) {
+      if (!Streamed()) return;
+      m_phase = Phase::kWait;  // woken by the change of the millisecond before
+      m_at = now;
+    }
+    if (now != m_at) return;
+    if (m_phase == Phase::kWait) {
+      if (!Streamed()) {
+        m_phase = Phase::kIdle;
+        return;
+      }
+      m_at = now + (m_k.GetCommandLink().IsWireless() ? 40 : 30);
+      m_phase = Phase::kPeriod;
+      return;
+    }
+    DWORD pause = 0;
+    if (m_k.GetKeptBlock()[keyboard::config::kLightOff] == 0) {
+      m_k.SendLightFrame();
+      if (KeyboardInside::StreamResult(m_k) != 1) pause = 200;
+    }
+    m_at = now + pause + 1;
+    m_phase = Phase::kWait;
+  }
+
+ private:
+  enum class Phase { kIdle, kWait, kPeriod };
+  bool Streamed() const { return keyboard::IsStreamedMode(m_k.GetBlockMode()); }
+  COstrelKeyboardDevice& m_k;
+  Phase m_phase = Phase::kWait;
+  DWORD m_at;
+};
+
+// The LED words and the frames the keyboard took (how many, the last one's bytes).
+paced_test::View KeyboardView(KeyboardRig& rig) {
+  paced_test::View v = paced_test::FrameOf(rig.keyboard->GetLightEngine().m_frame);
+  auto lock = rig.device->Lock();
+  const auto& frames = rig.Firmware().LightFrames();
+  v.push_back(static_cast<DWORD>(frames.size()));
+  if (!frames.empty()) v.insert(v.end(), frames.back().bytes.begin(), frames.back().bytes.end());
+  return v;
+}
+
+class KeyboardPacing : public ::testing::TestWithParam<int> {
+ protected:
+  static constexpr DWORD kRunMs = 10000;
+  using ChangesOf = std::function<std::vector<paced_test::Change>(COstrelKeyboardDevice&)>;
+
+  // Two keyboards, connected alike with their threads stopped: the first runs the rounds every
+  // millisecond, the second the paced loops.
+  void SetUp() override {
+    for (KeyboardRig* rig : {&m_reference, &m_paced}) {
+      ASSERT_TRUE(rig->Ready());
+      Connect(*rig);
+      rig->keyboard->StopLightThreads();
+    }
+  }
+  // Both keyboards show a setting (chosen with the clock released: the custom colours are sent)
+  // with a light list of a static and a blink item and a sequence, and run 10 s from the same
+  // tick count with the changes at the same milliseconds.
+  void ExpectSame(const LightInfo& setting, const ChangesOf& changes) {
+    for (KeyboardRig* rig : {&m_reference, &m_paced}) {
+      ClockReleaser releaser;
+      COstrelKeyboardDevice& k = *rig->keyboard;
+      Show(k, setting);
+      std::vector<LightInfo> list(keyboard::kKeyPositions);
+      list[7].SelectItem = 1;  // static
+      list[7].Present = 1;
+      list[7].Light = 2;
+      list[7].Green = 255;
+      list[9].SelectItem = 2;  // blink, 4600 ms
+      list[9].Present = 1;
+      list[9].Light = 4;
+      list[9].Speed = 1;
+      list[9].Blue = 255;
+      lighting::ReplaceLightList(k.GetLightEngine(), list, GetTickCount());
+      // A wave and a breathing step.
+      const std::vector<LedEffectStep> steps = {paced_test::SequenceStep(4, 4, 3, 1, 0, 1500),
+                                                paced_test::SequenceStep(0, 3, 0, 0, 200, 2500)};
+      lighting::ReplaceLightSequence(k.GetLightEngine(), steps);
+    }
+    m_start += 2 * kRunMs;
+    platform::Clock::UseManual(m_start);
+    keyboard_lights::SeedEffectRandom(11);
+    COstrelKeyboardDevice& r = *m_reference.keyboard;
+    COstrelKeyboardDevice::LightPassState state{m_start, 0};
+    StreamEveryRound stream(r, m_start);
+    const paced_test::Recording reference = paced_test::RunReference(
+        kRunMs,
+        [&](DWORD now) {
+          r.LightPass(state, now);
+          stream(now);
+        },
+        changes ? changes(r) : std::vector<paced_test::Change>{}, [&] { return KeyboardView(m_reference); });
+
+    platform::Clock::UseManual(m_start);
+    keyboard_lights::SeedEffectRandom(11);
+    COstrelKeyboardDevice& p = *m_paced.keyboard;
+    const paced_test::Recording paced =
+        paced_test::RunPaced(kRunMs, {&p.GetLightLoop(), &p.GetStreamLoop()}, changes ? changes(p) : std::vector<paced_test::Change>{},
+                             [&] { return KeyboardView(m_paced); }, &m_wakes);
+    EXPECT_TRUE(paced_test::SameViews(reference, paced));
+    EXPECT_GT(reference.size(), 2u);
+  }
+
+  SolidScreen m_screen{0x3070B0};
+  KeyboardRig m_reference{KeyboardInMode(5), false};
+  KeyboardRig m_paced{KeyboardInMode(5), false};
+  DWORD m_start = 5000;
+  unsigned m_wakes = 0;
+};
+
+// Key presses for the reactive effects and music levels for the music effect, in every run.
+std::vector<paced_test::Change> PressesAndMusic(COstrelKeyboardDevice& k) {
+  std::vector<paced_test::Change> c;
+  for (DWORD at : {700u, 705u, 3333u, 8000u}) c.push_back({at, [&k] { k.OnKeyEvent(kEscKeyIndex, 1); }});
+  for (DWORD at : {900u, 3500u}) c.push_back({at, [&k] { k.OnKeyEvent(kEscKeyIndex, 2); }});
+  for (DWORD at = 1000; at < 9000; at += 250) {
+    c.push_back({at, [&k, at] {
+                   int levels[25];
+                   for (int i = 0; i < 25; ++i) levels[i] = static_cast<int>((at / 10 + 77 * i) % 2000);
+                   k.SetMusicSpectrum(levels, 25);
+                 }});
+  }
+  std::sort(c.begin(), c.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
+  return c;
+}
+
+}  // namespace
+
+TEST_P(KeyboardPacing, TheModeAtSpeedsZeroTwoAndFourShowsAndStreamsTheFramesOfEveryRound) {
+  const BYTE mode = static_cast<BYTE>(GetParam());
+  for (BYTE speed : {0, 2, 4}) {
+    SCOPED_TRACE("mode " + std::to_string(mode) + " speed " + std::to_string(speed));
+    ExpectSame(PacedLight(mode, speed, speed == 2 ? 0 : 1), PressesAndMusic);
+    if (HasFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, KeyboardPacing, ::testing::Range(0, 31));
+
+TEST_F(KeyboardPacing, ChangesOfModeProfileHoldLinkAndLightSwitchInTheMiddleOfARun) {
+  auto changes = [](COstrelKeyboardDevice& k) {
+    CDeviceLink& link = k.GetCommandLink();
+    return std::vector<paced_test::Change>{
+        {800, [&k] { Show(k, PacedLight(5, 1, 0)); }},   // to static
+        {1500, [&k] { Show(k, PacedLight(22, 3, 0)); }},  // the screen colour, streamed
+        {2100, [&k] { Show(k, PacedLight(22, 3, 0), false); }},  // the light off: nothing streamed
+        {2600, [&k] { Show(k, PacedLight(22, 3, 0), true); }},
+        {3000, [&link] { link.SetSyncFlag(TRUE); }},  // the stream goes on with what the sync writes
+        {3100, [&k] { k.SetLedColor(4, LedColor{9, 8, 7, 255}); }},
+        {3600, [&link] { link.SetSyncFlag(FALSE); }},
+        {4000, [&link] { link.SetOpen(FALSE); }},  // every send fails: a pause after each
+        {4700, [&link] { link.SetOpen(TRUE); }},
+        {5200, [&k] { Show(k, PacedLight(20, 2, 1)); }},  // music
+        {6000, [&k] { Show(k, PacedLight(9, 4, 1)); }},   // out of the streamed modes
+        {6800, [&k] {  // a profile switch: another light list and no sequence, the sequence's mode
+           lighting::ReplaceLightList(k.GetLightEngine(), {}, GetTickCount());
+           Show(k, PacedLight(28, 0, 0));
+         }},
+        {7600, [&k] { Show(k, PacedLight(23, 4, 1)); }},  // blink
+        {8400, [&k] { Show(k, PacedLight(7, 0, 1)); }},
+        {8450, [&k] { k.OnKeyEvent(kEscKeyIndex, 1); }},
+        {9300, [&k] { Show(k, PacedLight(20, 0, 0), false); }},
+    };
+  };
+  ExpectSame(PacedLight(3, 4, 1), changes);
+}
+
+TEST_F(KeyboardPacing, AStaticFrameWakesTheLoopsOnlyForItsLayersBlinkToggles) {
+  ExpectSame(PacedLight(5, 0, 0), {});
+  // The first rounds and steps, then the blink item every 4600 ms; the stream sleeps throughout.
+  EXPECT_LE(m_wakes, 12u);
 }

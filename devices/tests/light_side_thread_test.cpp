@@ -174,35 +174,11 @@ struct LightKind {
 };
 constexpr LightKind kLightKinds[] = {{"pad", light_side::kPadWave, 15}, {"headset", light_side::kHeadsetWave, 13}};
 
-LightInfo PacedSetting(BYTE mode, BYTE speed, BYTE multi) {
-  LightInfo info;
-  info.SelectItem = mode;
-  info.Light = 3;
-  info.Speed = speed;
-  info.Fx = 1;
-  info.MultiColor = multi;
-  info.Red = 40;
-  info.Green = 200;
-  info.Blue = 90;
-  return info;
-}
+using paced_test::SequenceStep;
+LightInfo PacedSetting(BYTE mode, BYTE speed, BYTE multi) { return paced_test::Setting(mode, speed, multi); }
 
 std::vector<LedEffectStep> PacedSequence() {
-  std::vector<LedEffectStep> steps(3);
-  steps[0].LEDREGMode = 0;  // breathing
-  steps[0].LEDBrightness = 4;
-  steps[0].LEDSpeed = 2;
-  steps[0].red = 255;
-  steps[0].Time = 900;
-  steps[1].LEDREGMode = 2;  // blink
-  steps[1].LEDBrightness = 3;
-  steps[1].LEDMultiColor = 1;
-  steps[1].Time = 1700;
-  steps[2].LEDREGMode = 4;  // wave
-  steps[2].LEDSpeed = 4;
-  steps[2].LEDMultiColor = 1;
-  steps[2].Time = 1200;
-  return steps;
+  return {SequenceStep(0, 4, 2, 0, 255, 900), SequenceStep(2, 3, 0, 1, 0, 1700), SequenceStep(4, 0, 4, 1, 0, 1200)};
 }
 
 // A light list item of a layer type on an LED.

@@ -7,8 +7,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <thread>
 
+#include "device_core/light_sequence.h"
+#include "device_core/tests/paced_loop_driver.h"
 #include "devices/tests/mouse_test_support.h"
 #include "platform/win/winclock.h"
 
@@ -175,6 +179,108 @@ TEST(MousePreview, LightZeroButtonsAndTheLogoShowTheirLeds) {
   rig.mouse->ShowLightFrame();
   rig.mouse->GetLogoButton()->GetLightColor(&colour, &alpha, &shown);
   EXPECT_EQ(colour, 14u) << "no logo LED: the logo keeps what it had";
+}
+
+// --- The paced lighting loop against the pass run every millisecond.
+
+std::vector<LedEffectStep> PacedSequence() {
+  return {paced_test::SequenceStep(5, 4, 1, 0, 0, 1300), paced_test::SequenceStep(2, 3, 0, 1, 0, 2100)};
+}
+
+class MousePacing : public ::testing::Test {
+ protected:
+  static constexpr DWORD kRunMs = 10000;
+  using ChangesOf = std::function<std::vector<paced_test::Change>(COstrelMouseDevice&)>;
+
+  // A connected mouse showing setting, with a custom sequence for the custom modes.
+  static void Prepare(COstrelMouseDevice& mouse, const LightInfo& setting) {
+    mouse.SetLedCount(mouse::kLedCount);
+    Show(mouse, setting);
+    mouse.GetCommandLink().SetOpen(TRUE);
+  }
+  static void Show(COstrelMouseDevice& mouse, const LightInfo& setting) {
+    Apply(mouse, setting);
+    lighting::ReplaceLightSequence(mouse.GetLightEngine(), PacedSequence());
+  }
+  static paced_test::View View(COstrelMouseDevice& mouse) { return paced_test::FrameOf(mouse.GetLightEngine().m_frame); }
+
+  // Runs a setting 10 s both ways, with the changes (made per mouse) at the same milliseconds.
+  void ExpectSameFrames(const LightInfo& setting, const ChangesOf& changes, unsigned* wakes = nullptr) {
+    paced_test::Recording reference, paced;
+    {
+      platform::Clock::UseManual(5000);
+      COstrelMouseDevice mouse;
+      Prepare(mouse, setting);
+      COstrelMouseDevice::LightPassState state{GetTickCount(), 0};
+      reference = paced_test::RunReference(
+          kRunMs, [&](DWORD now) { mouse.LightThreadPass(state, now); },
+          changes ? changes(mouse) : std::vector<paced_test::Change>{}, [&] { return View(mouse); });
+    }
+    {
+      platform::Clock::UseManual(5000);
+      COstrelMouseDevice mouse;
+      Prepare(mouse, setting);
+      paced = paced_test::RunPaced(kRunMs, {&mouse.GetLightLoop()}, changes ? changes(mouse) : std::vector<paced_test::Change>{},
+                                   [&] { return View(mouse); }, wakes);
+    }
+    EXPECT_TRUE(paced_test::SameViews(reference, paced));
+  }
+
+  keyboard_test::ScopedUserData userData;
+  pellix::test::DuiEnvironment env;
+};
+
+TEST_F(MousePacing, EveryModeAtSpeedsZeroTwoAndFourShowsTheFramesOfEveryPass) {
+  for (BYTE mode : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) {
+    for (BYTE speed : {0, 2, 4}) {
+      for (BYTE multi : {0, 1}) {
+        SCOPED_TRACE("mode " + std::to_string(mode) + " speed " + std::to_string(speed) + " multi-colour " +
+                     std::to_string(multi));
+        unsigned wakes = 0;
+        // The reactive mode flashes at presses.
+        auto presses = [](COstrelMouseDevice& mouse) {
+          std::vector<paced_test::Change> c;
+          for (DWORD at : {1000u, 1003u, 4321u, 8000u}) c.push_back({at, [&mouse] { mouse.TriggerReactiveAll(0, 1); }});
+          return c;
+        };
+        ExpectSameFrames(Light(mode, speed, multi), presses, &wakes);
+        EXPECT_LE(wakes, kRunMs) << "never more wakes than passes";
+        if (mode == 3 || mode == 9) {
+          EXPECT_LE(wakes, 8u) << "a frame that stays: no wakes after it";
+        }
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+TEST_F(MousePacing, ChangesOfModeProfileHoldAndLinkInTheMiddleOfARunShowTheFramesOfEveryPass) {
+  auto changes = [](COstrelMouseDevice& mouse) {
+    CDeviceLink& link = mouse.GetCommandLink();
+    return std::vector<paced_test::Change>{
+        {1200, [&mouse] { Show(mouse, Light(3, 1)); }},     // to static
+        {2000, [&mouse] { Show(mouse, Light(4, 4, 1)); }},  // to blink
+        {3100, [&link] { link.SetSyncFlag(TRUE); }},
+        {3300, [&mouse] { mouse.SetLedColor(2, LedColor{1, 2, 3, 4}); }},  // the light sync's colour
+        {3901, [&link] { link.SetSyncFlag(FALSE); }},
+        {4500, [&mouse] { Show(mouse, Light(6, 2, 1)); }},  // reactive
+        {4600, [&mouse] { mouse.TriggerReactiveAll(0, 1); }},
+        {5200, [&link] { link.SetOpen(FALSE); }},
+        {5207, [&mouse] { mouse.TriggerReactiveAll(0, 1); }},
+        {5777, [&link] { link.SetOpen(TRUE); }},
+        {6500, [&mouse] { Show(mouse, Light(12, 0)); }},  // a custom mode: the sequence
+        {7700, [&mouse] { Show(mouse, Light(2, 0, 1)); }},
+        {8300, [&mouse] {  // a profile switch from the device's read-back: mode and speed alone
+           LightInfo info = mouse.GetLightInfo();
+           info.SelectItem = 9;
+           info.Speed = 3;
+           mouse.SetLightInfo(info);
+           mouse.ApplyProfile();
+         }},
+        {9100, [&mouse] { Show(mouse, Light(8, 2, 1)); }},
+    };
+  };
+  ExpectSameFrames(Light(0, 4, 1), changes);
 }
 
 // --- Threads on the bus.
