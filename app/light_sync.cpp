@@ -336,6 +336,7 @@ std::optional<DWORD> LightSyncLoop::StepChangesAt(DWORD now) {
 
 unsigned CMainWnd::LightSyncThreadProc(void* param) {
   auto* p = static_cast<ThreadParam*>(param);
+  SetCurrentThreadName(L"light sync");
   LightSyncEngine& engine = TheEngine();
   engine.Start(::GetTickCount());
   LightSyncLoop loop(*p->window, engine);

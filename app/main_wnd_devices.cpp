@@ -152,6 +152,7 @@ bool CMainWnd::IsDeviceAttached(int index) {
 
 unsigned CMainWnd::DeviceCaptureThreadProc(void* param) {
   auto* p = static_cast<ThreadParam*>(param);
+  SetCurrentThreadName(L"hot-plug");
   ::ResetEvent(p->stopEvent);
   CDeviceCapture capture(p->window->m_foundDevices, p->window->m_foundDevicesMutex, [] { return g_hMainWnd; },
                          {UWM_DEVICE_ARRIVED, UWM_DEVICE_REMOVED, UWM_SHOW_INSTANCE_MSG});

@@ -17,7 +17,7 @@ if(TARGET platform_dui_sdl_testing AND TARGET test_support_program AND (PELLIX_T
 
   pellix_benchmark(bench_program
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bench_program.cpp
-    LIBS test_support_program_probe test_support_dbus platform_dui_sdl_testing)
+    LIBS test_support_program_probe test_support_dbus platform_dui_sdl_testing PkgConfig::JSONCPP)
   if(TARGET bench_program)
     add_dependencies(bench_program pellix)
   endif()

@@ -55,6 +55,7 @@ void PacedLoop::Run(HANDLE stop) {
   bool changed = true;
   for (;;) {
     const std::optional<DWORD> next = Advance(GetTickCount(), changed);
+    if (m_onAdvance) m_onAdvance();
     DWORD woken = WAIT_TIMEOUT;
     do {
       // A wait on the clock may end a fraction of a millisecond before the tick count shows the

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -107,6 +108,8 @@ class PacedLoop {
   const LoopStats& Stats() const { return *m_stats; }
   // Counts the waits into stats (it outlives the loop) instead of the loop's own.
   void CountInto(LoopStats& stats) { m_stats = &stats; }
+  // Runs fn on the loop's thread after every Advance (set before the thread starts).
+  void OnAdvance(std::function<void()> fn) { m_onAdvance = std::move(fn); }
 
   // The thread body: Restart, then Advance at the start and at every wake, a sleep on stop and the change event
   // up to the moment Advance names (or on the events only) in between. Returns once stop is set
@@ -117,6 +120,7 @@ class PacedLoop {
   ChangeEvent m_change;
   LoopStats m_ownStats;
   LoopStats* m_stats = &m_ownStats;
+  std::function<void()> m_onAdvance;
 };
 
 // A lighting loop of counted rounds (the per-round loop's round is RunRound).

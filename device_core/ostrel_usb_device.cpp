@@ -161,6 +161,40 @@ void COstrelUSBDevice::SetLedCount(int count) {
 void COstrelUSBDevice::SetLightControl(int flag) {
   m_lightControl = flag;
   if (flag != 0 && m_kind == kDeviceKindKeyboard) m_commandLink.StartLightControl();
+  WakePreview();
+}
+
+void COstrelUSBDevice::SetFrameLoop(lighting::PacedLoop& loop) {
+  m_frameLoop = &loop;
+  loop.OnAdvance([this] { WakePreview(); });
+}
+
+unsigned COstrelUSBDevice::PreviewMark() {
+  m_previewAsleep = false;
+  m_previewTickChange = false;
+  return m_frameLoop != nullptr ? m_frameLoop->Stats().waits.load() : 0;
+}
+
+bool COstrelUSBDevice::SleepPreview(unsigned mark) {
+  if (m_frameLoop == nullptr || m_previewTickChange.exchange(false)) return false;
+  // The loop has begun no wait since the mark (so it wrote nothing the tick did not read) and
+  // sleeps in that wait on its events alone. Looked at once more after the flag is set: a wake
+  // in between either shows here or finds the flag and re-arms the preview.
+  auto frameStill = [this, mark] {
+    const lighting::LoopStats& s = m_frameLoop->Stats();
+    const unsigned waits = s.waits.load();
+    return !m_commandLink.GetSyncFlag() && waits == mark && waits != s.wakes.load() && !s.timed.load();
+  };
+  if (!frameStill()) return false;
+  m_previewAsleep = true;
+  if (frameStill()) return true;
+  m_previewAsleep = false;
+  return false;
+}
+
+void COstrelUSBDevice::WakePreview() {
+  if (!m_previewAsleep.exchange(false)) return;
+  if (CDeviceOptionUI* tab = m_optionTab.load()) tab->WakePreview();
 }
 
 void COstrelUSBDevice::SetPowerControl(CMpDevicePowerUI* control) {

@@ -28,6 +28,7 @@
 #include "device_core/light_effects.h"
 #include "device_core/light_engine.h"
 #include "device_core/light_info.h"
+#include "device_core/light_pacing.h"
 #include "platform/dui/container.h"
 #include "platform/dui/manager.h"
 
@@ -102,9 +103,21 @@ class COstrelUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CNot
   // The device tab repaints the picture only on a taken change, so a static frame is not painted
   // again and again; a change while the picture is not repainted waits for the next repaint.
   void NotePreviewChange(bool changed) {
-    if (changed) m_previewChanged.store(true, std::memory_order_relaxed);
+    if (!changed) return;
+    m_previewChanged.store(true, std::memory_order_relaxed);
+    m_previewTickChange.store(true);
   }
   bool TakePreviewChange() { return m_previewChanged.exchange(false, std::memory_order_relaxed); }
+  // The preview's sleep. A preview tick that shows nothing new need not be followed by another
+  // while the frame cannot change: the loop that writes it (SetFrameLoop) sleeps on its events
+  // alone and the light synchronisation does not hold the device. The device tab takes a mark
+  // before the tick reads the frame (PreviewMark) and asks after it (SleepPreview): true, and the
+  // tab does not re-arm the preview; the frame loop re-arms it through the tab (WakePreview) as
+  // soon as it wakes for a change, and so does a change of what the preview shows beside the
+  // frame. A device without a frame loop (its preview sends the frame) never sleeps.
+  unsigned PreviewMark();
+  bool SleepPreview(unsigned mark);
+  void WakePreview();
   // Base: nothing.
   virtual void SendLightFrame();
   // One LED of the frame; an index outside the frame stores nothing and reads all zero.
@@ -274,6 +287,9 @@ class COstrelUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CNot
   CDeviceLink& GetCommandLink() { return m_commandLink; }
   CDeviceLink& GetInputLink() { return m_inputLink; }
   lighting::LightEngineState& GetLightEngine() { return m_light; }
+  // The loop that writes the frame (set by the device class before its lighting thread starts):
+  // every wake of it wakes a sleeping preview.
+  void SetFrameLoop(lighting::PacedLoop& loop);
   // A copy of the light setting.
   LightInfo GetLightInfo() const { return m_light.m_lightInfo.Load(); }
   // The device light mode of each light-mode list index (from "default_light.json").
@@ -319,6 +335,9 @@ class COstrelUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CNot
   std::atomic<int> m_lightControl{1};
   std::atomic<int> m_windowActive{1};
   std::atomic<bool> m_previewChanged{true};
+  std::atomic<bool> m_previewTickChange{true};  // a button changed since the last preview mark
+  std::atomic<bool> m_previewAsleep{false};
+  lighting::PacedLoop* m_frameLoop = nullptr;
   std::vector<DuiLib::CDuiString> m_areaLightNames;
   std::vector<DuiLib::CDuiString> m_lightModeNames;
   std::vector<int> m_lightModeVisible;

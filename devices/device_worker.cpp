@@ -16,7 +16,8 @@ bool CDeviceWorker::Start(Body body, CHidDevice* readsFrom) {
   // whenever it first looks.
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (event == nullptr) return false;
-  HANDLE thread = StartThread([body = std::move(body), event]() -> unsigned {
+  HANDLE thread = StartThread([body = std::move(body), event, name = m_name]() -> unsigned {
+    SetCurrentThreadName(name.c_str());
     body(StopToken(event));
     return 0;
   });

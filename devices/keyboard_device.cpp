@@ -49,6 +49,7 @@ std::atomic<int> COstrelKeyboardDevice::s_keyLightLayout{0};
 
 COstrelKeyboardDevice::COstrelKeyboardDevice() {
   m_kind = kDeviceKindKeyboard;
+  SetFrameLoop(m_lightLoop);
   m_profile.SetDeviceIndex(kProfileDeviceIndex);
 }
 
@@ -394,6 +395,7 @@ void COstrelKeyboardDevice::KeepBlock(const keyboard::KeyboardConfigBlock& block
   m_blockSpeed = block[keyboard::config::kSpeed];
   m_blockLightOn = block[keyboard::config::kLightOff] == 0 ? 1 : 0;
   m_streamChanges.Notify();
+  WakePreview();  // the preview shows the light switch
 }
 
 void COstrelKeyboardDevice::StoreLightInfo(const LightInfo& info) {

@@ -24,6 +24,7 @@ COstrelMousePadDevice::COstrelMousePadDevice()
     : m_lightSide(m_light, m_commandLink, light_side::kPadWave, L"mouse pad light thread"),
       m_inputWorker(L"mouse pad input thread") {
   m_kind = kDeviceKindMousePad;
+  SetFrameLoop(m_lightSide.GetLightLoop());
   m_light.m_stepCount = 0;
   m_profile.SetDeviceIndex(kProfileDeviceIndex);
 }

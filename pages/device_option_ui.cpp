@@ -214,6 +214,12 @@ void CDeviceOptionUI::ArmTimer(UINT id, UINT elapseMs) {
   if (m_pManager != nullptr) m_pManager->SetTimer(this, id, elapseMs);
 }
 
+UINT CDeviceOptionUI::PreviewInterval() const {
+  return m_device != nullptr && m_device->GetCommandLink().IsWireless() ? kPreviewWirelessMs : kPreviewWiredMs;
+}
+
+void CDeviceOptionUI::WakePreview() { ArmTimer(TIMER_LIGHT_PREVIEW, PreviewInterval()); }
+
 void CDeviceOptionUI::StartLinkCheck() { ArmTimer(TIMER_LINK_CHECK, kLinkCheckStartMs); }
 
 void CDeviceOptionUI::RestartKeepAlive() {
@@ -237,14 +243,18 @@ void CDeviceOptionUI::OnDeviceTimer(UINT id) {
   // changes the intervals at the next run.
   CDeviceLink& link = m_device->GetCommandLink();
   switch (id) {
-    case TIMER_LIGHT_PREVIEW:
+    case TIMER_LIGHT_PREVIEW: {
+      const unsigned mark = m_device->PreviewMark();
       m_device->ShowLightFrame();
       if (m_previewControl != nullptr && IsDeviceSelected() && m_device->IsWindowActive() != 0 &&
           m_device->TakePreviewChange())
         m_previewControl->Invalidate();
-      if (link.IsOpen() && m_device->GetFunctionPage() == 1)
-        ArmTimer(TIMER_LIGHT_PREVIEW, link.IsWireless() ? kPreviewWirelessMs : kPreviewWiredMs);
+      // A tick that showed nothing new of a frame that cannot change sleeps until the device
+      // wakes it (WakePreview): the next tick would show the same.
+      if (link.IsOpen() && m_device->GetFunctionPage() == 1 && !m_device->SleepPreview(mark))
+        ArmTimer(TIMER_LIGHT_PREVIEW, PreviewInterval());
       break;
+    }
 
     case TIMER_LINK_CHECK:
       if (link.IsWireless() && link.IsOpen()) {

@@ -97,9 +97,13 @@ class CDeviceOptionUI : public DuiLib::CHorizontalLayoutUI {
   void RestartKeepAlive();
   // Arms the online watch after delayMs, only while the device's command link is open.
   void StartOnlineCheck(UINT delayMs);
+  // Arms the preview after its interval: the device wakes its sleeping preview (any thread; the
+  // paint manager's timers take their own lock).
+  void WakePreview();
 
  private:
   void OnDeviceTimer(UINT id);
+  UINT PreviewInterval() const;
   void ArmTimer(UINT id, UINT elapseMs);
   void SendWirelessResult(LPARAM online);
   void ApplyImagePair(bool synchro);

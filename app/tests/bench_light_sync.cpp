@@ -1,6 +1,7 @@
-// The light-sync thread's cost: CPU over 5 s with four synced devices of 170 LEDs (goal: under
-// 0.5 % of a core), and its wake-ups per second with nothing synced (goal: 1); beside them a thread
-// that only waits 1 ms at a time, the floor of the synced figure on this machine.
+// The light-sync thread's cost: CPU over 5 s with four synced devices of 170 LEDs breathing (goal:
+// under 0.5 % of a core) or static (no wake-ups once the colour is written), and its wake-ups per
+// second with nothing synced (none); beside them a thread that only waits 1 ms at a time, the
+// floor of a per-millisecond loop on this machine.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -90,9 +91,9 @@ ThreadCost MeasureThread(const std::function<unsigned(HANDLE)>& body, double sec
 constexpr double kSeconds = 5.0;
 
 // Runs the sync thread for 5 s over four devices; reports its CPU share and its passes.
-void RunSyncThread(benchmark::State& state, bool synced) {
+void RunSyncThread(benchmark::State& state, bool synced, BYTE mode = 0) {
   LightSyncSettings s;
-  s.mode = 0;  // breathing: a step every 14 ms at speed 4
+  s.mode = mode;  // breathing: a step every 14 ms at speed 4
   s.brightness = 4;
   s.speed = 4;
   s.direction = 1;
@@ -122,6 +123,8 @@ void RunSyncThread(benchmark::State& state, bool synced) {
 
 void BM_LightSyncFourSyncedDevices(benchmark::State& state) { RunSyncThread(state, true); }
 void BM_LightSyncNothingSynced(benchmark::State& state) { RunSyncThread(state, false); }
+// Static: one colour, written once.
+void BM_LightSyncFourSyncedStatic(benchmark::State& state) { RunSyncThread(state, true, 1); }
 
 // The floor under the synced figure: a thread that does nothing but the sync thread's 1 ms wait
 // for its stop event. What it costs is the machine's price of a wake-up, not the sync work.
@@ -143,4 +146,5 @@ void BM_OneMillisecondWaitAlone(benchmark::State& state) {
 
 BENCHMARK(BM_LightSyncFourSyncedDevices)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_LightSyncNothingSynced)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LightSyncFourSyncedStatic)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_OneMillisecondWaitAlone)->Iterations(1)->Unit(benchmark::kSecond);

@@ -5,8 +5,10 @@
 //   and later starts (folders kept). Goals: 300 ms and 1 s.
 // - Idle: the CPU of the whole process (every thread) over 10 s with the devices running their
 //   default light effects, the window shown (cpu_percent, of one core; goal under 2), and hidden
-//   to the tray (no more than shown); resident memory when the four tabs are shown and after the
-//   10 s (rss_start_mb, rss_10s_mb; goal under 150). A private message bus with a stand-in tray
+//   to the tray (no more than shown), and shown with the four devices in a static mode; each
+//   thread's share and wake-ups; the floor of four bare 1 ms loops measured in the same run;
+//   resident memory when the four tabs are shown and after the 10 s (rss_start_mb, rss_10s_mb;
+//   goal under 150). A private message bus with a stand-in tray
 //   host lets the tray's activation hide the window as a panel click does.
 // The trace (PELLIX_TRACE=1) gives the start's marks: the SDL backend's first-frame line and the
 // main window's "device tabs shown: 4".
@@ -14,10 +16,18 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <json/json.h>
 
 #include "app/tests/program_probe.h"
 #include "platform/dui/sdl/tests/xvfb_display.h"
@@ -32,6 +42,7 @@ using test_support::ProgramRun;
 constexpr int kTimeoutMs = 60000;
 constexpr int kSettleMs = 2000;
 constexpr int kIdleSeconds = 10;
+constexpr int kFloorSeconds = 5;
 
 double Ms(ProgramRun::Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -121,10 +132,63 @@ bool WaitForViewable(bool viewable, int timeoutMs) {
   }
 }
 
-// state.range(0): 0 the window shown, 1 hidden to the tray.
+// The CPU of four threads that each sleep to the next millisecond in a loop, over seconds (percent
+// of one core): the floor any 1 ms loop costs on this machine, measured in the same run as the
+// program so that both see the same load.
+double FourBareMillisecondLoopsPercent(int seconds) {
+  std::atomic<bool> stop{false};
+  std::atomic<long long> cpuNs{0};
+  std::vector<std::thread> threads;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&] {
+      while (!stop.load()) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        std::this_thread::sleep_until(start + ms + std::chrono::milliseconds(1));
+      }
+      timespec ts{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+      cpuNs += static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+    });
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  stop = true;
+  for (auto& t : threads) t.join();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return 100.0 * static_cast<double>(cpuNs.load()) / 1e9 / wall;
+}
+
+// The profiles a first start wrote, each device's light setting turned to a static mode (the
+// mode that shows one colour: the keyboard's 5, the others' 3).
+bool MakeLightStatic(const ProgramFolders& folders) {
+  int changed = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folders.Root(), error)) {
+    if (entry.path().extension() != ".Json") continue;
+    const std::string device = entry.path().parent_path().filename().string();
+    if (device != "keyboard" && device != "mouse" && device != "MousePad" && device != "HD") continue;
+    Json::Value root;
+    {
+      std::ifstream in(entry.path());
+      if (!(in >> root)) continue;
+    }
+    Json::Value& light = root["Device"][0]["LightInfo"];
+    if (!light.isObject()) continue;
+    light["SelectItem"] = device == "keyboard" ? 5 : 3;
+    std::ofstream out(entry.path());
+    out << root;
+    ++changed;
+  }
+  return changed >= 4;
+}
+
+// state.range(0): 0 the window shown, 1 hidden to the tray, 2 shown with every device in a
+// static mode. Beside the whole process's CPU, each thread's (thr_<name>_pct, the threads of a
+// name summed) and its runs on a processor per second (thr_<name>_runs_s, about its wake-ups),
+// and the floor of four bare 1 ms loops (floor_4x1ms_pct), measured after the program ended.
 void BM_ProgramIdle(benchmark::State& state) {
   if (!Display(state)) return;
-  const bool hidden = state.range(0) != 0;
+  const bool hidden = state.range(0) == 1;
+  const bool staticLight = state.range(0) == 2;
   for (auto _ : state) {
     test_support::PrivateBus bus;
     test_support::FakeTrayWatcher watcher;
@@ -133,6 +197,14 @@ void BM_ProgramIdle(benchmark::State& state) {
       break;
     }
     ProgramFolders folders;
+    if (staticLight) {
+      // A first start writes the profiles; the measured start reads them changed.
+      if (!StartOnce(state, folders, false)) break;
+      if (!MakeLightStatic(folders)) {
+        state.SkipWithError("the first start wrote no profile of the four devices");
+        break;
+      }
+    }
     ProgramRun run;
     ProgramRun::Clock::duration frame{}, tabs{};
     if (!StartToTabs(state, run, folders, bus.Address(), &frame, &tabs)) break;
@@ -151,9 +223,11 @@ void BM_ProgramIdle(benchmark::State& state) {
     // The start's exchanges with the devices end first.
     std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
     const double cpu0 = test_support::ProcessCpuSeconds(run.Pid());
+    const auto threads0 = test_support::SampleThreads(run.Pid());
     const auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
     const double cpu1 = test_support::ProcessCpuSeconds(run.Pid());
+    const auto threads1 = test_support::SampleThreads(run.Pid());
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double rss10 = test_support::ProcessResidentMb(run.Pid());
     const bool stillAsWanted = test_support::FindWindow(test_support::kMainWindowTitle).viewable != hidden;
@@ -164,10 +238,17 @@ void BM_ProgramIdle(benchmark::State& state) {
     }
     state.SetIterationTime(wall);
     state.counters["cpu_percent"] = 100.0 * (cpu1 - cpu0) / wall;
+    for (const test_support::ThreadLoad& load : test_support::LoadByThreadName(threads0, threads1, wall)) {
+      std::string name = load.name;
+      std::replace(name.begin(), name.end(), ' ', '_');
+      state.counters["thr_" + name + "_pct"] = load.cpuPercent;
+      state.counters["thr_" + name + "_runs_s"] = load.runsPerSecond;
+    }
+    state.counters["floor_4x1ms_pct"] = FourBareMillisecondLoopsPercent(kFloorSeconds);
     state.counters["rss_start_mb"] = rssStart;
     state.counters["rss_10s_mb"] = rss10;
   }
 }
-BENCHMARK(BM_ProgramIdle)->ArgName("hidden")->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ProgramIdle)->ArgName("hidden_static")->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <X11/extensions/XTest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -38,6 +40,40 @@ double ProcessCpuSeconds(pid_t pid) {
     if (n == 15) stime = std::strtoull(field.c_str(), nullptr, 10);
   }
   return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+std::map<pid_t, ThreadSample> SampleThreads(pid_t pid) {
+  std::map<pid_t, ThreadSample> threads;
+  const std::string root = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(root, error)) {
+    const std::string tid = entry.path().filename().string();
+    ThreadSample sample;
+    std::ifstream comm(entry.path() / "comm");
+    std::ifstream sched(entry.path() / "schedstat");
+    std::uint64_t waitNs = 0;
+    if (!std::getline(comm, sample.name) || !(sched >> sample.cpuNs >> waitNs >> sample.runs)) continue;
+    threads[static_cast<pid_t>(std::strtol(tid.c_str(), nullptr, 10))] = sample;
+  }
+  return threads;
+}
+
+std::vector<ThreadLoad> LoadByThreadName(const std::map<pid_t, ThreadSample>& before,
+                                         const std::map<pid_t, ThreadSample>& after, double wallSeconds) {
+  std::map<std::string, ThreadLoad> byName;
+  for (const auto& [tid, a] : after) {
+    const auto b = before.find(tid);
+    if (b == before.end() || wallSeconds <= 0) continue;
+    ThreadLoad& load = byName[a.name];
+    load.name = a.name;
+    ++load.threads;
+    load.cpuPercent += 100.0 * static_cast<double>(a.cpuNs - b->second.cpuNs) / 1e9 / wallSeconds;
+    load.runsPerSecond += static_cast<double>(a.runs - b->second.runs) / wallSeconds;
+  }
+  std::vector<ThreadLoad> loads;
+  for (auto& [name, load] : byName) loads.push_back(load);
+  std::sort(loads.begin(), loads.end(), [](const ThreadLoad& x, const ThreadLoad& y) { return x.cpuPercent > y.cpuPercent; });
+  return loads;
 }
 
 double ProcessResidentMb(pid_t pid) {

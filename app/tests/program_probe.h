@@ -30,6 +30,25 @@ double ProcessCpuSeconds(pid_t pid);
 // Resident memory now, in MiB; negative when unknown.
 double ProcessResidentMb(pid_t pid);
 
+// One thread of a process as the scheduler counts it (/proc/<pid>/task/<tid>/comm and schedstat).
+struct ThreadSample {
+  std::string name;
+  std::uint64_t cpuNs = 0;  // time on a processor
+  std::uint64_t runs = 0;   // times it was put on a processor: about its wake-ups
+};
+// Every thread of the process now, by thread id.
+std::map<pid_t, ThreadSample> SampleThreads(pid_t pid);
+// Between two samples over wall seconds, per thread name (threads of one name summed, those
+// that came or went left out): percent of one core and runs per second, busiest first.
+struct ThreadLoad {
+  std::string name;
+  int threads = 0;
+  double cpuPercent = 0;
+  double runsPerSecond = 0;
+};
+std::vector<ThreadLoad> LoadByThreadName(const std::map<pid_t, ThreadSample>& before,
+                                         const std::map<pid_t, ThreadSample>& after, double wallSeconds);
+
 // The top-level window on $DISPLAY whose title is title (the first found).
 struct WindowFound {
   bool found = false;

@@ -1,11 +1,17 @@
 // One frame of each lighting effect for 170 LEDs (the keyboard's frame), as the lighting thread
-// renders it up to once a millisecond, and the preview of a frame onto 170 key buttons.
+// renders it up to once a millisecond, the preview of a frame onto 170 key buttons, and a paced
+// lighting loop's thread (CPU and wake-ups) with a moving and a static frame.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "device_core/light_effects.h"
+#include "device_core/light_pacing.h"
 #include "device_core/light_sequence.h"
+#include "platform/win/winsync.h"
+#include "tests/support/process_load.h"
 
 namespace {
 
@@ -123,5 +129,65 @@ void BM_ShowLightFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ShowLightFrame);
+
+// A paced lighting loop over the engine alone, as the device loops are built: a round every
+// millisecond, a tick every second one, the mode's base effect every threshold ticks, the layers
+// composed in every round that runs.
+class EngineLoop : public lighting::PacedRounds {
+ public:
+  EngineLoop(LightEngineState& engine, void (*effect)(LightEngineState&), int threshold)
+      : PacedRounds(m_ticks, 1, false), m_engine(engine), m_effect(effect), m_threshold(threshold) {
+    Watch(engine.m_changes);
+  }
+
+ protected:
+  bool Halted() override { return false; }
+  int Threshold() override { return m_threshold; }
+  bool RunRound(DWORD now) override {
+    m_ticks.Tick(now);
+    const bool step = m_ticks.count >= m_threshold;
+    if (step) {
+      m_ticks.count = 0;
+      m_effect(m_engine);
+    }
+    lighting::ComposeFrame(m_engine, now);
+    return step;
+  }
+  void Snapshot(std::vector<BYTE>& out) override { lighting::AppendEngineSnapshot(m_engine, out); }
+  lighting::RoundChange NextRoundChange(DWORD now) override { return lighting::NextLayerChange(m_engine, now); }
+
+ private:
+  lighting::TickCounter m_ticks;
+  LightEngineState& m_engine;
+  void (*m_effect)(LightEngineState&);
+  int m_threshold;
+};
+
+// The loop's thread for 5 s of real time with breathing (state.range(0) 1: a step every 14 ms) or
+// static (0): the process's CPU in percent of one core and its wake-ups per second; the static
+// loop sleeps once its frame stands.
+void BM_PacedLoopThread(benchmark::State& state) {
+  LightEngineState engine;
+  SetUp(engine);
+  EngineLoop loop(engine, state.range(0) != 0 ? &lighting::EffectBreathing : &lighting::EffectStatic, 7);
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  for (auto _ : state) {
+    ResetEvent(stop);
+    HANDLE thread = StartThread([&] {
+      loop.Run(stop);
+      return 0u;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const test_support::ProcessLoad load;
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    state.counters["core_pct"] = load.CpuPercent();
+    state.counters["wake_ups_per_s"] = load.WakeUpsPerSecond();
+    SetEvent(stop);
+    JoinThread(thread);
+    CloseHandle(thread);
+  }
+  CloseHandle(stop);
+}
+BENCHMARK(BM_PacedLoopThread)->Arg(1)->Arg(0)->ArgName("breathing")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,7 +1,7 @@
 // What the keyboard's light and stream threads cost while nothing moves: a static light mode for
 // 5 s on the real clock, with the command link open and then closed. "cpu_percent" is the process
-// time over the wall time in percent of one core (under 2 is the aim); the benchmark's own thread
-// sleeps meanwhile.
+// time over the wall time in percent of one core (under 2 is the aim), "wake_ups_per_s" the
+// wake-ups of its threads; the benchmark's own thread sleeps meanwhile.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,14 +15,9 @@
 #include "platform/win/winshell.h"
 #include "tests/support/dui_support.h"
 #include "tests/support/hid_support.h"
+#include "tests/support/process_load.h"
 
 namespace {
-
-double ProcessCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 void BM_KeyboardLightIdle(benchmark::State& state) {
   const bool linkOpen = state.range(0) != 0;
@@ -42,16 +37,13 @@ void BM_KeyboardLightIdle(benchmark::State& state) {
   }
   keyboard.OnConnected();
   keyboard.GetCommandLink().SetOpen(linkOpen ? TRUE : FALSE);
-  double percent = 0;
   for (auto _ : state) {
-    const double cpuStart = ProcessCpuMs();
-    const auto start = std::chrono::steady_clock::now();
+    const test_support::ProcessLoad load;
     std::this_thread::sleep_for(std::chrono::seconds(5));
-    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    percent = (ProcessCpuMs() - cpuStart) / wall * 100.0;
+    state.counters["cpu_percent"] = load.CpuPercent();
+    state.counters["wake_ups_per_s"] = load.WakeUpsPerSecond();
   }
   keyboard.StopLightThreads();
-  state.counters["cpu_percent"] = percent;
   unsetenv("XDG_DATA_HOME");
 }
 

@@ -11,6 +11,7 @@
 
 #include "devices/tests/mouse_test_support.h"
 #include "platform/win/winclock.h"
+#include "tests/support/process_load.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ void BM_LightingPass(benchmark::State& state) {
 }
 BENCHMARK(BM_LightingPass)->DenseRange(0, 10);
 
-// Process CPU (all threads) per second of real time while the lighting thread runs.
+// Process CPU (all threads) and wake-ups per second of real time while the lighting thread runs:
+// the link open with wave (mode 0) or static (mode 3) at speed 4, or the link closed.
 void BM_LightThreadCpu(benchmark::State& state) {
   platform::Clock::UseReal();
   keyboard_test::ScopedUserData userData;
@@ -40,21 +42,22 @@ void BM_LightThreadCpu(benchmark::State& state) {
   mouse.SetLedCount(mouse::kLedCount);
   mouse.GetCommandLink().SetOpen(state.range(0) != 0 ? TRUE : FALSE);
   LightInfo info;
-  info.SelectItem = 0;
+  info.SelectItem = static_cast<BYTE>(state.range(1));
   info.Speed = 4;
   mouse.SetLightInfo(info);
   mouse.ApplyProfile();
   for (auto _ : state) {
     mouse.StartLightThread();
-    const std::clock_t cpu = std::clock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // past the first passes
+    const test_support::ProcessLoad load;
     std::this_thread::sleep_for(std::chrono::seconds(5));
-    const double used = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
+    state.counters["cpu_percent_of_a_core"] = load.CpuPercent();
+    state.counters["wake_ups_per_s"] = load.WakeUpsPerSecond();
     mouse.StopLightThread();
-    state.counters["cpu_percent_of_a_core"] = used / 5.0 * 100.0;
   }
   state.SetLabel(state.range(0) != 0 ? "link open" : "link closed");
 }
-BENCHMARK(BM_LightThreadCpu)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LightThreadCpu)->Args({1, 0})->Args({1, 3})->Args({0, 0})->ArgNames({"link_open", "mode"})->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_WriteSettings(benchmark::State& state) {
   platform::Clock::UseReal();

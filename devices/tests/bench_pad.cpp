@@ -3,8 +3,9 @@
 //     per mode, at speed 255 so that the effect runs in every pass; "round_pct" is its share of
 //     the pass's 2 ms round (a 1 ms wait and a 1 ms pause), which must stay under 1 %.
 //   BM_PadLightThreadCpu: the lighting thread left running for 5 s of real time, the link open
-//     (wave at speed 4) or closed; "core_pct" is the process's CPU time over the wall time, which
-//     must stay under 1 % while it runs and near 0 with the link closed.
+//     (wave or static at speed 4) or closed; "core_pct" is the process's CPU time over the wall
+//     time, which must stay under 1 % while it runs and near 0 with the link closed or the light
+//     static, "wake_ups_per_s" its wake-ups (a step every 14 ms: about 71 a second; static: none).
 //   BM_PadWriteSettings: WriteSettings over the emulated bus; "beyond_end_wait" is what it takes
 //     beyond the end command's 10 ms wait (as long as a 10 ms sleep takes on this machine), in
 //     units of one plain exchange on the same link, which must stay within a few.
@@ -22,6 +23,7 @@
 #include "platform/win/winshell.h"
 #include "tests/support/dui_support.h"
 #include "tests/support/hid_support.h"
+#include "tests/support/process_load.h"
 
 namespace {
 
@@ -63,20 +65,17 @@ void BM_PadPass(benchmark::State& state) {
 
 void BM_PadLightThreadCpu(benchmark::State& state) {
   const bool open = state.range(0) != 0;
-  Engine e(0, 4);
+  Engine e(static_cast<BYTE>(state.range(1)), 4);
   e.link.SetOpen(open ? TRUE : FALSE);
-  double corePct = 0;
   for (auto _ : state) {
-    const std::clock_t cpuStart = std::clock();
-    const auto wallStart = std::chrono::steady_clock::now();
     e.side.Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // past the first rounds
+    const test_support::ProcessLoad load;
     std::this_thread::sleep_for(std::chrono::seconds(5));
+    state.counters["core_pct"] = load.CpuPercent();
+    state.counters["wake_ups_per_s"] = load.WakeUpsPerSecond();
     e.side.Stop();
-    const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-    const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
-    corePct = cpuMs / wallMs * 100.0;
   }
-  state.counters["core_pct"] = corePct;
   state.counters["passes"] = e.side.GetPassCount();
 }
 
@@ -125,5 +124,12 @@ void BM_PadWriteSettings(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PadPass)->DenseRange(0, 9)->ArgName("mode");
-BENCHMARK(BM_PadLightThreadCpu)->Arg(1)->Arg(0)->ArgName("link_open")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PadLightThreadCpu)
+    ->Args({1, 0})
+    ->Args({1, 3})
+    ->Args({0, 0})
+    ->ArgNames({"link_open", "mode"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_PadWriteSettings)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,8 +3,12 @@
 // and its icons and stored values.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <optional>
 #include <thread>
 
+#include "device_core/light_pacing.h"
 #include "device_core/tests/device_test_host.h"
 #include "device_core/tests/device_test_link.h"
 #include "platform/dui/headless.h"
@@ -240,6 +244,95 @@ TEST_F(DeviceTab, PreviewRepaintsThePictureOnlyWhileTheDeviceIsSelectedAndTheWin
     EXPECT_EQ(device.GetCalls().preview, previews + 1) << c.what;  // the frame is shown in every case
     EXPECT_EQ(backend.PaintCount(host.Handle()) > paints, c.repainted) << c.what;
   }
+}
+
+// A device whose frame is written by a loop that sleeps on its events alone (a frame that stays)
+// or, while timed is set, up to a moment 20 ms on (a frame that moves).
+class LoopDevice : public RecordingDevice {
+ public:
+  class Loop : public lighting::PacedLoop {
+   public:
+    std::optional<DWORD> Advance(DWORD now, bool) override {
+      return timed.load() ? std::optional<DWORD>(now + 20) : std::nullopt;
+    }
+    std::atomic<bool> timed{false};
+  };
+  LoopDevice() {
+    SetFrameLoop(loop);
+    m_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_thread = StartThread([this] {
+      loop.Run(m_stop);
+      return 0u;
+    });
+  }
+  ~LoopDevice() override {
+    SetEvent(m_stop);
+    JoinThread(m_thread);
+    CloseHandle(m_thread);
+    CloseHandle(m_stop);
+  }
+  // Wakes the loop for a change and waits (real time, bounded) until it sleeps again.
+  bool Change() {
+    const unsigned waits = loop.Stats().waits.load();
+    loop.Wake();
+    return Parked(waits);
+  }
+  bool Parked(unsigned after) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (loop.Stats().waits.load() <= after)
+      if (std::chrono::steady_clock::now() > until) return false;
+    return true;
+  }
+
+  Loop loop;
+
+ private:
+  HANDLE m_stop = nullptr;
+  HANDLE m_thread = nullptr;
+};
+
+TEST_F(DeviceTab, APreviewThatShowsNothingNewSleepsWhileItsFrameCannotChangeAndTheFrameLoopWakesIt) {
+  LoopDevice still;
+  tab->AttachDevice(&still);
+  still.GetCommandLink().SetOpen(TRUE);
+  ASSERT_TRUE(still.Parked(0));
+  auto previewsIn = [&](std::uint32_t ms) {
+    const int before = still.GetCalls().preview;
+    Step(ms);
+    return still.GetCalls().preview - before;
+  };
+  host.Manager().SetTimer(tab, TIMER_LIGHT_PREVIEW, 5);
+  EXPECT_EQ(previewsIn(5), 1);
+  EXPECT_EQ(previewsIn(300), 0) << "nothing new, and the loop sleeps on its events: no more ticks";
+
+  // A change wakes the loop; its wake re-arms the preview, 34 ms on, which then sleeps again.
+  ASSERT_TRUE(still.Change());
+  EXPECT_EQ(previewsIn(33), 0);
+  EXPECT_EQ(previewsIn(1), 1);
+  EXPECT_EQ(previewsIn(300), 0);
+
+  // A loop that sleeps to a moment may change the frame by itself: the preview goes on.
+  still.loop.timed = true;
+  ASSERT_TRUE(still.Change());
+  EXPECT_EQ(previewsIn(34), 1);
+  EXPECT_EQ(previewsIn(34 * 5), 5);
+  still.loop.timed = false;
+  ASSERT_TRUE(still.Change());
+  Step(34);
+  EXPECT_EQ(previewsIn(300), 0);
+
+  // Held by the light synchronisation, whose thread writes the frame: the preview goes on.
+  still.GetCommandLink().SetSyncFlag(TRUE);
+  ASSERT_TRUE(still.Change());
+  EXPECT_EQ(previewsIn(34 * 4), 4);
+  still.GetCommandLink().SetSyncFlag(FALSE);
+  Step(34);
+  EXPECT_EQ(previewsIn(300), 0);
+
+  // Taking light control back shows the frame again (the preview shows nothing without it).
+  still.SetLightControl(0);
+  EXPECT_EQ(previewsIn(34), 1);
+  tab->AttachDevice(&device);
 }
 
 TEST_F(DeviceTab, KeepAliveRestartsAfter50MsAndTheOnlineWatchNeedsAnOpenLink) {

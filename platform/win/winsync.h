@@ -63,6 +63,9 @@ void JoinThread(HANDLE thread);
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
 inline constexpr DWORD STILL_ACTIVE = 259;
 DWORD GetCurrentThreadId();
+// Names the calling thread as the system lists it (/proc/<pid>/task/<tid>/comm: the first 15
+// bytes of the UTF-8 form), for the tools that measure the program thread by thread.
+void SetCurrentThreadName(const wchar_t* name);
 
 // MFC's critical section: recursive, with Lock/Unlock.
 class CCriticalSection {

@@ -1,3 +1,5 @@
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -336,6 +338,13 @@ HANDLE StartThread(std::function<unsigned()> fn) {
     Release(t);
   });
   return t;
+}
+
+void SetCurrentThreadName(const wchar_t* name) {
+  if (name == nullptr) return;
+  std::string narrow;
+  for (const wchar_t* c = name; *c != 0 && narrow.size() < 15; ++c) narrow.push_back(*c < 0x80 ? static_cast<char>(*c) : '?');
+  pthread_setname_np(pthread_self(), narrow.c_str());
 }
 
 std::uintptr_t _beginthreadex(void*, unsigned, ThreadFunction fn, void* arg, unsigned, unsigned* threadId) {
