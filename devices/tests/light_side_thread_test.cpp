@@ -247,10 +247,11 @@ constexpr DWORD kRunMs = 10000;
 using ChangesOf = std::function<std::vector<paced_test::Change>(PacedRig&)>;
 
 // Runs a setting 10 s both ways, with the changes (made per rig) at the same milliseconds; the
-// paced loop's wakes in *wakes, the number of frames shown in *frames.
+// paced loop's wakes in *wakes, the number of frames shown in *frames; the tick count starts at
+// startTick.
 void ExpectSameFrames(const LightKind& kind, const LightInfo& setting, bool layers, const ChangesOf& changes,
-                      unsigned* wakes = nullptr, std::size_t* frames = nullptr) {
-  platform::Clock::UseManual(5000);
+                      unsigned* wakes = nullptr, std::size_t* frames = nullptr, DWORD startTick = 5000) {
+  platform::Clock::UseManual(startTick);
   paced_test::Recording reference;
   {
     PacedRig rig(kind, setting, layers);
@@ -258,7 +259,7 @@ void ExpectSameFrames(const LightKind& kind, const LightInfo& setting, bool laye
     reference = paced_test::RunReference(kRunMs, std::ref(round), changes ? changes(rig) : std::vector<paced_test::Change>{},
                                          [&] { return paced_test::FrameOf(rig.engine.m_frame); });
   }
-  platform::Clock::UseManual(5000);
+  platform::Clock::UseManual(startTick);
   paced_test::Recording paced;
   {
     PacedRig rig(kind, setting, layers);
@@ -357,6 +358,23 @@ TEST(LightSidePacing, ChangesOfModeProfileHoldAndLinkInTheMiddleOfARunShowTheFra
     std::size_t frames = 0;
     ExpectSameFrames(kind, PacedSetting(0, 4, 1), true, changes, nullptr, &frames);
     EXPECT_GT(frames, 100u);
+  }
+}
+
+TEST(LightSidePacing, TheTickCountWrappingInTheMiddleOfARunChangesNothing) {
+  // 4 s before the 32-bit tick count wraps: blink and layer toggles, steps and a hold across it.
+  auto changes = [](PacedRig& rig) {
+    return std::vector<paced_test::Change>{
+        {3990, [&rig] { rig.link.SetSyncFlag(TRUE); }},
+        {4020, [&rig] { rig.link.SetSyncFlag(FALSE); }},
+        {6000, [&rig] { rig.Show(PacedSetting(3, 0, 0)); }},
+    };
+  };
+  for (BYTE mode : {4, 0}) {
+    SCOPED_TRACE(mode);
+    std::size_t frames = 0;
+    ExpectSameFrames(kLightKinds[0], PacedSetting(mode, 4, 1), true, changes, nullptr, &frames, 0xFFFFFFFFu - 4000);
+    EXPECT_GT(frames, 5u);
   }
 }
 
