@@ -136,7 +136,7 @@ class CDeviceLink {
   // Told after every write of the open, sync and wireless flags: the device's own lighting and
   // stream threads watch it.
   ChangeNotifier& FlagChanges() { return m_flagChanges; }
-  // Told after a write of the open or sync flag of any link: the light-sync thread watches it.
+  // Told after every such write on any link: the light-sync thread watches it.
   static ChangeNotifier& AnyFlagChanges();
 
   CHidDevice& GetWiredInterface() { return m_wired; }

@@ -69,7 +69,7 @@ void PacedLoop::Run(HANDLE stop) {
       m_stats->wakeAt.store(next.value_or(0));
       m_stats->waits.fetch_add(1);
       woken = WaitForMultipleObjects(2, events, FALSE, timeout);
-    } while (woken == WAIT_TIMEOUT && !Reached(GetTickCount(), *next));
+    } while (woken == WAIT_TIMEOUT && next && !Reached(GetTickCount(), *next));
     if (woken != WAIT_OBJECT_0 + 1 && woken != WAIT_TIMEOUT) return;
     m_stats->wakes.fetch_add(1);
     changed = woken == WAIT_OBJECT_0 + 1;

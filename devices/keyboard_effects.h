@@ -42,8 +42,6 @@ struct KeyboardEffectState {
   std::array<int, kMusicLevels> musicLevels{};
   std::array<int, kGridColumns> columnLatch{};  // music style 4: non-zero = the column has fired
   int rippleAccumulator = 0;                    // music style 2, fed by the pushed levels
-
-  bool operator==(const KeyboardEffectState&) const = default;
 };
 
 // The settings and sources one step reads, taken once per call by the caller.

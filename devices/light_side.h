@@ -10,7 +10,9 @@
 //   - the status block read (command 0x1A) with its message to the owner window.
 //
 // Threads: the lighting thread runs the effects and RunPass; it reads the link's open and hold
-// flags and the mirror's mode and speed (atomic). Everything else runs on the user-interface
+// flags and the mirror's mode and speed (atomic), and sleeps until its next acting round or a
+// change: every write of the mirror tells the engine's change notifier, as the engine's own
+// setters and the link's flag setters tell theirs. Everything else runs on the user-interface
 // thread: the mirror, the block read and write, ApplyProfile (it restarts the ring by asking the
 // lighting thread to do so before its next pass, so a rotation is never cut in half), Start and
 // Stop.

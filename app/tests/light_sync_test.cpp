@@ -260,7 +260,7 @@ class LightSyncThreadTest : public LightSyncDevicesTest {
   void SetUp() override {
     StoreLightSyncSettings(Pattern(1, 4, 4));
     m_others = platform::Clock::TimedWaiters();
-    m_seen = LightSyncThreadStats().waits.load();
+    m_startWaits = LightSyncThreadStats().waits.load();
     m_stop = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_param.window = &m_window;
     m_param.stopEvent = m_stop;
@@ -271,30 +271,48 @@ class LightSyncThreadTest : public LightSyncDevicesTest {
     ::CloseHandle(m_stop);
     StoreLightSyncSettings(LightSyncSettings{});
   }
-  // Waits (real time, bounded) until the thread has begun its next wait and, when the wait has a
-  // deadline, sleeps in it. The tick count it sleeps to, -1 for a sleep on its events alone, -2
-  // when it began no wait.
-  long Parked() {
+  // The wait the thread sleeps in now: the tick count it ends at (-1: on its events alone; -2:
+  // the thread has begun none, or a timed one it is not yet blocked in).
+  long Current() const {
     const lighting::LoopStats& stats = LightSyncThreadStats();
+    const unsigned waits = stats.waits.load();
+    const bool timed = stats.timed.load();
+    const long at = timed ? static_cast<long>(stats.wakeAt.load()) : -1;
+    if (waits <= m_startWaits || stats.waits.load() != waits) return -2;
+    if (timed && platform::Clock::TimedWaiters() <= m_others) return -2;
+    return at;
+  }
+  // Waits (real time, at most 20 s) until the thread sleeps in a wait that ends at tick count at
+  // (-1: on its events alone). The state looked for differs from the one before it wherever a
+  // wait begun before the last change could pass for it and the clock moves next.
+  bool SleepsTo(long at) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    m_current = -2;
-    while (stats.waits.load() <= m_seen) {
-      if (std::chrono::steady_clock::now() > until) return m_current;
+    while (Current() != at) {
+      if (std::chrono::steady_clock::now() > until) return false;
       std::this_thread::yield();
     }
-    m_seen = stats.waits.load();
-    if (!stats.timed.load()) return m_current = -1;
-    if (platform::Clock::WaitForTimedWaiters(m_others + 1)) m_current = static_cast<long>(stats.wakeAt.load());
-    return m_current;
+    return true;
   }
-  // From the wait the thread is parked in: steps the clock to each moment it sleeps to, until it
-  // sleeps on its events alone (at most maxSteps wakes). True when it did.
-  bool StepUntilAsleep(int maxSteps = 100) {
-    for (int i = 0; i < maxSteps && m_current >= 0; ++i) {
-      platform::Clock::Advance(static_cast<DWORD>(m_current) - GetTickCount());
-      Parked();
+  // Waits (real time, at most 20 s) until the thread sleeps on its events alone (-1) or in a wait
+  // that ends after now (its tick count); -2 when it does neither.
+  long NextSleep() const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      const long at = Current();
+      if (at == -1 || (at >= 0 && lighting::Reached(static_cast<DWORD>(at), GetTickCount() + 1))) return at;
+      if (std::chrono::steady_clock::now() > until) return -2;
+      std::this_thread::yield();
     }
-    return m_current == -1;
+  }
+  // Steps the clock to each moment the thread sleeps to, until it sleeps on its events alone (at
+  // most maxSteps wakes). True when it did.
+  bool StepUntilAsleep(int maxSteps = 100) {
+    for (int i = 0; i < maxSteps; ++i) {
+      const long at = NextSleep();
+      if (at < 0) return at == -1;
+      platform::Clock::Advance(static_cast<DWORD>(at) - GetTickCount());
+    }
+    return false;
   }
   // True when the thread ended.
   bool Stop() {
@@ -311,26 +329,24 @@ class LightSyncThreadTest : public LightSyncDevicesTest {
   HANDLE m_thread = nullptr;
   ThreadParam m_param;
   std::size_t m_others = 0;
-  unsigned m_seen = 0;
-  long m_current = -2;
+  unsigned m_startWaits = 0;
 };
 
 TEST_F(LightSyncThreadTest, OnlyAnOpenSyncedDeviceStartsThePatternAndAStaticOneEndsInASleep) {
-  EXPECT_EQ(Parked(), -1) << "nothing synced: asleep on its events";
+  EXPECT_TRUE(SleepsTo(-1)) << "nothing synced: asleep on its events";
   FakeDevice* mouse = Add(m_window.MouseDevices(), kDeviceKindMouse, false, true);
-  EXPECT_EQ(Parked(), -1) << "a flag without an open link";
   FakeDevice* keyboard = Add(m_window.KeyboardDevices(), kDeviceKindKeyboard, true, false);
-  EXPECT_EQ(Parked(), -1);
+  EXPECT_TRUE(SleepsTo(-1)) << "a flag without an open link, an open link without a flag";
   platform::Clock::Advance(5000);
   EXPECT_TRUE(AllLeds(mouse, {}));
   // An open link with the flag: 1 ms on the first pass, a tick; the step at the seventh tick.
   const DWORD synced = GetTickCount();
   keyboard->GetCommandLink().SetSyncFlag(TRUE);
-  EXPECT_EQ(Parked(), static_cast<long>(synced + 1));
+  ASSERT_TRUE(SleepsTo(static_cast<long>(synced + 1)));
   platform::Clock::Advance(1);
-  EXPECT_EQ(Parked(), static_cast<long>(synced + 13));
+  ASSERT_TRUE(SleepsTo(static_cast<long>(synced + 13)));
   platform::Clock::Advance(12);
-  ASSERT_EQ(Parked(), static_cast<long>(synced + 27));
+  ASSERT_TRUE(SleepsTo(static_cast<long>(synced + 27)));
   // The static colour reached every synced device, the closed one too; the next step writes the
   // same colour and the thread sleeps on its events.
   EXPECT_TRUE(AllLeds(keyboard, {10, 20, 30, 0xFF}));
@@ -340,7 +356,7 @@ TEST_F(LightSyncThreadTest, OnlyAnOpenSyncedDeviceStartsThePatternAndAStaticOneE
   LightSyncSettings green = Pattern(1, 4, 4);
   green.green = 99;
   StoreLightSyncSettings(green);
-  EXPECT_GT(Parked(), 0);
+  EXPECT_TRUE(SleepsTo(static_cast<long>(GetTickCount() + 1)));
   EXPECT_TRUE(StepUntilAsleep());
   EXPECT_TRUE(AllLeds(keyboard, {10, 99, 30, 0xFF}));
 }
@@ -349,11 +365,11 @@ TEST_F(LightSyncThreadTest, EndsWithinOneWaitOfItsStopEvent) {
   StoreLightSyncSettings(Pattern(3, 4, 4));  // the colour cycle steps for ever
   Add(m_window.KeyboardDevices(), kDeviceKindKeyboard, true, true);
   for (int i = 0; i < 5; ++i) {
-    const long at = Parked();
-    ASSERT_GT(at, 0);
+    const long at = NextSleep();
+    ASSERT_GE(at, 0);
     platform::Clock::Advance(static_cast<DWORD>(at) - GetTickCount());
   }
-  ASSERT_GT(Parked(), 0);
+  ASSERT_GE(NextSleep(), 0);
   platform::TraceCapture trace;
   // Set while the thread waits: it ends without the clock moving on.
   EXPECT_TRUE(Stop());
@@ -363,7 +379,7 @@ TEST_F(LightSyncThreadTest, EndsWithinOneWaitOfItsStopEvent) {
 }
 
 TEST_F(LightSyncThreadTest, IdleThreadEndsWithinOneWaitToo) {
-  EXPECT_EQ(Parked(), -1);
+  EXPECT_TRUE(SleepsTo(-1));
   EXPECT_TRUE(Stop());
 }
 

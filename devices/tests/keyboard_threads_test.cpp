@@ -677,11 +677,23 @@ class KeyboardPacing : public ::testing::TestWithParam<int> {
   }
   // Both keyboards show a setting (chosen with the clock released: the custom colours are sent)
   // with a light list of a static and a blink item and a sequence, and run 10 s from the same
-  // tick count with the changes at the same milliseconds.
+  // tick count with the changes at the same milliseconds. They start alike: whatever their
+  // threads rendered while they were connected is cleared (frame, counters, player), and the
+  // effect is restarted and seeded by a change of mode.
   void ExpectSame(const LightInfo& setting, const ChangesOf& changes) {
     for (KeyboardRig* rig : {&m_reference, &m_paced}) {
       ClockReleaser releaser;
       COstrelKeyboardDevice& k = *rig->keyboard;
+      lighting::LightEngineState& engine = k.GetLightEngine();
+      lighting::SetLedCount(engine, keyboard::kKeyPositions);
+      engine.m_effect.m_colorIndex = 0;
+      engine.m_effect.m_blinkPhase = 0;
+      engine.m_effect.m_lastToggleTime = 0;
+      for (auto& position : engine.m_effect.m_ring) position = 0;
+      engine.m_player = lighting::SequencePlayerState{};
+      LightInfo other = setting;
+      other.SelectItem = setting.SelectItem == 5 ? 9 : 5;
+      Show(k, other);
       Show(k, setting);
       std::vector<LightInfo> list(keyboard::kKeyPositions);
       list[7].SelectItem = 1;  // static

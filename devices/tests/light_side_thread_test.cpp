@@ -57,47 +57,47 @@ class LightSideThread : public ::testing::Test {
     side.SetMirror(mirror);
   }
   const lighting::LoopStats& Stats() { return side.GetLightLoop().Stats(); }
-  // Waits (real time, bounded) until the thread has begun its next wait and, when that wait has a
-  // deadline, sleeps in it: only then may the clock move. True when it did.
-  bool Parked() {
+  // Waits (real time, at most 20 s) until the thread sleeps in a wait that ends `at` ms after
+  // start, blocked in it (or, with -1, in a wait on its events alone): only then may the clock
+  // move. The state looked for always differs from the one before it, so a wait begun before the
+  // last change cannot pass for it.
+  bool SleepsTo(DWORD start, long at) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Stats().waits.load() <= m_seen) {
+    for (;;) {
+      const unsigned waits = Stats().waits.load();
+      const bool timed = Stats().timed.load();
+      const long state = timed ? static_cast<long>(Stats().wakeAt.load() - start) : -1;
+      if (waits > 0 && state == at && (!timed || platform::Clock::TimedWaiters() > m_others) &&
+          Stats().waits.load() == waits)
+        return true;
       if (std::chrono::steady_clock::now() > until) return false;
       std::this_thread::yield();
     }
-    m_seen = Stats().waits.load();
-    return !Stats().timed.load() || platform::Clock::WaitForTimedWaiters(m_others + 1);
-  }
-  // The tick count the thread sleeps to, in ms after start; -1 when it sleeps on its events alone.
-  long SleepsTo(DWORD start) {
-    if (!Parked()) return -2;
-    return Stats().timed.load() ? static_cast<long>(Stats().wakeAt.load() - start) : -1;
   }
 
   lighting::LightEngineState engine;
   CDeviceLink link;
   CLightSide side{engine, link, light_side::kPadWave, L"test light thread"};
   std::size_t m_others = 0;
-  unsigned m_seen = 0;
 };
 
 TEST_F(LightSideThread, TheFirstRoundComesOneMillisecondOnThenTheThreadSleepsToTheStepAndThenOnItsEvents) {
   link.SetOpen(TRUE);
   const DWORD start = GetTickCount();
   ASSERT_TRUE(side.Start());
-  EXPECT_EQ(SleepsTo(start), 1);
+  EXPECT_TRUE(SleepsTo(start, 1));
   platform::Clock::Advance(1);
-  EXPECT_EQ(SleepsTo(start), 13) << "rounds 2 ms apart: the seventh is the step";
+  EXPECT_TRUE(SleepsTo(start, 13)) << "rounds 2 ms apart: the seventh is the step";
   EXPECT_EQ(side.GetRoundCounter(), 1);
   EXPECT_EQ(engine.m_frame.GetLedColor(0).alpha, 0);
   platform::Clock::Advance(11);
   EXPECT_EQ(engine.m_frame.GetLedColor(0).alpha, 0) << "not before its time";
   platform::Clock::Advance(1);
-  EXPECT_EQ(SleepsTo(start), 27) << "the step changed the frame: the next one is run too";
+  EXPECT_TRUE(SleepsTo(start, 27)) << "the step changed the frame: the next one is run too";
   EXPECT_EQ(engine.m_frame.GetLedColor(0), (LedColor{255, 0, 0, 255}));
   EXPECT_EQ(engine.m_frame.GetLedColor(14), (LedColor{255, 0, 0, 255}));
   platform::Clock::Advance(14);
-  EXPECT_EQ(SleepsTo(start), -1) << "a static frame that a step no longer changes: no more wakes";
+  EXPECT_TRUE(SleepsTo(start, -1)) << "a static frame that a step no longer changes: no more wakes";
   EXPECT_EQ(Stats().wakes.load(), 3u);
 
   // A new colour wakes it: the next round shows nothing new (the step is not due), the step does.
@@ -105,12 +105,12 @@ TEST_F(LightSideThread, TheFirstRoundComesOneMillisecondOnThenTheThreadSleepsToT
   LightInfo info = engine.m_lightInfo.Load();
   info.Green = 255;
   engine.m_lightInfo.Store(info);
-  EXPECT_EQ(SleepsTo(start), 33) << "the first round after a change";
+  EXPECT_TRUE(SleepsTo(start, 33)) << "the first round after a change";
   platform::Clock::Advance(2);
-  EXPECT_EQ(SleepsTo(start), 41) << "the step, by the count as every round would have kept it";
+  EXPECT_TRUE(SleepsTo(start, 41)) << "the step, by the count as every round would have kept it";
   EXPECT_EQ(side.GetRoundCounter(), 3);
   platform::Clock::Advance(8);
-  EXPECT_EQ(SleepsTo(start), 55);
+  EXPECT_TRUE(SleepsTo(start, 55));
   EXPECT_EQ(engine.m_frame.GetLedColor(0), (LedColor{255, 255, 0, 255}));
 }
 
@@ -119,28 +119,28 @@ TEST_F(LightSideThread, TheHoldFlagAndAClosedLinkFreezeTheCountAndTheThreadSleep
   link.SetOpen(TRUE);
   const DWORD start = GetTickCount();
   ASSERT_TRUE(side.Start());
-  ASSERT_EQ(SleepsTo(start), 1);
+  ASSERT_TRUE(SleepsTo(start, 1));
   platform::Clock::Advance(1);
-  ASSERT_EQ(SleepsTo(start), 13);
+  ASSERT_TRUE(SleepsTo(start, 13));
   platform::Clock::Advance(6);  // rounds 2 to 4 counted at the wake
   link.SetSyncFlag(TRUE);
-  EXPECT_EQ(SleepsTo(start), -1);
+  EXPECT_TRUE(SleepsTo(start, -1));
   EXPECT_EQ(side.GetRoundCounter(), 4);
   platform::Clock::Advance(500);
   EXPECT_EQ(side.GetRoundCounter(), 4);
   EXPECT_EQ(side.GetPassCount(), 1u);
   link.SetSyncFlag(FALSE);
-  EXPECT_EQ(SleepsTo(start), 508) << "1 ms after the release";
+  EXPECT_TRUE(SleepsTo(start, 508)) << "1 ms after the release";
   platform::Clock::Advance(1);
-  EXPECT_EQ(SleepsTo(start), 512);
+  EXPECT_TRUE(SleepsTo(start, 512));
   EXPECT_EQ(side.GetRoundCounter(), 5) << "the count went on from 4";
 
   // Closed: asleep until it opens, without the clock moving on; the first round 1 ms after.
   link.SetOpen(FALSE);
-  EXPECT_EQ(SleepsTo(start), -1);
+  EXPECT_TRUE(SleepsTo(start, -1));
   platform::Clock::Advance(1000);
   link.SetOpen(TRUE);
-  EXPECT_EQ(SleepsTo(start), 1509);
+  EXPECT_TRUE(SleepsTo(start, 1509));
   const DWORD before = GetTickCount();
   MustFinish([&] { side.Stop(); });
   EXPECT_EQ(GetTickCount(), before);
