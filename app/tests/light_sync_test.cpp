@@ -364,6 +364,7 @@ TEST_F(LightSyncThreadTest, OnlyAnOpenSyncedDeviceStartsThePatternAndAStaticOneE
 TEST_F(LightSyncThreadTest, EndsWithinOneWaitOfItsStopEvent) {
   StoreLightSyncSettings(Pattern(3, 4, 4));  // the colour cycle steps for ever
   Add(m_window.KeyboardDevices(), kDeviceKindKeyboard, true, true);
+  ASSERT_TRUE(SleepsTo(static_cast<long>(GetTickCount() + 1))) << "the first pass 1 ms after the device came";
   for (int i = 0; i < 5; ++i) {
     const long at = NextSleep();
     ASSERT_GE(at, 0);
