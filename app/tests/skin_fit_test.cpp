@@ -36,16 +36,19 @@
 #include "app/update_record.h"
 #include "app/tests/main_window_test_support.h"
 #include "devices/keyboard_device.h"
+#include "devices/mouse_device.h"
 #include "pages/device_option_ui.h"
 #include "pages/device_profile_ui.h"
 #include "pages/key_set_control_ui.h"
 #include "pages/light_control_ui.h"
 #include "pages/msg_progress_wnd.h"
 #include "pages/msg_wnd.h"
+#include "pages/screen_view_control_ui.h"
 #include "pages/screen_wnd.h"
 #include "platform/dui/cairo/cairo_fonts.h"
 #include "platform/dui/cairo/cairo_renderer.h"
 #include "platform/dui/dui.h"
+#include "platform/dui/headless.h"
 #include "platform/dui/manager.h"
 #include "platform/dui/render.h"
 #include "platform/win/win.h"
@@ -187,6 +190,12 @@ bool IsLeaf(CControlUI* c) {
          c->GetInterface(_T("List")) != nullptr;
 }
 
+// An area the user scrolls through (its bar is worked with even where no item shows).
+bool Scrolls(CControlUI* c) {
+  auto* box = dynamic_cast<CContainerUI*>(c);
+  return box != nullptr && (box->GetVerticalScrollBar() != nullptr || box->GetHorizontalScrollBar() != nullptr);
+}
+
 bool IsAncestor(CControlUI* ancestor, CControlUI* c) {
   for (CControlUI* p = c->GetParent(); p != nullptr; p = p->GetParent())
     if (p == ancestor) return true;
@@ -216,6 +225,14 @@ class LayoutCheck {
   // also not covering each other.
   explicit LayoutCheck(platform::dui::CCairoRenderer& measure) : m_measure(measure) {}
 
+  // Places that another window takes over the one checked (client coordinates, with what takes
+  // them): no leaf and no scrolling area may lie there, even in part. Empty: none.
+  struct Taken {
+    RECT place;
+    std::string by;
+  };
+  void SetTaken(std::vector<Taken> taken) { m_taken = std::move(taken); }
+
   void Check(CControlUI* root, const RECT& client, const std::string& state) {
     std::vector<CControlUI*> all;
     ForEachShown(root, [&](CControlUI* c) { all.push_back(c); });
@@ -240,6 +257,11 @@ class LayoutCheck {
       }
       if (hasText) CheckText(text, label, state);
       if (IsLeaf(c)) items.push_back({c, shown, label});
+      if (IsLeaf(c) || Scrolls(c)) {
+        for (const Taken& t : m_taken)
+          if (!Empty(Intersection(shown, t.place)))
+            Add(label + " " + RectText(shown) + " lies under " + t.by + " " + RectText(t.place), state);
+      }
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
       for (std::size_t j = i + 1; j < items.size(); ++j) {
@@ -356,6 +378,7 @@ class LayoutCheck {
   void Add(const std::string& finding, const std::string& state) { m_findings.emplace(finding, state); }
 
   platform::dui::CCairoRenderer& m_measure;
+  std::vector<Taken> m_taken;
   std::map<std::string, std::string> m_findings;
   int m_checked = 0;
 };
@@ -475,6 +498,57 @@ class MainWindowLayoutTest : public ShippedSkinLayoutTest {
     return strip != nullptr && strip->GetCount() == 4 ? strip : nullptr;
   }
 
+  // The device object of that class among the four tabs; null when none is.
+  template <class Device>
+  Device* DeviceOfKind() {
+    CContainerUI* strip = FourTabs();
+    for (int t = 0; strip != nullptr && t < strip->GetCount(); ++t)
+      if (auto* tab = dynamic_cast<CDeviceOptionUI*>(strip->GetItemAt(t)))
+        if (auto* device = dynamic_cast<Device*>(tab->GetDevice())) return device;
+    return nullptr;
+  }
+  // Where the keyboard's screen editor sits over the window (client coordinates): created and
+  // placed beside the main window as the keyboard does it, on a work area of at most 1500 x 960
+  // and on a larger one.
+  std::vector<LayoutCheck::Taken> ScreenEditorPlaces() {
+    std::vector<LayoutCheck::Taken> places;
+    RECT main{};
+    ::GetWindowRect(m_window->GetHWND(), &main);
+    for (const SIZE screen : {SIZE{1366, 768}, SIZE{1920, 1080}}) {
+      GetHeadlessBackend().SetScreenSize(screen.cx, screen.cy);
+      auto editor = std::make_unique<ScreenWnd>();
+      editor->m_columns = kScreenMaxColumns;
+      editor->m_rows = kScreenMaxRows;
+      if (editor->Create(m_window->GetHWND(), L"ScreenWnd", WS_VISIBLE | WS_OVERLAPPEDWINDOW, WS_EX_TOOLWINDOW, 0, 0,
+                         2 * kScreenMaxColumns, 2 * kScreenMaxRows) == nullptr) {
+        ADD_FAILURE() << "no screen editor";
+        continue;
+      }
+      editor->PlaceNear(main.left, main.top, main.right, main.bottom);
+      RECT at{};
+      ::GetWindowRect(editor->GetHWND(), &at);
+      ::DestroyWindow(editor->GetHWND());
+      pellix::test::DuiHost::Pump();
+      const RECT client{at.left - main.left, at.top - main.top, at.right - main.left, at.bottom - main.top};
+      places.push_back({client, "the screen editor on a " + std::to_string(screen.cx) + " x " +
+                                std::to_string(screen.cy) + " screen"});
+    }
+    GetHeadlessBackend().SetScreenSize(1920, 1080);
+    return places;
+  }
+  // Frame views of the largest screen in the keyboard's frame list, as the keyboard makes them.
+  static void AddLargestFrames(CContainerUI* list) {
+    ASSERT_NE(list, nullptr);
+    for (int i = list->GetCount(); i < 3; ++i) {
+      auto* view = new CScreenViewControlUI;
+      view->SetName((L"frame_option_" + std::to_wstring(i)).c_str());
+      view->SetFixedWidth(kScreenMaxColumns);
+      view->SetFixedHeight(kScreenMaxRows);
+      view->SetPadding(RECT{0, 0, 3, 0});
+      list->Add(view);
+    }
+  }
+
   static constexpr int kWidth = 800;
   static constexpr int kHeight = 572;
   static constexpr RECT kClient{0, 0, kWidth, kHeight};
@@ -501,6 +575,7 @@ struct LayoutCase {
   const char* name;
   const char* body;      // the window's root element
   const char* finding;   // a part of the one finding, or null for none
+  RECT taken{};          // a place another window takes, or empty for none
 };
 
 const LayoutCase kLayoutCases[] = {
@@ -528,6 +603,15 @@ const LayoutCase kLayoutCases[] = {
     {"FloatOverTheEmptyPartOfAnArea",
      R"(<Container><HorizontalLayout name="area" float="true" pos="0,0,200,40"><Button name="left" width="80"/></HorizontalLayout><Label name="note" text="Note" float="true" pos="120,10,190,30"/></Container>)",
      nullptr},
+    {"UnderAnotherWindow",
+     R"(<HorizontalLayout><Button name="beside" width="100"/><Button name="under" width="60"/></HorizontalLayout>)",
+     "'under' (100,0,160,100) lies under the other window (150,20,200,80)", RECT{150, 20, 200, 80}},
+    {"ScrollingAreaReachingUnderAnotherWindow",
+     R"(<HorizontalLayout><VerticalLayout name="list" vscrollbar="true" width="160"><Button name="item" width="80" height="40"/></VerticalLayout></HorizontalLayout>)",
+     "'list' (0,0,160,100) lies under the other window", RECT{150, 20, 200, 80}},
+    {"BesideAnotherWindow",
+     R"(<HorizontalLayout><Button name="beside" width="100"/><Label text="Note" width="40"/></HorizontalLayout>)",
+     nullptr, RECT{150, 0, 200, 100}},
     {"ReachedByScrolling",
      R"(<VerticalLayout vscrollbar="true"><Button name="b1" height="40"/><Button name="b2" height="40"/><Button name="b3" height="40"/><Button name="b4" height="40"/></VerticalLayout>)",
      nullptr},
@@ -545,6 +629,7 @@ TEST_P(LayoutCheckTest, FindsTheFaultOfTheCase) {
   platform::dui::CCairoRenderer renderer;
   ASSERT_TRUE(renderer.Resize(4, 4));
   LayoutCheck check(renderer);
+  if (!Empty(c.taken)) check.SetTaken({{c.taken, "the other window"}});
   const RECT client{0, 0, 200, 100};
   host.Manager().GetRoot()->SetPos(client, false);
   check.Check(host.Manager().GetRoot(), client, c.name);
@@ -590,6 +675,8 @@ TEST_F(MainWindowLayoutTest, EveryDevicePageShowsWholeInEveryOperationTab) {
   // Shown or hidden by the device's kind, as the states below take them.
   std::set<std::wstring> operationTabs;
   for (const auto& [option, functionPage] : kOperationTabs) operationTabs.insert(option);
+  const std::vector<LayoutCheck::Taken> editorPlaces = ScreenEditorPlaces();
+  ASSERT_EQ(editorPlaces.size(), 2u);
   for (int t = 0; t < strip->GetCount(); ++t) {
     auto* tab = dynamic_cast<CDeviceOptionUI*>(strip->GetItemAt(t));
     ASSERT_NE(tab, nullptr);
@@ -608,6 +695,13 @@ TEST_F(MainWindowLayoutTest, EveryDevicePageShowsWholeInEveryOperationTab) {
       ++shownTabs;
       device->ShowFunctionPage(functionPage);
       const std::string state = page + ", " + Narrow(option);
+      // The keyboard's screen page: its frame list holds frames of the largest screen, and the
+      // editor window sits over the page (the page's controls lie around it).
+      const bool screenPage = dynamic_cast<COstrelKeyboardDevice*>(device) != nullptr && functionPage == 9;
+      if (screenPage) {
+        AddLargestFrames(dynamic_cast<CContainerUI*>(find(L"screen_view_tab")));
+        m_check.SetTaken(editorPlaces);
+      }
       Check(state);
 
       std::vector<std::pair<CControlUI*, bool>> was;
@@ -621,6 +715,7 @@ TEST_F(MainWindowLayoutTest, EveryDevicePageShowsWholeInEveryOperationTab) {
       CheckEveryTab(Pm(), kClient, device, state + " with what shows on demand", switchedByTheProgram);
       CheckEachHiddenShown(Pm(), kClient, device, state, operationTabs);
       for (const auto& [c, visible] : was) c->SetVisible(visible);
+      m_check.SetTaken({});
 
       auto* light = dynamic_cast<CLightControlUI*>(find(L"LightControlItem"));
       auto* modes = dynamic_cast<CComboUI*>(find(L"light_combo_modeSelect"));
@@ -646,6 +741,39 @@ TEST_F(MainWindowLayoutTest, EveryDevicePageShowsWholeInEveryOperationTab) {
   }
   ExpectNoFinding();
   EXPECT_GT(m_check.Checked(), 2000);
+}
+
+// --- What the shipped pages show before the program sets anything.
+
+// The screen page's combos show a choice, the one the keyboard starts with (picture mode, the
+// pen, a brush of one cell): the keyboard reads them only when the user picks another.
+TEST_F(MainWindowLayoutTest, TheScreenPagesCombosShowTheChoicesTheKeyboardStartsWith) {
+  auto* keyboard = DeviceOfKind<COstrelKeyboardDevice>();
+  ASSERT_NE(keyboard, nullptr);
+  const std::pair<const wchar_t*, const wchar_t*> shown[] = {
+      {L"screen_mode_combo_Select", L"Picture"}, {L"Screen_tool_combo_Select", L"Pen"}, {L"Pixel_size_combo_Select", L"1"}};
+  for (const auto& [name, text] : shown) {
+    auto* combo = dynamic_cast<CComboUI*>(Pm().FindSubControlByName(keyboard, name));
+    ASSERT_NE(combo, nullptr) << Narrow(name);
+    EXPECT_EQ(combo->GetCurSel(), 0) << Narrow(name);
+    EXPECT_EQ(Narrow(combo->GetText()), Narrow(text)) << Narrow(name);
+  }
+}
+
+// The mouse's system page is not filled from the profile: its controls start at the values of the
+// default mouse profile, so that the page and a new profile agree.
+TEST_F(MainWindowLayoutTest, TheMouseSystemPageStartsAtTheDefaultProfilesValues) {
+  auto* mouse = DeviceOfKind<COstrelMouseDevice>();
+  ASSERT_NE(mouse, nullptr);
+  ASSERT_EQ(mouse->LoadProfile(1), 1);  // a fresh user folder: the default profile
+  mouse->RefreshPage(1);
+  const MouseSystemStages profile = mouse->GetSystemStages();
+  EXPECT_NE(profile.MouseSpeed, 0) << "the default profile was not loaded";
+  EXPECT_EQ(mouse->GetPointerSpeed(), profile.MouseSpeed);
+  EXPECT_EQ(mouse->IsPointerPrecision(), profile.PointerPrecision != 0);
+  EXPECT_EQ(mouse->IsScrollByPage(), profile.ScorllPage != 0);
+  EXPECT_EQ(mouse->GetScrollSpeed(), profile.WheelScorlllinse);
+  EXPECT_EQ(mouse->GetDoubleClickSpeed(), profile.DoubleClickTime);
 }
 
 TEST_F(ShippedSkinLayoutTest, EverySmallWindowShowsWhole) {

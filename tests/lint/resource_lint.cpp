@@ -148,7 +148,8 @@ std::set<std::wstring> NotificationsOf(CControlUI* control, bool root) {
 CControlUI* CollectControls(CControlUI* control, LPVOID data) {
   auto* walk = static_cast<ControlWalk*>(data);
   if (!control->GetName().IsEmpty()) {
-    walk->controls->push_back({walk->file, control->GetName().str(), NotificationsOf(control, control == walk->root)});
+    walk->controls->push_back(
+        {walk->file, control->GetName().str(), NotificationsOf(control, control == walk->root), control->IsOwnVisible()});
   }
   return nullptr;
 }
@@ -663,7 +664,13 @@ Findings LintRoutedNames(const SkinReport& skin, const std::vector<RoutedName>& 
         if (std::none_of(held.begin(), held.end(), [&](const BuiltControl* c) { return c->layout == layout; }))
           findings.push_back(what + ": not in " + layout);
       }
-      if (n.notification.empty()) continue;
+      if (n.notification.empty()) {
+        for (const BuiltControl* c : held) {
+          if (c->shown && c->notifications.count(L"click"))
+            findings.push_back(c->layout + ": " + what + " shows as a button, but nothing serves its click");
+        }
+        continue;
+      }
       for (const BuiltControl* c : held) {
         if (!c->notifications.count(n.notification))
           findings.push_back(c->layout + ": " + what + " is an element that does not send it");

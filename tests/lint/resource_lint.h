@@ -20,11 +20,12 @@ using Findings = std::vector<std::string>;
 // list, "valuechanged" for a slider and "movevaluechanged" while it is dragged when it sends
 // moves, "killfocus" and "setfocus" for an edit, "itemactivate" for a list row, "colorchanged" for
 // a palette, "click_select_end" for a selection panel, "windowsize" for a window's root, "menu"
-// for a menu element).
+// for a menu element), and whether the layout shows it (its own visible flag as built).
 struct BuiltControl {
   std::string layout;
   std::wstring name;
   std::set<std::wstring> notifications;
+  bool shown = true;
 };
 
 struct SkinReport {
@@ -58,8 +59,9 @@ struct RoutedName {
 };
 
 // The routed names against a built skin: a name (each number of a numbered one) that a layout it
-// names does not hold, or no layout at all, and a routed name held by an element that does not
-// send its notification. Names compare without regard to case, as the handlers compare them.
+// names does not hold, or no layout at all, a routed name held by an element that does not send
+// its notification, and a name only looked up that a layout shows as a button (a click that
+// nothing serves). Names compare without regard to case, as the handlers compare them.
 Findings LintRoutedNames(const SkinReport& skin, const std::vector<RoutedName>& names);
 
 // Whether some layout of the skin holds a control named text (without regard to case), text

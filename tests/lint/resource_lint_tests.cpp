@@ -498,7 +498,7 @@ TEST(Lint, RoutedNamesAreFoundWhereTheySayAndOnlyOnElementsThatSendTheirNotifica
       <Button name="ok_btn"/><Control name="plain_swatch"/><Option name="pick_0"/><Option name="pick_1"/>
       <Slider name="level_slider"/><Slider name="quiet_slider" sendmove="false"/><Edit name="name_edit"/>
       <Label name="name_label"/><Combo name="mode_combo"/><ColorPalette name="palette"/>
-      <SelectPanel name="picture"/></VerticalLayout></Window>)");
+      <SelectPanel name="picture"/><Button name="kept_btn" visible="false"/></VerticalLayout></Window>)");
   temp.Write(L"skin/page.xml", R"(<VerticalLayout name="page"><Button name="page_btn"/></VerticalLayout>)");
   const auto skin = pellix::lint::LintSkinFolder(Local(temp) / "skin");
   ASSERT_TRUE(skin.findings.empty()) << Joined(skin.findings);
@@ -518,6 +518,9 @@ TEST(Lint, RoutedNamesAreFoundWhereTheySayAndOnlyOnElementsThatSendTheirNotifica
       {"a panel's drag", {L"click_select_end", L"picture", -1, -1, {}}, ""},
       {"the root's size", {L"windowsize", L"root", -1, -1, {}}, ""},
       {"a name only looked up", {L"", L"name_label", -1, -1, {}}, ""},
+      {"a hidden button only looked up", {L"", L"kept_btn", -1, -1, {}}, ""},
+      {"a shown button only looked up", {L"", L"ok_btn", -1, -1, {}},
+       "main.xml: 'ok_btn' shows as a button, but nothing serves its click"},
       {"a name no layout holds", {L"click", L"gone_btn", -1, -1, {}}, "'gone_btn' (click): no shipped layout holds it"},
       {"a numbered name short of its last number", {L"selectchanged", L"pick_", 0, 2, {}},
        "'pick_2' (selectchanged): no shipped layout holds it"},
