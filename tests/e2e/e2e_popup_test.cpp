@@ -1,6 +1,6 @@
 // The skin popup on displays of its own, bare and managed by a window manager (openbox): opened by
 // a click on the caption's skin button it stays open through its own appearance, takes a click of
-// its own, and closes on a press outside it.
+// its own (a background colour the window then shows), and closes on a press outside it.
 #include "app/skin_frame.h"
 #include "platform/dui/sdl/sdl_backend.h"
 #include "platform/dui/sdl/tests/sdl_input.h"
@@ -55,6 +55,18 @@ TEST_P(SkinPopupTest, OpensOnAClickStaysAndClosesOnAPressOutside) {
   CControlUI* root = Find(_T("root"));
   ASSERT_NE(root, nullptr);
   EXPECT_TRUE(PumpUntil([&] { return root->GetBkColor() == wanted; }, 3000)) << "the main window's background";
+  // The user sees it: the device page, which draws no background of its own, shows it in its
+  // margin beside the page's controls.
+  auto pageMargin = [&] {
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> pixels = Pixels(&width, &height);
+    const POINT at{4, 300};
+    if (width <= at.x || height <= at.y || pixels.size() != static_cast<std::size_t>(width) * height) return 0u;
+    return pixels[static_cast<std::size_t>(at.y) * width + at.x] & 0xFFFFFFu;
+  };
+  EXPECT_TRUE(PumpUntil([&] { return pageMargin() == (wanted & 0xFFFFFFu); }, 3000))
+      << "the page shows " << std::hex << pageMargin() << ", not the chosen " << (wanted & 0xFFFFFFu);
+  Snap("the background colour chosen");
   EXPECT_TRUE(PopupShown()) << "a click in the popup is no press outside it";
 
   // A press in the main window, away from the popup, closes it (and it deletes itself).
