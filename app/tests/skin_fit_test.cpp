@@ -35,6 +35,7 @@
 #include "app/skin_frame.h"
 #include "app/update_record.h"
 #include "app/tests/main_window_test_support.h"
+#include "device_core/json_file.h"
 #include "devices/keyboard_device.h"
 #include "devices/mouse_device.h"
 #include "pages/device_option_ui.h"
@@ -757,6 +758,52 @@ TEST_F(MainWindowLayoutTest, TheScreenPagesCombosShowTheChoicesTheKeyboardStarts
     ASSERT_NE(combo, nullptr) << Narrow(name);
     EXPECT_EQ(combo->GetCurSel(), 0) << Narrow(name);
     EXPECT_EQ(Narrow(combo->GetText()), Narrow(text)) << Narrow(name);
+  }
+}
+
+// The lighting page's combos whose choices the keyboard draws offer each of them, in the order of
+// their numbers and each with its own name, and show the one the profile holds: the music styles
+// 0 to 6 of the music mode and the four colours of the preset-colour mode (its secondary mode).
+TEST_F(MainWindowLayoutTest, TheLightingCombosOfferEveryChoiceTheKeyboardDraws) {
+  auto* keyboard = DeviceOfKind<COstrelKeyboardDevice>();
+  ASSERT_NE(keyboard, nullptr);
+  ASSERT_EQ(keyboard->LoadProfile(1), 1);  // a fresh user folder: the default profile
+  keyboard->RefreshPage(1);
+  auto* light = dynamic_cast<CLightControlUI*>(Pm().FindSubControlByName(keyboard, L"LightControlItem"));
+  ASSERT_NE(light, nullptr);
+  const Json::Value profile =
+      ReadJsonFile(platform::FromUtf8(PELLIX_RESOURCES_DIR "/DefaultData/keyboard.Json"))["Device"][0];
+  struct Case {
+    const wchar_t* combo;
+    int choices;
+    int held;  // what the profile holds
+    std::function<void(int)> select;
+  };
+  const Case cases[] = {
+      {L"light_combo_audiomodeSelect", 7, profile["AudioLightInfo"]["AudioMode"].asInt(),
+       [&](int style) {
+         AudioLightInfo info = light->GetAudioLightInfo(0);
+         info.AudioMode = static_cast<BYTE>(style);
+         light->SetAudioLightInfo(info);
+       }},
+      {L"light_combo_ZZCCmodeSelect", 4, profile["LightInfo"]["ZZCCLedMode"].asInt(),
+       [&](int colour) { light->SelectZZCCMode(colour); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.combo));
+    auto* combo = dynamic_cast<CComboUI*>(Pm().FindSubControlByName(keyboard, c.combo));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetCurSel(), c.held);
+    ASSERT_EQ(combo->GetCount(), c.choices);
+    std::set<std::string> names;
+    for (int choice = 0; choice < c.choices; ++choice) {
+      c.select(choice);
+      EXPECT_EQ(combo->GetCurSel(), choice);
+      const std::string name = Narrow(combo->GetText());
+      EXPECT_FALSE(name.empty() || name.rfind("light_", 0) == 0) << "choice " << choice << ": '" << name << "'";
+      names.insert(name);
+    }
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(c.choices));
   }
 }
 
