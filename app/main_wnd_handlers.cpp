@@ -733,6 +733,9 @@ void CMainWnd::OnControlSetFocus(TNotifyUI& msg) {
 }
 
 void CMainWnd::OnItemActivate(TNotifyUI& msg) {
+  // While a recording runs the recorder itself activates every row it adds (to select and show
+  // it); only the user's own activation of a row, outside a recording, opens the action menu.
+  if (m_macroRecording != 0) return;
   if (msg.pSender && Is(msg.pSender->GetName(), _T("macro_action"))) ShowMacroActionMenu(msg);
 }
 

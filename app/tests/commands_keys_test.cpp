@@ -3,6 +3,7 @@
 // recording with the hooks, and the macro list with the key assignments that name its macros.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,47 @@ TEST_F(RecordingCommands, StartAndStop) {
     const Json::Value macro = ReadJsonFile(UserFolder(mouse) + L"g0.mac");
     EXPECT_EQ(macro["Events"].size(), static_cast<Json::ArrayIndex>(before + 2));
   }
+}
+
+// The recorder selects and activates each row it adds; that opens no action menu while the user
+// types and clicks elsewhere, whether the recording appends (the record button) or inserts after
+// the selected row (the action menu's item). Once stopped, a row the user activates opens it.
+TEST_F(RecordingCommands, RecordedRowsOpenNoActionMenuButTheUsersActivationDoes) {
+  auto* keyboard = Add<RecordingKeyboard>(kDeviceKindKeyboard, L"kb");
+  WriteMacros(keyboard, 1);
+  auto* list = Child<CListUI>(keyboard, L"macro_action_list");
+  ASSERT_NE(list, nullptr);
+  struct Way {
+    const char* what;
+    UINT message;  // what the hooks send for a key in that recording
+    std::function<void()> start;
+  };
+  const Way ways[] = {
+      {"record button", WM_HOOK_KEY_KBMACRO_MSG, [&] { Window().OnMacroRecordStart(); }},
+      {"insert after the selected row", WM_HOOK_KEY_KBMACROLATER_MSG,
+       [&] { Window().OnMenuCommand(L"redio_later_record_time"); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    if (list->GetCount() > 0) list->SelectItem(0, false, false);
+    way.start();
+    ASSERT_TRUE(CDeviceHook::KeyboardHooked()) << "recording";
+    const int before = list->GetCount();
+    for (bool down : {true, false}) {
+      KBDLLHOOKSTRUCT key{};
+      key.scanCode = 0x1E;
+      key.vkCode = 'A';
+      key.flags = down ? 0 : LLKHF_UP;
+      ::SendMessageW(host->Handle(), way.message, down ? WM_KEYDOWN : WM_KEYUP, reinterpret_cast<LPARAM>(&key));
+    }
+    DuiHost::Pump();
+    ASSERT_EQ(list->GetCount(), before + 2) << "both events recorded";
+    EXPECT_EQ(CMainWndTestAccess::MacroActionMenu(Window()), nullptr) << "a menu opened while recording";
+    Window().StopMacroRecording();
+  }
+  // The user's own double click (or Enter) on a row.
+  ASSERT_TRUE(list->GetItemAt(0)->Activate());
+  EXPECT_NE(CMainWndTestAccess::MacroActionMenu(Window()), nullptr);
 }
 
 TEST_F(RecordingCommands, RefusedOrFailedStartLeavesTheDevicesSwitchable) {

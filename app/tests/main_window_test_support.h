@@ -24,6 +24,7 @@ class CMainWndTestAccess {
   static HWND ColorWnd(CMainWnd& w) { return w.m_hColorWnd; }
   static HWND MusicWnd(CMainWnd& w) { return w.m_hMusicWnd; }
   static DuiLib::CMenuWnd* TrayMenu(CMainWnd& w) { return w.m_trayMenu; }
+  static DuiLib::CMenuWnd* MacroActionMenu(CMainWnd& w) { return w.m_macroActionMenu; }
   static bool HotPlugStarted(CMainWnd& w) { return w.m_threads[kHotPlugSlot] != nullptr; }
   static std::vector<HidInterfaceRecord>& Found(CMainWnd& w) { return w.m_foundDevices; }
   static int& CurrentKeyboard(CMainWnd& w) { return w.m_currentKeyboard; }

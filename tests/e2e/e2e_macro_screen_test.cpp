@@ -1,7 +1,7 @@
 // The keyboard as a user meets it in the real main window:
 // - a macro recorded from keys typed on the X display (XTest: the input hooks' X11 backend hears
-//   them), assigned to a key on the key page and written: the keyboard's macro area and key map
-//   hold it;
+//   them) without an action menu popping up meanwhile, assigned to a key on the key page and
+//   written: the keyboard's macro area and key map hold it;
 // - the screen page: a picture and a short video imported, all frames uploaded: the keyboard's
 //   screen memory holds the RGB565 blocks of the frames (the picture's checked against its own
 //   pixels, the video's against the frame files); then an upload whose chunk the keyboard refuses
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/main_window_test_support.h"
 #include "device_core/json_access.h"
 #include "device_core/json_file.h"
 #include "devices/keyboard_codec.h"
@@ -77,6 +78,8 @@ TEST_F(MacroScenario, KeysTypedOnTheDisplayAreRecordedAssignedToAKeyAndWritten) 
   user.Tap(kLinuxA);
   user.Tap(kLinuxB);
   EXPECT_TRUE(PumpUntil([&] { return actions->GetCount() >= 4; })) << "events seen: " << actions->GetCount();
+  // The recorder shows each new row; no action menu pops up under the user's hands meanwhile.
+  EXPECT_EQ(CMainWndTestAccess::MacroActionMenu(Window()), nullptr) << "a menu opened while recording";
   ASSERT_TRUE(Click(FindIn(kb, L"macro_btn_stopredio")));
   Snap("macro recorded");
   EXPECT_EQ(actions->GetCount(), 4);
