@@ -9,7 +9,10 @@ namespace emulator {
 
 namespace {
 
+constexpr std::uint8_t kKeyColorsWrite = 0x0B;
 constexpr std::uint8_t kLightFrameCommand = 0x12;
+// The settings block's byte that names the custom-colour slot shown.
+constexpr std::size_t kCustomSlotByte = 25;
 // Light frames kept for inspection.
 constexpr std::size_t kKeptLightFrames = 4096;
 constexpr std::uint8_t kScreenData = 0x21;
@@ -88,6 +91,18 @@ KeyboardFirmware::KeyboardFirmware(KeyboardDescription description) : m_descript
 }
 
 void KeyboardFirmware::HandleCommand(const Report& request, Report& reply) {
+  if (request[command::kCommand] == kKeyColorsWrite && command::Offset(request) < kKeyColorPageStride) {
+    // Page 0 holds the colours shown now: they belong to the current slot's page (a slot whose
+    // page lies past the 16-bit offsets keeps page 0).
+    const std::size_t offset = CurrentCustomSlot() * kKeyColorPageStride + command::Offset(request);
+    if (offset <= 0xFFFF) {
+      Report atSlot = request;
+      atSlot[command::kOffset] = static_cast<std::uint8_t>(offset);
+      atSlot[command::kOffset + 1] = static_cast<std::uint8_t>(offset >> 8);
+      FramedFirmware::HandleCommand(atSlot, reply);
+      return;
+    }
+  }
   FramedFirmware::HandleCommand(request, reply);
   // A chunk the firmware took is the last write it noted.
   if (request[command::kCommand] == kLightFrameCommand && !reply.empty() &&
@@ -107,6 +122,8 @@ void KeyboardFirmware::KeepLightFrameChunk(const Write& chunk) {
   std::copy(chunk.data.begin(), chunk.data.end(), frame.bytes.begin() + static_cast<std::ptrdiff_t>(chunk.offset));
   ++frame.chunks;
 }
+
+std::size_t KeyboardFirmware::CurrentCustomSlot() const { return Block(ProfileIndex())[kCustomSlotByte]; }
 
 std::uint8_t KeyboardFirmware::ProfileIndex() const {
   return Areas().Read(areas::kConfig, 0, 1)[0];

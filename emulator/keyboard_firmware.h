@@ -5,8 +5,9 @@
 // It answers the device-information block (0x03), the key-code list (0x07), the LED table (0x1B),
 // the settings area (0x05 read, 0x06 write: the on-board profile index at offset 0, the 50-byte
 // block of profile P at P x 64), the key-assignment area (0x08 read, 0x09 write: 3 bytes per
-// device key), the per-key colours (0x0A read, 0x0B write: page P at P x 512, 3 bytes per LED)
-// and the macro area (0x14 read, 0x15 write) from its areas, and notes every accepted write with
+// device key), the per-key colours (0x0A read, 0x0B write: page P at P x 512, 3 bytes per LED;
+// one page per custom slot, and a write at page 0, the colours shown now, lands in the page of
+// the slot that the current profile's block names in its byte 25) and the macro area (0x14 read, 0x15 write) from its areas, and notes every accepted write with
 // whether it came inside a begin (0x01) / end (0x02) frame. A switch of the on-board profile on
 // the keyboard itself is reported as a usage 0x10nn or 0x11nn on the consumer collection
 // (models::SwitchProfile). Its screen memory takes a transfer: 0x23 empties it, then 0x21
@@ -74,6 +75,8 @@ class KeyboardFirmware : public FramedFirmware {
   // length bytes of the per-key colours of a page; SetKeyColors stores bytes at the page.
   std::vector<std::uint8_t> KeyColors(int page, std::size_t length) const;
   void SetKeyColors(int page, const std::vector<std::uint8_t>& bytes);
+  // The custom-colour slot the current profile's block shows (its byte 25).
+  std::size_t CurrentCustomSlot() const;
   // The keyboard's own profile switch: the settings area's byte 0 becomes profile.
   void SelectProfile(std::uint8_t profile);
 

@@ -55,8 +55,9 @@ void SelectTab(CControlUI* control, int page) {
 
 int SelectedIndex(CComboUI* combo) { return combo != nullptr ? combo->GetCurSel() : -1; }
 
+// An index that names no item selects none: the item shown before must not stay selected.
 void Select(CComboUI* combo, int index) {
-  if (combo != nullptr) combo->SelectItem(index, false, false);
+  if (combo != nullptr) combo->SelectItem(index >= 0 && index < combo->GetCount() ? index : -1, false, false);
 }
 
 CDuiString TextOf(CControlUI* control) { return control != nullptr ? control->GetText() : CDuiString(); }

@@ -763,7 +763,8 @@ TEST_F(MainWindowLayoutTest, TheScreenPagesCombosShowTheChoicesTheKeyboardStarts
 
 // The lighting page's combos whose choices the keyboard draws offer each of them, in the order of
 // their numbers and each with its own name, and show the one the profile holds: the music styles
-// 0 to 6 of the music mode and the four colours of the preset-colour mode (its secondary mode).
+// 0 to 6 of the music mode, the four colours of the preset-colour mode (its secondary mode) and
+// the four slots of the custom-colour mode.
 TEST_F(MainWindowLayoutTest, TheLightingCombosOfferEveryChoiceTheKeyboardDraws) {
   auto* keyboard = DeviceOfKind<COstrelKeyboardDevice>();
   ASSERT_NE(keyboard, nullptr);
@@ -788,6 +789,8 @@ TEST_F(MainWindowLayoutTest, TheLightingCombosOfferEveryChoiceTheKeyboardDraws) 
        }},
       {L"light_combo_ZZCCmodeSelect", 4, profile["LightInfo"]["ZZCCLedMode"].asInt(),
        [&](int colour) { light->SelectZZCCMode(colour); }},
+      {L"light_combo_custommodeSelect", 4, profile["LightInfo"]["CustomGroup"].asInt(),
+       [&](int slot) { keyboard->SelectCustomLightSlot(slot); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.combo));

@@ -488,6 +488,54 @@ TEST_F(KeyboardKeyPage, CustomColourSlotsLoadReloadAndFill) {
   EXPECT_TRUE(rig.CommandRuns().empty());
 }
 
+// A slot other than 0 chosen as the main window chooses it (the slot in the profile and in the
+// settings block, its colours reloaded), a key toggled in it: the keyboard keeps the colours in
+// that slot's page, so the read-back of a reconnect in the custom-colour mode finds them again and
+// the profile's group keeps them.
+TEST_F(KeyboardKeyPage, ASlotsColoursSurviveTheReadBackOfAReconnect) {
+  Connect();
+  rig.keyboard->StopLightThreads();
+  LightInfo light = rig.keyboard->GetLightInfo();
+  light.SelectItem = 21;
+  light.Red = 10, light.Green = 20, light.Blue = 30;
+  rig.keyboard->SetLightInfo(light);
+  constexpr int kSlot = 1;
+  {
+    ClockReleaser releaser;
+    rig.keyboard->SelectCustomLightSlot(kSlot);
+    light.CustomGroup = kSlot;
+    rig.keyboard->SetLightInfo(light);
+    rig.keyboard->SaveProfile();
+    rig.keyboard->WriteSettings(0, 0, 1, 0, 0);
+    rig.keyboard->ReloadCustomLightColors();
+    EXPECT_EQ(rig.keyboard->ToggleCustomKeyColor(0), 1);  // Esc, LED 80 of the standard keyboard
+  }
+  const std::vector<std::uint8_t> lit = {10, 20, 30};
+  auto atEsc = [&](int page) {
+    const auto colours = rig.Firmware().KeyColors(page, 375);
+    return std::vector<std::uint8_t>(colours.begin() + 240, colours.begin() + 243);
+  };
+  EXPECT_EQ(atEsc(kSlot), lit) << "the slot's page";
+  auto savedEsc = [&] {
+    const Json::Value c = ReadJsonFile(rig.keyboard->GetProfilePath().str())["Device"][0]["CustomLightMode"];
+    return std::vector<std::uint8_t>{static_cast<std::uint8_t>(c["LightColorInfo"][kSlot][0]["Red"].asInt()),
+                                     static_cast<std::uint8_t>(c["LightColorInfo"][kSlot][0]["Green"].asInt()),
+                                     static_cast<std::uint8_t>(c["LightColorInfo"][kSlot][0]["Blue"].asInt())};
+  };
+  ASSERT_EQ(savedEsc(), lit);
+
+  rig.keyboard->SetLedColor(0, LedColor{});
+  int profileIndex = -1;
+  {
+    ClockReleaser releaser;
+    ASSERT_EQ(rig.keyboard->ReadSettings(&profileIndex), 1);
+  }
+  EXPECT_EQ(rig.keyboard->GetLightInfo().CustomGroup, kSlot);
+  const LedColor esc = rig.keyboard->GetLedColor(0);
+  EXPECT_EQ((std::vector<std::uint8_t>{esc.red, esc.green, esc.blue}), lit) << "the frame after the read-back";
+  EXPECT_EQ(savedEsc(), lit) << "the profile's group after the read-back";
+}
+
 TEST_F(KeyboardKeyPage, ApplyingTheCustomColourModeLoadsTheProfilesGroupEachTime) {
   Connect();
   rig.keyboard->StopLightThreads();

@@ -144,3 +144,30 @@ TEST_F(KeyboardFirmwareModel, ScreenMemoryTakesATransferAtTwentyFourBitOffsets) 
 }
 
 }  // namespace
+
+namespace {
+
+// The per-key colours keep one page per custom slot. A write at page 0 holds the colours the
+// keyboard shows now: they go to the page of the slot that the current settings block names
+// (byte 25); reads, and writes at another page, address their page as they stand.
+TEST_F(KeyboardFirmwareModel, ColoursWrittenAtPageZeroGoToTheCurrentSlotsPage) {
+  emulator::KeyboardDescription d = emulator::StandardKeyboard();
+  d.profileIndex = 1;
+  d.blocks[1][25] = 2;  // profile 1, the current one, shows slot 2
+  Plug(d);
+  EXPECT_EQ(Send(0x0B, 3, Report{7, 8, 9}), command::kStatusOk);
+  EXPECT_EQ(Firmware().KeyColors(2, 6), (Report{0, 0, 0, 7, 8, 9}));
+  EXPECT_EQ(Firmware().KeyColors(0, 6), Report(6, 0)) << "page 0 itself is slot 0's";
+  EXPECT_EQ(Read(0x0A, 2 * emulator::kKeyColorPageStride + 3, 3), (Report{7, 8, 9}));
+
+  EXPECT_EQ(Send(0x0B, emulator::kKeyColorPageStride, Report{4, 5}), command::kStatusOk);
+  EXPECT_EQ(Firmware().KeyColors(1, 2), (Report{4, 5})) << "another page as addressed";
+
+  // Slot 0 current: page 0 is its page.
+  Firmware().SelectProfile(0);
+  EXPECT_EQ(Send(0x0B, 0, Report{1}), command::kStatusOk);
+  EXPECT_EQ(Firmware().KeyColors(0, 1), (Report{1}));
+  EXPECT_EQ(Firmware().KeyColors(2, 1), (Report{0}));
+}
+
+}  // namespace

@@ -382,6 +382,18 @@ TEST_F(LightPage, SetLightInfoShowsTheSetting) {
   EXPECT_EQ(light->GetPresetColor(3), 0u);
   light->SelectCustomMode(1);
   EXPECT_EQ(light->GetSelectedCustomMode(), 1);
+  // A slot or secondary mode that the skin lists no item for (a damaged profile, another
+  // program's setting) leaves none selected rather than the one shown before.
+  light->SelectZZCCMode(1);
+  for (int beyond : {3, 7, -2}) {
+    SCOPED_TRACE(beyond);
+    light->SelectCustomMode(1);
+    light->SelectCustomMode(beyond);
+    EXPECT_EQ(light->GetSelectedCustomMode(), -1);
+    light->SelectZZCCMode(1);
+    light->SelectZZCCMode(beyond);
+    EXPECT_EQ(light->GetSelectedZZCCMode(), -1);
+  }
   EXPECT_EQ(host.CountNotes(DuiLib::DUI_MSGTYPE_ITEMSELECT), 0) << "selections raise no notification";
   EXPECT_EQ(host.CountNotes(DuiLib::DUI_MSGTYPE_SELECTCHANGED), 0);
 }

@@ -7,6 +7,9 @@
 // - the keyboard's lighting: a preset colour, the lights switched off and on again, the custom
 //   colours filled and cleared, the music colours (a preset, the background cleared, the music
 //   colour window), the repeat test cleared, the desktop's keyboard settings, the defaults;
+// - the custom-colour slots: keys clicked and all keys lit or dark in one slot reach that slot's
+//   group in the profile and its page at the keyboard, another slot keeps its own, and the slot
+//   and its keys are there again after a restart;
 // - a key assigned another function shows its mark on the keyboard picture, and loses it when
 //   set back to its default;
 // - the main window: the device tabs' arrows, the light-control switch, the setting progress, and
@@ -310,6 +313,96 @@ TEST_F(PageControls, KeyboardPresetsLightSwitchCustomAndMusicColoursSystemPageAn
            b[keyboard::config::kMode] == original[keyboard::config::kMode] &&
            b[keyboard::config::kBlue] == original[keyboard::config::kBlue];
   })) << "polling rate " << int(block()[keyboard::config::kPollingRate]) << ", mode " << int(block()[keyboard::config::kMode]);
+}
+
+// The custom-colour mode's slots, worked on the lighting page: each slot keeps its own keys, in
+// the profile's group of that slot and in the keyboard's colour page of that slot; the slot stays
+// chosen across a restart, and the keyboard's read-back finds its keys again.
+TEST_F(PageControls, CustomColourSlotsKeepTheirOwnKeysAtTheKeyboardAndInTheProfile) {
+  auto* kb = dynamic_cast<COstrelKeyboardDevice*>(OpenPage(kKeyboard));
+  ASSERT_NE(kb, nullptr);
+  auto& firmware = Firmware<emulator::KeyboardFirmware>(kKeyboard);
+  const std::size_t colourBytes = static_cast<std::size_t>(firmware.Description().keyCount) * 3;
+  // The keys lit in blue (the light's colour chosen below): at the keyboard, in the profile.
+  auto litAtKeyboard = [&](int slot) {
+    std::vector<std::uint8_t> c;
+    {
+      auto lock = Emulated(kKeyboard).Lock();
+      c = firmware.KeyColors(slot, colourBytes);
+    }
+    int lit = 0;
+    for (std::size_t i = 0; i + 2 < c.size(); i += 3) lit += c[i] == 0 && c[i + 1] == 0 && c[i + 2] == 0xFF;
+    return lit;
+  };
+  auto isBlue = [](const Json::Value& item) {
+    return JsonInt(JsonMember(item, "Red")) == 0 && JsonInt(JsonMember(item, "Green")) == 0 &&
+           JsonInt(JsonMember(item, "Blue")) == 0xFF;
+  };
+  auto groupInProfile = [&](int slot) {
+    return JsonMember(JsonMember(ProfileSection(kb, "CustomLightMode"), "CustomLightMode"), "LightColorInfo")
+        [static_cast<Json::ArrayIndex>(slot)];
+  };
+  auto litInProfile = [&](int slot) {
+    int lit = 0;
+    for (const Json::Value& item : groupInProfile(slot)) lit += isBlue(item);
+    return lit;
+  };
+  auto slotInBlock = [&] {
+    auto lock = Emulated(kKeyboard).Lock();
+    return static_cast<int>(firmware.Block(0)[keyboard::config::kCustomSlot]);
+  };
+  auto chooseSlot = [&](CControlUI* slots, int slot) {
+    ASSERT_TRUE(SelectItem(slots, slot));
+    EXPECT_TRUE(PumpUntil([&] { return slotInBlock() == slot; })) << "slot " << slotInBlock() << " in the block";
+  };
+
+  CControlUI* modes = FindIn(kb, L"light_combo_modeSelect");
+  ASSERT_TRUE(SelectItem(modes, ItemWithTag(modes, 21)));
+  auto* slots = FindInAs<CComboUI>(kb, L"light_combo_custommodeSelect");
+  ASSERT_TRUE(ShownOnScreen(slots));
+  ASSERT_EQ(slots->GetCount(), 4);
+  EXPECT_EQ(slots->GetCurSel(), 0) << "the profile's slot";
+  ASSERT_TRUE(Click(FindIn(kb, L"color_option_5")));
+  ASSERT_EQ(kb->GetLightInfo().Blue, 0xFF);
+
+  // The first slot: every key on.
+  ASSERT_TRUE(Click(FindIn(kb, L"custom_bright_color_btn")));
+  EXPECT_TRUE(PumpUntil([&] { return litAtKeyboard(0) > 60; })) << "keys lit: " << litAtKeyboard(0);
+  EXPECT_GT(litInProfile(0), 60);
+
+  // The second slot starts dark; A and Esc clicked on the picture, then A again.
+  chooseSlot(slots, 1);
+  EXPECT_TRUE(PumpUntil([&] { return litAtKeyboard(1) == 0; })) << "keys lit: " << litAtKeyboard(1);
+  for (const wchar_t* key : {L"key_64", L"key_0", L"key_64"}) ASSERT_TRUE(Click(FindIn(kb, key)));
+  EXPECT_TRUE(PumpUntil([&] { return litAtKeyboard(1) == 1; })) << "keys lit: " << litAtKeyboard(1);
+  EXPECT_EQ(litInProfile(1), 1);
+  EXPECT_TRUE(isBlue(groupInProfile(1)[0])) << "Esc";
+  EXPECT_GT(litInProfile(0), 60) << "the first slot kept its keys";
+  EXPECT_GT(litAtKeyboard(0), 60);
+  Snap("second slot");
+
+  // The first slot again, every key off there; the second keeps its key.
+  chooseSlot(slots, 0);
+  ASSERT_TRUE(Click(FindIn(kb, L"custom_off_color_btn")));
+  EXPECT_TRUE(PumpUntil([&] { return litAtKeyboard(0) == 0; })) << "keys lit: " << litAtKeyboard(0);
+  EXPECT_EQ(litInProfile(0), 0);
+  EXPECT_EQ(litAtKeyboard(1), 1);
+  EXPECT_EQ(litInProfile(1), 1);
+
+  // Back on the second slot; then a new window over the same folders and keyboard.
+  chooseSlot(slots, 1);
+  EXPECT_EQ(litAtKeyboard(1), 1);
+  Stop();
+  kb = dynamic_cast<COstrelKeyboardDevice*>(OpenPage(kKeyboard));
+  ASSERT_NE(kb, nullptr);
+  slots = FindInAs<CComboUI>(kb, L"light_combo_custommodeSelect");
+  ASSERT_NE(slots, nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return slots->GetCurSel() == 1; })) << "slot " << slots->GetCurSel() << " shown";
+  EXPECT_EQ(kb->GetLightInfo().CustomGroup, 1);
+  EXPECT_EQ(litInProfile(1), 1) << "the read-back kept the slot's key";
+  EXPECT_TRUE(isBlue(groupInProfile(1)[0])) << "Esc";
+  EXPECT_EQ(litAtKeyboard(1), 1);
+  Snap("second slot after a restart");
 }
 
 // --- The key-set mark.
