@@ -1,5 +1,7 @@
 #include "emulator/emulated_set.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,12 +14,21 @@ namespace emulator {
 
 namespace {
 
+// The frame interval of the screen's animation (ms) that the set's keyboard starts with in every
+// profile's block: the program's own default, well above the 60 ms it takes at least.
+constexpr std::uint16_t kScreenFrameIntervalMs = 100;
+constexpr std::size_t kFrameIntervalByte = 44;  // u16, low byte first
+
 // The set's keyboard has the brand's largest screen, so that its screen page can be tried too.
 KeyboardDescription ScreenKeyboard() {
   KeyboardDescription d = StandardKeyboard();
   d.screenWidth = 240;
   d.screenHeight = 135;
   d.screenCapacity = 80;
+  for (KeyboardBlock& block : d.blocks) {
+    block[kFrameIntervalByte] = static_cast<std::uint8_t>(kScreenFrameIntervalMs);
+    block[kFrameIntervalByte + 1] = static_cast<std::uint8_t>(kScreenFrameIntervalMs >> 8);
+  }
   return d;
 }
 

@@ -6,7 +6,8 @@
 //   the desktop's mouse settings; the mouse, pad and headset pages have no screen tab;
 // - the keyboard's lighting: a preset colour, the lights switched off and on again, the custom
 //   colours filled and cleared, the music colours (a preset, the background cleared, the music
-//   colour window), the repeat test cleared, the desktop's keyboard settings, the defaults;
+//   colour window), the screen's frame interval the keyboard reports, the repeat test cleared,
+//   the desktop's keyboard settings, the defaults;
 // - the custom-colour slots: keys clicked and all keys lit or dark in one slot reach that slot's
 //   group in the profile and its page at the keyboard, another slot keeps its own, and the slot
 //   and its keys are there again after a restart;
@@ -282,8 +283,14 @@ TEST_F(PageControls, KeyboardPresetsLightSwitchCustomAndMusicColoursSystemPageAn
       << "the fourth group in AudioFile.json";
   Snap("music colours");
 
-  // The system page: the repeat test emptied; the desktop's keyboard settings.
+  // The system page: the screen's frame interval as the keyboard reported it at the start; the
+  // repeat test emptied; the desktop's keyboard settings.
   ASSERT_TRUE(Click(FindIn(kb, L"system_Op_tab")));
+  const int interval = original[keyboard::config::kFrameInterval] | original[keyboard::config::kFrameInterval + 1] << 8;
+  EXPECT_GE(interval, 60) << "the keyboard's screen animates at a frame interval the page takes";
+  CControlUI* intervalEdit = FindIn(kb, L"frame_interval_time_edit");
+  ASSERT_TRUE(ShownOnScreen(intervalEdit));
+  EXPECT_EQ(intervalEdit->GetText().str(), std::to_wstring(interval));
   CControlUI* repeatTest = FindIn(kb, L"repeat_input_richedit");
   ASSERT_TRUE(ShownOnScreen(repeatTest));
   repeatTest->SetText(L"aaaaaa");
