@@ -1,9 +1,12 @@
 // The lighting preview as the user sees it on the real window at its design size: the device
 // picture's key and LED buttons show the colours of the effect the device runs.
 // - the keyboard in its static mode: every key of the picture is tinted with the colour typed in,
-//   red, then blue;
+//   red, then blue; the direction choices, unused there and disabled, stay readable, the chosen
+//   one marked;
 // - the pad in its wave mode: its LEDs are lit in colours, and two pictures taken a moment apart
 //   differ where the LEDs are.
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,39 @@ std::vector<CControlUI*> PictureButtons(CPaintManagerUI& pm, CControlUI* page, c
       out.push_back(c);
   }
   return out;
+}
+
+// The relative luminance of a colour (sRGB channels linearised, weighted as the eye sees them).
+double Luminance(std::uint32_t p) {
+  auto linear = [](int channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(p >> 16 & 0xFF) + 0.7152 * linear(p >> 8 & 0xFF) + 0.0722 * linear(p & 0xFF);
+}
+
+// Inside rc: the colour most pixels have (the background) and the contrast ratio between it and
+// the pixel farthest from it in luminance (the text's core), from 1 (none) to 21.
+struct Contrast {
+  std::uint32_t background = 0;
+  double ratio = 1;
+};
+
+Contrast ContrastIn(const std::vector<std::uint32_t>& pixels, int width, int height, const RECT& rc) {
+  std::map<std::uint32_t, int> count;
+  for (int y = std::max<int>(rc.top, 0); y < std::min<int>(rc.bottom, height); ++y)
+    for (int x = std::max<int>(rc.left, 0); x < std::min<int>(rc.right, width); ++x)
+      ++count[pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] & 0xFFFFFF];
+  Contrast c;
+  int most = 0;
+  for (const auto& [colour, n] : count)
+    if (n > most) most = n, c.background = colour;
+  const double lb = Luminance(c.background);
+  for (const auto& [colour, n] : count) {
+    const double l = Luminance(colour);
+    c.ratio = std::max(c.ratio, (std::max(l, lb) + 0.05) / (std::min(l, lb) + 0.05));
+  }
+  return c;
 }
 
 class PreviewScenario : public DevicePageTest {
@@ -102,6 +138,24 @@ TEST_F(PreviewScenario, TheKeyboardInItsStaticModeTintsEveryKeyWithTheColourType
       << ShowingChannel(keys, 2) << " of " << keys.size() << " keys blue";
   Snap("static blue");
   EXPECT_EQ(ShowingChannel(keys, 0), 0);
+
+  // The direction, which the static mode does not use: both choices disabled, the chosen one
+  // still marked (its background is not the other's) and its text readable on it.
+  auto* left = FindInAs<COptionUI>(kb, L"deng_FXL_check");
+  auto* right = FindInAs<COptionUI>(kb, L"deng_FXR_check");
+  ASSERT_TRUE(left != nullptr && right != nullptr);
+  ASSERT_NE(left->IsSelected(), right->IsSelected());
+  COptionUI* chosen = left->IsSelected() ? left : right;
+  COptionUI* other = left->IsSelected() ? right : left;
+  ASSERT_FALSE(chosen->IsEnabled());
+  ASSERT_FALSE(other->IsEnabled());
+  int width = 0, height = 0;
+  const std::vector<std::uint32_t> pixels = Pixels(&width, &height);
+  const Contrast onChosen = ContrastIn(pixels, width, height, chosen->GetPos());
+  const Contrast onOther = ContrastIn(pixels, width, height, other->GetPos());
+  EXPECT_GE(onChosen.ratio, 3.0) << std::hex << "text on the chosen direction's background " << onChosen.background;
+  EXPECT_GE(onOther.ratio, 3.0) << std::hex << "text on the other direction's background " << onOther.background;
+  EXPECT_NE(onChosen.background, onOther.background) << "the chosen direction is not marked";
 }
 
 TEST_F(PreviewScenario, ThePadInItsWaveModeShowsTheWaveMovingOverItsLeds) {

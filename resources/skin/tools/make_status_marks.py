@@ -9,6 +9,10 @@ display (power/*.png) and the mark of a reassigned key (common/key_set_mark.png)
 - common/key_set_mark.png: a corner mark in the top right of a 24 x 24 picture, transparent
   elsewhere. The key buttons draw it over the whole key as a nine-grid whose top-right corner
   (10 x 10) keeps its size: corner='0,10,10,0'.
+- common/choice_disabled.png: the veil of a disabled choice ("choice_style"), 4 x 4 of the
+  choices' own background colour at three quarters cover, stretched over the whole control. Over
+  an unchosen choice it changes nothing; over the chosen one it mutes the accent colour, so that
+  the disabled text stays readable and the choice still shows.
 
 Flat line art on a transparent background in the device icons' colours; the drawing helpers are
 those of make_device_icons.py. Only the Python standard library is used. Run from anywhere:
@@ -66,6 +70,9 @@ PHONES = {
 
 KEY_SET_MARK = [([triangle((14, 0), (24, 0), (24, 10))], MARK)]
 
+CHOICE_BACKGROUND = (0x2C, 0x32, 0x3D)
+CHOICE_VEIL_COVER = 0.75
+
 
 def draw(path, size, layers):
     width, height = size
@@ -81,6 +88,8 @@ def main():
     for name, layers in PHONES.items():
         draw(os.path.join(power, f"Phone_type_{name}.png"), (16, 24), layers)
     draw(os.path.join(skin, "common", "key_set_mark.png"), (24, 24), KEY_SET_MARK)
+    veil = [[CHOICE_VEIL_COVER] * 4 for _ in range(4)]
+    write_png(os.path.join(skin, "common", "choice_disabled.png"), compose([(veil, CHOICE_BACKGROUND)]))
 
 
 if __name__ == "__main__":
