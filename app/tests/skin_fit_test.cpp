@@ -826,6 +826,68 @@ TEST_F(MainWindowLayoutTest, TheMouseSystemPageStartsAtTheDefaultProfilesValues)
   EXPECT_EQ(mouse->GetDoubleClickSpeed(), profile.DoubleClickTime);
 }
 
+// The mouse's key page below the mouse's picture: before a key is chosen the gun settings show
+// there whole, with nothing to scroll; once a key is chosen its key settings take that place and
+// the gun settings follow below them (reached by scrolling, as the page check above requires).
+TEST_F(MainWindowLayoutTest, TheMouseKeyPageShowsTheGunSettingsUntilAKeyIsChosen) {
+  CContainerUI* strip = FourTabs();
+  ASSERT_NE(strip, nullptr);
+  COstrelMouseDevice* mouse = nullptr;
+  for (int t = 0; t < strip->GetCount() && mouse == nullptr; ++t) {
+    auto* tab = dynamic_cast<CDeviceOptionUI*>(strip->GetItemAt(t));
+    if (tab != nullptr && (mouse = dynamic_cast<COstrelMouseDevice*>(tab->GetDevice())) != nullptr)
+      m_window->ShowDeviceTab(t, true, true);
+  }
+  ASSERT_NE(mouse, nullptr);
+  ASSERT_EQ(mouse->LoadProfile(1), 1);
+  mouse->RefreshPage(1);
+  mouse->ShowFunctionPage(2);
+  auto find = [&](const wchar_t* name) { return Pm().FindSubControlByName(mouse, name); };
+  // Shown whole without scrolling: inside the window and inside every container above it.
+  auto shownWhole = [&](CControlUI* c) {
+    const RECT r = c->GetPos();
+    if (!c->IsVisible() || r.right <= r.left || r.bottom <= r.top) return false;
+    for (CControlUI* p = c; p != nullptr; p = p->GetParent()) {
+      const RECT a = p == c ? kClient : p->GetPos();
+      if (!p->IsVisible() || r.left < a.left || r.top < a.top || r.right > a.right || r.bottom > a.bottom) return false;
+    }
+    return true;
+  };
+  auto namedIn = [&](const wchar_t* area) {
+    std::vector<CControlUI*> named;
+    ForEachShown(find(area), [&](CControlUI* c) {
+      if (!c->GetName().IsEmpty()) named.push_back(c);
+    });
+    return named;
+  };
+  auto scrollBars = [&] {
+    int shown = 0;
+    ForEachShown(find(L"key_assign_page"), [&](CControlUI* c) {
+      auto* container = dynamic_cast<CContainerUI*>(c);
+      shown += container != nullptr && container->GetVerticalScrollBar() != nullptr &&
+               container->GetVerticalScrollBar()->IsVisible();
+    });
+    return shown;
+  };
+
+  LayOut(Pm(), kClient);
+  ASSERT_NE(find(L"keyset_layout"), nullptr);
+  ASSERT_FALSE(find(L"keyset_layout")->IsVisible()) << "no key chosen yet";
+  const std::vector<CControlUI*> gun = namedIn(L"ShootControlItem");
+  ASSERT_GT(gun.size(), 30u);
+  for (CControlUI* c : gun) EXPECT_TRUE(shownWhole(c)) << "no key chosen: " << Narrow(c->GetName());
+  EXPECT_EQ(scrollBars(), 0) << "nothing to scroll";
+
+  mouse->SelectKey(0);
+  LayOut(Pm(), kClient);
+  ASSERT_TRUE(find(L"keyset_layout")->IsVisible());
+  for (const wchar_t* name : {L"keyset_function_combo", L"key_butt_keydefalut", L"key_butt_keysave",
+                              L"key_butt_keycancel", L"key_butt_prosave"})
+    EXPECT_TRUE(shownWhole(find(name))) << "a key chosen: " << Narrow(name);
+  const RECT keys = find(L"keyset_layout")->GetPos(), guns = find(L"ShootControlItem")->GetPos();
+  EXPECT_GE(guns.top, keys.bottom) << "the gun settings follow the key settings";
+}
+
 TEST_F(ShippedSkinLayoutTest, EverySmallWindowShowsWhole) {
   auto checkWindow = [&](DuiLib::CWindowWnd& window, CPaintManagerUI& pm, const std::string& name,
                          const std::set<std::wstring>& neverShown = {}) {
