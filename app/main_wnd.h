@@ -240,6 +240,8 @@ class CMainWnd : public DuiLib::WindowImplBase, public SkinChangedReceiver {
   void SelectPreviousDeviceTab();
   void SelectNextDeviceTab();
   void OnDeviceTabSelected();
+  // Shows the current keyboard's screen editor while its screen page is chosen, hides the others.
+  void FollowScreenEditors();
   std::vector<COstrelUSBDevice*>& KeyboardDevices() { return m_keyboardDevices; }
   std::vector<COstrelUSBDevice*>& MouseDevices() { return m_mouseDevices; }
   std::vector<COstrelUSBDevice*>& PadDevices() { return m_padDevices; }

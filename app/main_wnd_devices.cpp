@@ -8,6 +8,7 @@
 
 #include "app/hotplug.h"
 #include "app/main_wnd.h"
+#include "app/main_wnd_kinds.h"
 #include "device_core/text_helpers.h"
 #include "device_core/trace_log.h"
 #include "devices/headset_device.h"
@@ -740,7 +741,31 @@ void CMainWnd::OnDeviceTabSelected() {
         power->SelectItem(tab->GetPowerSwitchIndex());
       }
     }
+    // A preview that went to sleep while this page was hidden coloured none of its buttons (it
+    // colours only those shown): the page now shown needs a tick.
+    if (COstrelUSBDevice* device = tab->GetDevice()) device->WakePreview();
+    FollowScreenEditors();
     return;
+  }
+}
+
+namespace {
+constexpr int kScreenFunctionPage = 9;  // the keyboard's screen page
+}  // namespace
+
+void CMainWnd::FollowScreenEditors() {
+  // A keyboard's screen editor belongs to that keyboard's screen page: it is hidden while another
+  // device's page is shown and shown again when its keyboard comes back with the screen page still
+  // chosen (never while the main window itself is hidden or minimised).
+  const bool windowShown = ::IsWindowVisible(m_hWnd) && !::IsIconic(m_hWnd);
+  COstrelUSBDevice* current = GetCurrentDevice();
+  for (COstrelUSBDevice* device : m_keyboardDevices) {
+    auto* keyboard = AsKeyboard(device);
+    if (keyboard == nullptr || !keyboard->HasScreenWnd()) continue;
+    if (device == current && windowShown && keyboard->GetFunctionPage() == kScreenFunctionPage)
+      keyboard->ShowScreenWnd();
+    else
+      keyboard->HideScreenWnd();
   }
 }
 

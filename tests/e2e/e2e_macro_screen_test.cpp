@@ -438,5 +438,40 @@ TEST_F(DrawingScenario, AStrokeReachesTheScreenAndStaysWithItsFrame) {
   SnapEditor("after the restart");
 }
 
+// The editor belongs to the keyboard's screen page: another device's tab hides it (it would stand
+// over that device's page), and the keyboard's tab brings it back where it was, its drawing kept.
+TEST_F(DrawingScenario, TheEditorGoesWithTheKeyboardsPageAndComesBackWithIt) {
+  PlugScreenKeyboard();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(OpenScreenPage());
+  Stroke(20, 5, 25);
+  ASSERT_TRUE(PumpUntil([&] { return WhiteRun(Editor()->m_cells, 20, 5, 25); }));
+  const HWND editor = Editor()->GetHWND();
+  const RECT placed = EditorRect();
+
+  for (int other : {kPad, kMouse, kHeadset}) {
+    ASSERT_TRUE(SelectTab(other));
+    EXPECT_TRUE(PumpUntil([&] { return !::IsWindowVisible(editor); })) << "device " << other << "'s page shown";
+    Snap("another device's page");
+  }
+  ASSERT_TRUE(SelectTab(kKeyboard));
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(editor); })) << "the keyboard's screen page again";
+  EXPECT_EQ(Editor()->GetHWND(), editor) << "the same editor, not a new one";
+  const RECT now = EditorRect();
+  EXPECT_EQ(now.left, placed.left);
+  EXPECT_EQ(now.top, placed.top);
+  EXPECT_TRUE(WhiteRun(Editor()->m_cells, 20, 5, 25)) << "the stroke kept";
+
+  // Left for another operation tab of the keyboard, the editor stays away on a device switch.
+  {
+    BoxAnswers boxes({}, true);  // the unsaved stroke: leave the page all the same
+    ASSERT_TRUE(Click(FindIn(m_kb, L"deng_Op_tab")));
+  }
+  ASSERT_TRUE(SelectTab(kPad));
+  ASSERT_TRUE(SelectTab(kKeyboard));
+  PumpFor(100);
+  EXPECT_FALSE(m_kb->HasScreenWnd() && ::IsWindowVisible(Editor()->GetHWND())) << "no editor over the lighting page";
+}
+
 }  // namespace
 }  // namespace pellix::e2e

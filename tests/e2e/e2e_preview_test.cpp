@@ -206,5 +206,57 @@ TEST_F(PreviewScenario, ThePadInItsWaveModeShowsTheWaveMovingOverItsLeds) {
   EXPECT_GE(ledsChanged, 10) << "LEDs whose colour moved on";
 }
 
+// A page first shown after its device's preview has gone to sleep (a static mode changes nothing)
+// shows the colours all the same: the pad, set to static green and started again with another
+// page in front, lights its LEDs green as soon as its tab is clicked.
+TEST_F(PreviewScenario, APageFirstShownAfterItsPreviewSleptShowsItsColours) {
+  constexpr int kPadStatic = 3;  // "mousepad_light_static" in the pad's list
+  auto* pad = dynamic_cast<COstrelMousePadDevice*>(ShowPageInMode(kPad, kPadStatic));
+  ASSERT_NE(pad, nullptr);
+  ASSERT_TRUE(TypeColour(pad, 0, 255, 0));
+  std::vector<CControlUI*> leds = PictureButtons(Manager(), pad, L"light_");
+  ASSERT_EQ(leds.size(), 15u);
+  ASSERT_TRUE(PumpUntil([&] { return ShowingChannel(leds, 1) == 15; })) << "green before the restart";
+
+  Stop();
+  ASSERT_NE(OpenPage(kKeyboard), nullptr);
+  PumpFor(1500);  // the pad's light thread and its hidden page's preview fall asleep
+  pad = dynamic_cast<COstrelMousePadDevice*>(OpenPage(kPad));
+  ASSERT_NE(pad, nullptr);
+  leds = PictureButtons(Manager(), pad, L"light_");
+  ASSERT_EQ(leds.size(), 15u);
+  EXPECT_TRUE(PumpUntil([&] { return ShowingChannel(leds, 1) == 15; }))
+      << ShowingChannel(leds, 1) << " of 15 LEDs green after the pad's tab was clicked";
+  Snap("pad shown after its preview slept");
+}
+
+// The mouse's picture follows its effect: in the spectrum cycle its LEDs change colour as the
+// cycle walks on (a second is more than a quarter of the cycle at the middle speed).
+TEST_F(PreviewScenario, TheMouseInItsSpectrumCycleShowsTheColourMovingOn) {
+  constexpr int kSpectrum = 1;  // "mouse_light_spectrum" in the mouse's list
+  ASSERT_NE(ShowPageInMode(kMouse, kSpectrum), nullptr);
+  // As the user finds it the next time: the program started again with the mode it keeps.
+  for (int run = 0; run < 2; ++run) {
+    if (run == 1) Stop();
+    COstrelUSBDevice* mouse = OpenPage(kMouse);
+    ASSERT_NE(mouse, nullptr);
+    const std::vector<CControlUI*> leds = PictureButtons(Manager(), mouse, L"light_0_");
+    ASSERT_GE(leds.size(), 10u) << "the mouse picture's LEDs on screen";
+    auto colourOf = [&](CControlUI* led) {
+      int width = 0, height = 0;
+      const std::vector<std::uint32_t> pixels = Pixels(&width, &height);
+      return MeanIn(pixels, width, height, led->GetPos());
+    };
+    PumpFor(200);
+    const Mean first = colourOf(leds.front());
+    Snap("spectrum, first");
+    EXPECT_TRUE(PumpUntil([&] {
+      const Mean now = colourOf(leds.front());
+      return std::abs(now.red - first.red) + std::abs(now.green - first.green) + std::abs(now.blue - first.blue) >= 60;
+    }, 1500)) << "the first LED kept its colour" << (run == 1 ? " after the restart" : "");
+    Snap("spectrum, later");
+  }
+}
+
 }  // namespace
 }  // namespace pellix::e2e
