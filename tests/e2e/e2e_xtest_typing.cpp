@@ -1,6 +1,7 @@
 #include "tests/e2e/e2e_xtest_typing.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 namespace pellix::e2e {
@@ -31,6 +32,44 @@ void XTestTyping::Tap(unsigned linuxCode) {
     XTestFakeKeyEvent(m_connection->display, linuxCode + 8, down, CurrentTime);
     XFlush(m_connection->display);
   }
+}
+
+void XTestTyping::MoveTo(int x, int y) {
+  if (m_connection->display == nullptr) return;
+  XTestFakeMotionEvent(m_connection->display, -1, x, y, CurrentTime);
+  XFlush(m_connection->display);
+}
+
+void XTestTyping::LeftButton(bool down) {
+  if (m_connection->display == nullptr) return;
+  XTestFakeButtonEvent(m_connection->display, 1, down ? True : False, CurrentTime);
+  XFlush(m_connection->display);
+}
+
+void XTestTyping::Click(int x, int y) {
+  MoveTo(x, y);
+  LeftButton(true);
+  LeftButton(false);
+}
+
+std::vector<std::uint32_t> XTestTyping::ScreenPixels(int x, int y, int width, int height) {
+  std::vector<std::uint32_t> pixels;
+  Display* display = m_connection->display;
+  if (display == nullptr || width <= 0 || height <= 0) return pixels;
+  // A rectangle reaching past the screen would be a protocol error (which ends the process).
+  if (x < 0 || y < 0 || x + width > DisplayWidth(display, DefaultScreen(display)) ||
+      y + height > DisplayHeight(display, DefaultScreen(display)))
+    return pixels;
+  XImage* image =
+      XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                AllPlanes, ZPixmap);
+  if (image == nullptr) return pixels;
+  pixels.reserve(static_cast<std::size_t>(width) * height);
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column)
+      pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFFu);
+  XDestroyImage(image);
+  return pixels;
 }
 
 }  // namespace pellix::e2e

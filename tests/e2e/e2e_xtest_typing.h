@@ -1,8 +1,11 @@
-// The user's own X client, typing on the display the window lives on (XTest). Kept apart from the
+// The user's own X client on the display the window lives on: keys typed and the pointer worked
+// through XTest, and what the screen shows read back from the root window. Kept apart from the
 // scenarios: the X headers' macros clash with the program's names.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace pellix::e2e {
 
@@ -16,6 +19,15 @@ class XTestTyping {
   bool Ok() const;
   // A press and a release of a key by its Linux code (the X key code less 8).
   void Tap(unsigned linuxCode);
+  // The pointer moved to (x, y) on the screen; the left button pressed or released where it is.
+  // The X server sends them to whatever window the user would hit there.
+  void MoveTo(int x, int y);
+  void LeftButton(bool down);
+  // A move to (x, y), then a press and a release there.
+  void Click(int x, int y);
+  // What the screen shows in the rectangle (screen coordinates) as 0xRRGGBB rows: the windows as
+  // stacked on the display. Empty when it cannot be read.
+  std::vector<std::uint32_t> ScreenPixels(int x, int y, int width, int height);
 
  private:
   struct Connection;

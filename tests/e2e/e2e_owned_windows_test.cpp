@@ -1,0 +1,225 @@
+// Windows the main window owns (the keyboard's screen editor, a message box), on displays of their
+// own, bare and managed by a window manager (openbox), worked with the user's real pointer and keys
+// (XTest): an owned window stays above the main window whatever the user clicks there, a click
+// gives the keys to the window clicked, and when an owned window that had the keys goes, they come
+// back to the main window.
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devices/keyboard_device.h"
+#include "emulator/keyboard_firmware.h"
+#include "pages/msg_wnd.h"
+#include "pages/screen_view_control_ui.h"
+#include "pages/screen_wnd.h"
+#include "platform/dui/sdl/sdl_backend.h"
+#include "platform/dui/sdl/tests/sdl_input.h"
+#include "tests/e2e/e2e_device_pages.h"
+#include "tests/e2e/e2e_xtest_typing.h"
+#include "tests/support/dui_support.h"
+
+using namespace DuiLib;
+
+namespace pellix::e2e {
+namespace {
+
+// Linux key codes of what the scenarios type.
+constexpr unsigned kKeyA = 30, kKeyB = 48, kKeyX = 45, kKeyY = 21;
+
+class OwnedWindowsTest : public DevicePageTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  OwnedWindowsTest() { UseWindowManager(GetParam() ? WindowManager::Openbox : WindowManager::None); }
+
+  // The user's X client, on the scenario's own display (known once the harness has set it up).
+  void SetUp() override {
+    DevicePageTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    m_xtest = std::make_unique<XTestTyping>();
+    if (!m_xtest->Ok()) GTEST_SKIP() << "the X display has no XTEST";
+  }
+
+  void TearDown() override {
+    m_xtest.reset();  // before its display ends
+    if (HasFailure() && Running()) Snap("at the failure");
+    if (Running()) Stop();
+    if (m_screenKeyboard) m_screenKeyboard->Unplug();
+    DevicePageTest::TearDown();
+  }
+
+  // The set's keyboard replaced by one with a screen (before Start): its page has the screen tab.
+  void PlugScreenKeyboard() {
+    Emulated(kKeyboard).Unplug();
+    emulator::KeyboardDescription d = emulator::StandardKeyboard();
+    d.screenWidth = 96;
+    d.screenHeight = 48;
+    d.screenCapacity = 60;
+    m_screenKeyboard = emulator::models::MakeKeyboard(d);
+    ASSERT_TRUE(m_screenKeyboard->Plug());
+  }
+
+  // The middle of the control (of the window's paint manager) on the screen.
+  static POINT OnScreen(HWND window, CControlUI* control) {
+    RECT w{};
+    ::GetWindowRect(window, &w);
+    const RECT r = control->GetPos();
+    return POINT{w.left + (r.left + r.right) / 2, w.top + (r.top + r.bottom) / 2};
+  }
+  POINT OnScreen(CControlUI* control) { return OnScreen(Handle(), control); }
+
+  // The share of the window's pixels that the screen shows at its place (1: nothing covers it).
+  double ShownShare(HWND window) {
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> own = Backend().ReadPresentedPixels(window, &width, &height);
+    RECT rc{};
+    ::GetWindowRect(window, &rc);
+    if (own.empty() || width != rc.right - rc.left || height != rc.bottom - rc.top) return 0;
+    const std::vector<std::uint32_t> seen = User().ScreenPixels(rc.left, rc.top, width, height);
+    if (seen.size() != own.size()) return 0;
+    std::size_t same = 0;
+    for (std::size_t i = 0; i < own.size(); ++i) same += (own[i] & 0xFFFFFFu) == seen[i];
+    return static_cast<double>(same) / static_cast<double>(own.size());
+  }
+  // Whether the window shows whole on the screen, waited for a while (the display settles).
+  bool ShowsWhole(HWND window, double* share, int limitMs = 3000) {
+    return PumpUntil([&] { return (*share = ShownShare(window)) > 0.98; }, limitMs);
+  }
+
+  // Whether the display gives the keys to the window (the native keyboard focus as the display
+  // reported it), waited for a while.
+  bool HasTheKeys(HWND window) {
+    return PumpUntil([&] {
+      const platform::dui::CSdlWindowBackend::Window* w = Backend().Find(window);
+      return w != nullptr && SDL_GetKeyboardFocus() == w->window;
+    }, 3000);
+  }
+
+  // A real click on the control of the main window, then the keys typed.
+  std::wstring ClickAndType(CControlUI* edit, std::initializer_list<unsigned> keys) {
+    const POINT at = OnScreen(edit);
+    User().Click(at.x, at.y);
+    PumpFor(200);
+    for (unsigned key : keys) User().Tap(key);
+    PumpFor(300);
+    return edit->GetText().str();
+  }
+
+  std::unique_ptr<XTestTyping> m_xtest;
+  XTestTyping& User() { return *m_xtest; }
+  std::shared_ptr<emulator::VirtualDevice> m_screenKeyboard;
+};
+
+bool EndsWith(const std::wstring& text, const std::wstring& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The screen editor over the main window: a click on the main window beside it leaves it on top
+// (and the user can still draw in it); the keys go where the user clicked; closed, it gives the
+// keys back to the main window.
+TEST_P(OwnedWindowsTest, TheScreenEditorStaysAboveTheMainWindowAndTheKeysFollowTheClicks) {
+  PlugScreenKeyboard();
+  if (HasFatalFailure()) return;
+  auto* kb = dynamic_cast<COstrelKeyboardDevice*>(OpenPage(kKeyboard));
+  ASSERT_NE(kb, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return kb->GetScreenWidth() != 0; })) << "the keyboard's screen size was read";
+  ASSERT_TRUE(Click(FindIn(kb, L"screen_Op_tab")));
+  auto editor = [&] { return kb->GetScreenState().canvas; };
+  ASSERT_TRUE(PumpUntil([&] { return kb->HasScreenWnd() && editor()->GetCellSize() > 0; })) << "the editor opened";
+  const HWND editorWnd = editor()->GetHWND();
+  double share = 0;
+  ASSERT_TRUE(ShowsWhole(editorWnd, &share)) << "the editor as it opened: " << share << " of it on the screen";
+
+  // The user clicks the profile's name edit on the main window, beside the editor.
+  CControlUI* profileName = FindIn(kb, L"device_profile_name_edit");
+  ASSERT_TRUE(ShownOnScreen(profileName));
+  const std::wstring typed = ClickAndType(profileName, {kKeyA, kKeyB});
+  EXPECT_TRUE(ShowsWhole(editorWnd, &share, 1000)) << "after a click on the main window only " << share
+                                                    << " of the editor shows";
+  EXPECT_TRUE(EndsWith(typed, L"ab")) << "the edit clicked holds \"" << platform::ToUtf8(typed) << "\"";
+  Snap("the main window clicked beside the editor");
+
+  // A stroke with the real pointer along row 20 of the editor reaches its canvas.
+  const int cell = editor()->GetCellSize();
+  RECT placed{};
+  ::GetWindowRect(editorWnd, &placed);
+  auto cellOnScreen = [&](int column) {
+    return POINT{placed.left + column * cell + cell / 2, placed.top + 20 * cell + cell / 2};
+  };
+  User().MoveTo(cellOnScreen(10).x, cellOnScreen(10).y);
+  User().LeftButton(true);
+  for (int column = 11; column <= 30; ++column) User().MoveTo(cellOnScreen(column).x, cellOnScreen(column).y);
+  User().LeftButton(false);
+  auto drawn = [&] {
+    for (int column = 10; column <= 30; ++column) {
+      const ScreenCell& c = editor()->m_cells[static_cast<std::size_t>(20 * kScreenMaxColumns + column)];
+      if (c.red != 255 || c.green != 255 || c.blue != 255) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(PumpUntil(drawn, 3000)) << "the stroke did not reach the editor";
+
+  // The editor, which the stroke's press gave the keys, is closed from its title bar: the keys
+  // are the main window's again, and the profile's name takes what is typed after a click.
+  ASSERT_TRUE(platform::dui::testing::InjectCloseRequest(Backend(), editorWnd));
+  ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(editorWnd); })) << "the editor closed";
+  EXPECT_TRUE(HasTheKeys(Handle())) << "the keys went nowhere when the editor closed";
+  const std::wstring renamed = ClickAndType(profileName, {kKeyX, kKeyY});
+  EXPECT_TRUE(EndsWith(renamed, L"xy")) << "the profile's name edit holds \"" << platform::ToUtf8(renamed) << "\"";
+}
+
+// A modal message box over the main window: a click on the (disabled) main window leaves it on
+// top, where the user answers it with a click; closed, it gives the keys back to the main window.
+TEST_P(OwnedWindowsTest, AMessageBoxStaysAboveTheMainWindowAndGivesTheKeysBack) {
+  COstrelUSBDevice* kb = OpenPage(kKeyboard);
+  ASSERT_NE(kb, nullptr);
+  ASSERT_TRUE(Click(FindIn(kb, L"macro_Op_tab")));
+  ASSERT_TRUE(ShownOnScreen(FindIn(kb, L"macro_btn_name_add")));
+
+  double opened = 0, clicked = 0;
+  bool answered = false;
+  WhenOpen box(
+      [] {
+        const auto& boxes = OpenMessageBoxRegistry();
+        return boxes.empty() ? HWND{} : boxes.begin()->second;
+      },
+      [&](HWND hwnd) {
+        ShowsWhole(hwnd, &opened);
+        // A click on the main window, well away from the box.
+        RECT main{};
+        ::GetWindowRect(Handle(), &main);
+        User().Click(main.left + 20, main.bottom - 20);
+        PumpFor(300);
+        ShowsWhole(hwnd, &clicked, 1000);
+        // The user answers where the box shows its confirm button.
+        CPaintManagerUI* pm = pellix::test::ManagerOf(hwnd);
+        CControlUI* confirm = pm != nullptr ? pm->FindControl(L"confirm_btn") : nullptr;
+        if (confirm == nullptr) return;
+        const POINT at = OnScreen(hwnd, confirm);
+        User().Click(at.x, at.y);
+        answered = PumpUntil([&] { return !::IsWindow(hwnd); }, 3000);
+        if (!answered) ::PostMessageW(hwnd, WM_CLOSE, 0, 0);  // the scenario goes on
+      });
+  ASSERT_TRUE(Click(FindIn(kb, L"macro_btn_name_add")));
+  ASSERT_TRUE(PumpUntil([&] { return box.Ran() && OpenMessageBoxRegistry().empty(); })) << "no message box came";
+  EXPECT_GT(opened, 0.98) << "the box as it opened: " << opened << " of it on the screen";
+  EXPECT_GT(clicked, 0.98) << "after a click on the main window only " << clicked << " of the box shows";
+  EXPECT_TRUE(answered) << "the click on the box's confirm button did not reach it";
+
+  EXPECT_TRUE(HasTheKeys(Handle())) << "the keys went nowhere when the box closed";
+  CControlUI* name = FindIn(kb, L"macro_edit_macroname");
+  ASSERT_TRUE(ShownOnScreen(name));
+  if (answered) {
+    EXPECT_FALSE(name->GetText().IsEmpty()) << "the macro the box confirmed";
+  }
+  const std::wstring typed = ClickAndType(name, {kKeyX, kKeyY});
+  EXPECT_TRUE(EndsWith(typed, L"xy")) << "the macro's name edit holds \"" << platform::ToUtf8(typed) << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, OwnedWindowsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("WithOpenbox") : std::string("WithoutWindowManager");
+                         });
+
+}  // namespace
+}  // namespace pellix::e2e
