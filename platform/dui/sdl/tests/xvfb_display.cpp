@@ -147,6 +147,37 @@ bool ManagedByWindowManager(const std::string& display) {
   return managed;
 }
 
+// Whether the window manager on display manages a window the moment it is mapped. Openbox names
+// its check window before its event loop runs, and a window mapped in between is never managed
+// (its map request is lost; SDL would wait for the map for ever). A probe window is mapped, and
+// mapped again every half second, until the manager has framed it (given it its WM_STATE).
+bool ManagesNewWindows(const std::string& display, int limitMs) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return false;
+  const Atom wmState = XInternAtom(x, "WM_STATE", False);
+  const ::Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 8, 8, 0, 0, 0);
+  bool managed = false;
+  for (int waited = 0; waited < limitMs && !managed; waited += 20) {
+    if (waited % 500 == 0) {
+      XMapWindow(x, probe);
+      XSync(x, False);
+    }
+    usleep(20000);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, probe, wmState, 0, 2, False, AnyPropertyType, &type, &format, &items, &after, &data) ==
+        Success)
+      managed = type != None && items > 0;
+    if (data != nullptr) XFree(data);
+  }
+  XDestroyWindow(x, probe);
+  XSync(x, False);
+  XCloseDisplay(x);
+  return managed;
+}
+
 bool StartXvfb(std::string* why) {
   pid_t pid = -1;
   std::string display;
@@ -191,22 +222,32 @@ bool PrivateDisplay::Start(bool withWindowManager, std::string* why) {
   }
   if (!LaunchXvfb(&m_server, &m_name, why)) return false;
   if (!withWindowManager) return true;
-  m_windowManager = Spawn({openbox, "--sm-disable"}, m_name, -1);
-  if (m_windowManager < 0) {
-    *why = std::string("openbox cannot be started: ") + std::strerror(errno);
-    return false;
-  }
-  // Managed once openbox has named its check window on the root window; it may also give up
-  // (another manager, a broken set-up).
-  for (int waited = 0; waited < 20000; waited += 20) {
-    if (ManagedByWindowManager(m_name)) return true;
-    int status = 0;
-    if (waitpid(m_windowManager, &status, WNOHANG) == m_windowManager) {
-      m_windowManager = -1;
-      *why = "openbox ended at once (status " + std::to_string(status) + "): it cannot run here";
+  // Managed once openbox has named its check window on the root window and frames new windows. It
+  // may also give up (another manager, a broken set-up); on a loaded machine it now and then ends
+  // at once for no reason of the display's, and a second start takes it.
+  for (int attempt = 1;; ++attempt) {
+    m_windowManager = Spawn({openbox, "--sm-disable"}, m_name, -1);
+    if (m_windowManager < 0) {
+      *why = std::string("openbox cannot be started: ") + std::strerror(errno);
       return false;
     }
-    usleep(20000);
+    int status = 0;
+    bool ended = false;
+    for (int waited = 0; waited < 20000 && !ended; waited += 20) {
+      if (ManagedByWindowManager(m_name)) {
+        if (ManagesNewWindows(m_name, 20000)) return true;
+        *why = "openbox named its check window but manages no window within 20 s";
+        return false;
+      }
+      ended = waitpid(m_windowManager, &status, WNOHANG) == m_windowManager;
+      if (!ended) usleep(20000);
+    }
+    if (!ended) break;
+    m_windowManager = -1;
+    if (attempt == 3) {
+      *why = "openbox ended at once (status " + std::to_string(status) + ", three times): it cannot run here";
+      return false;
+    }
   }
   *why = "openbox did not take the display within 20 s";
   return false;
