@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dui/sdl/sdl_x11.h"
 #include "platform/dui/winuser.h"
 #include "platform/win/winshell.h"
 #include "platform/win/wintrace.h"
@@ -117,6 +118,7 @@ bool CSdlWindowBackend::CreateNativeWindow(HWND hwnd, const DuiLib::NativeWindow
   if (!m_ok || !hwnd || Find(hwnd)) return false;
   auto w = std::make_unique<Window>();
   w->hwnd = hwnd;
+  w->owner = params.parent;
   w->rc = params.rc;
   const int width = std::max<int>(1, params.rc.right - params.rc.left);
   const int height = std::max<int>(1, params.rc.bottom - params.rc.top);
@@ -163,19 +165,27 @@ void CSdlWindowBackend::DestroyNativeWindow(HWND hwnd) {
   Window& w = *it->second;
   if (m_capture == hwnd) ReleaseCapture();
   m_drawing.erase(hwnd);
+  const HWND owner = w.owner;
+  const bool hadFocus = IsNativeWindowVisible(hwnd) && !native::HasWindowManager(w.window) &&
+                        native::HasInputFocus(w.window);
   if (w.texture) SDL_DestroyTexture(w.texture);
   SDL_DestroyRenderer(w.renderer);
   SDL_DestroyWindow(w.window);
   m_windows.erase(it);
+  if (hadFocus) FocusAfterLeaving(hwnd, owner);
 }
 
 void CSdlWindowBackend::ShowNativeWindow(HWND hwnd, int showCmd) {
   Window* w = Find(hwnd);
   if (!w) return;
+  const bool wasShown = IsNativeWindowVisible(hwnd);
   switch (showCmd) {
-    case SW_HIDE:
+    case SW_HIDE: {
+      const bool hadFocus = wasShown && !native::HasWindowManager(w->window) && native::HasInputFocus(w->window);
       SDL_HideWindow(w->window);
+      if (hadFocus) FocusAfterLeaving(hwnd, w->owner);
       return;
+    }
     case SW_MINIMIZE:
       SDL_MinimizeWindow(w->window);
       return;
@@ -190,6 +200,11 @@ void CSdlWindowBackend::ShowNativeWindow(HWND hwnd, int showCmd) {
     default:
       SDL_ShowWindow(w->window);
       break;
+  }
+  if (!wasShown && IsNativeWindowVisible(hwnd)) {
+    // Mapped on top of everything: above its owner, but its own owned windows go back above it.
+    w->stackedAt = ++m_stackCount;
+    RaiseOwnedWindows(hwnd);
   }
   w->shownUnpresented = true;
   Present(*w);
@@ -248,7 +263,71 @@ void CSdlWindowBackend::SetNativeWindowTitle(HWND hwnd, const std::wstring& titl
 }
 
 void CSdlWindowBackend::ActivateNativeWindow(HWND hwnd) {
-  if (Window* w = Find(hwnd)) SDL_RaiseWindow(w->window);
+  Window* w = Find(hwnd);
+  if (!w) return;
+  SDL_RaiseWindow(w->window);
+  if (IsNativeWindowVisible(hwnd)) w->stackedAt = ++m_stackCount;
+  RaiseOwnedWindows(hwnd);
+  FocusNatively(*w);
+}
+
+bool CSdlWindowBackend::IsOwnedBy(const Window& w, HWND owner) {
+  // Owners are created before the windows they own, so chains end; the bound guards a handle
+  // used again.
+  HWND h = w.owner;
+  for (int depth = 0; h && depth < 16; ++depth) {
+    if (h == owner) return true;
+    const Window* o = Find(h);
+    h = o ? o->owner : nullptr;
+  }
+  return false;
+}
+
+void CSdlWindowBackend::RaiseOwnedWindows(HWND owner) {
+  if (!owner) return;
+  // Every window the owner owns, its owned windows' own too, keeps its place among the others:
+  // each is stacked above its owner already, so going up in the stacked order keeps it so.
+  std::vector<Window*> owned;
+  for (auto& [h, w] : m_windows)
+    if (h != owner && IsOwnedBy(*w, owner) && IsNativeWindowVisible(h)) owned.push_back(w.get());
+  std::sort(owned.begin(), owned.end(), [](const Window* a, const Window* b) { return a->stackedAt < b->stackedAt; });
+  for (Window* w : owned) {
+    native::RaiseWithoutActivating(w->window);
+    w->stackedAt = ++m_stackCount;
+  }
+}
+
+void CSdlWindowBackend::FocusNatively(Window& w) {
+  if (w.noActivate || w.hwnd == m_focusedNatively || !IsNativeWindowVisible(w.hwnd)) return;
+  if (native::HasWindowManager(w.window) || native::HasInputFocus(w.window)) return;
+  SDL_SetWindowInputFocus(w.window);
+}
+
+void CSdlWindowBackend::FocusAfterLeaving(HWND gone, HWND owner) {
+  for (int depth = 0; owner && depth < 16; ++depth) {
+    Window* o = Find(owner);
+    if (!o) break;
+    if (!o->noActivate && IsNativeWindowVisible(owner)) {
+      FocusNatively(*o);
+      return;
+    }
+    owner = o->owner;
+  }
+  const HWND active = ::GetActiveWindow();
+  if (Window* a = active != gone ? Find(active) : nullptr) FocusNatively(*a);
+}
+
+void CSdlWindowBackend::OnNativeFocusGained(Window& w) {
+  const HWND outer = m_focusedNatively;
+  m_focusedNatively = w.hwnd;
+  ::SetActiveWindow(w.hwnd);
+  m_focusedNatively = outer;
+}
+
+void CSdlWindowBackend::OnPointerPressed(Window& w) {
+  RaiseOwnedWindows(w.hwnd);
+  // A disabled window (the owner of a modal window) is not activated by a click on Windows.
+  if (::IsWindowEnabled(w.hwnd)) FocusNatively(w);
 }
 
 RECT CSdlWindowBackend::GetWorkArea(const RECT& rc, RECT* monitor) {

@@ -105,6 +105,8 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
     int textureWidth = 0;
     int textureHeight = 0;
     RECT rc{};  // screen rectangle as the program last set or the system last reported it
+    HWND owner = nullptr;  // the window it was created for: it stays above that one
+    std::uint64_t stackedAt = 0;  // when the program last put it on top (shown or raised)
     bool popup = false;  // a menu: placed by the program, never focused by the window manager
     bool noActivate = false;  // WS_EX_NOACTIVATE: shown and pressed without ever being activated
     bool shownUnpresented = false;  // shown since the last present: the next one is traced
@@ -120,10 +122,30 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   void OnNativeMoved(Window& w, int x, int y);
   // Re-presents the texture (exposed).
   void Present(Window& w);
+  // A pointer button went down in the window: its owned windows stay above it (a window manager
+  // may just have raised it) and, on a display without a window manager, an enabled window that
+  // takes activation gets the keyboard focus, as a click gives it on Windows.
+  void OnPointerPressed(Window& w);
+  // The display gave the window the keyboard focus: the layer activates it, without moving the
+  // display's focus in turn (a focus event read late would take the focus back from where it
+  // has gone since, and the two windows would pass it to and fro).
+  void OnNativeFocusGained(Window& w);
 
  private:
   bool EnsureTexture(Window& w);
   RECT ClientRect(const Window& w) const { return RECT{0, 0, w.rc.right - w.rc.left, w.rc.bottom - w.rc.top}; }
+  // Windows keeps an owned window above its owner; a window manager may not (and without one
+  // nothing restacks): after the owner went up, the shown windows it owns (directly or through
+  // another) go up above it, in the order they were stacked.
+  void RaiseOwnedWindows(HWND owner);
+  // Whether owner owns w, directly or through the windows in between.
+  bool IsOwnedBy(const Window& w, HWND owner);
+  // Without a window manager nothing moves the display's keyboard focus but the program: gives it
+  // to the window (shown, one that takes activation) unless it has it. Nothing with a manager.
+  void FocusNatively(Window& w);
+  // A window that had the display's keyboard focus went (hidden or destroyed): the focus goes to
+  // its nearest shown owner, else to the active window, as Windows activates the owner.
+  void FocusAfterLeaving(HWND gone, HWND owner);
 
   bool m_ok = false;
   bool m_nativeWait = false;  // the driver can block on its events
@@ -134,6 +156,8 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   std::map<std::uintptr_t, SDL_Cursor*> m_imageCursors;  // by picture cursor id
   std::set<HWND> m_drawing;  // windows drawn on outside a paint pass (GetDC held)
   HWND m_capture = nullptr;
+  std::uint64_t m_stackCount = 0;  // the last Window::stackedAt given
+  HWND m_focusedNatively = nullptr;  // activated because the display focused it (OnNativeFocusGained)
   std::uint64_t m_uploadedPixels = 0;
   int m_presents = 0;
   int m_waits = 0;

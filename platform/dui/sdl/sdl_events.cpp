@@ -126,8 +126,10 @@ void ButtonEvent(CSdlWindowBackend& backend, const SDL_MouseButtonEvent& b, bool
   if (down) {
     for (HWND popup : backend.PopupsOtherThan(w ? w->hwnd : nullptr)) PostMessageW(popup, WM_KILLFOCUS, 0, 0);
     // The layer activated the menu, but the window pressed kept the native focus, so no focus
-    // event will come: activate the pressed window here, which deactivates (ends) the menu.
-    if (w && !w->popup && IsPopup(backend, GetActiveWindow())) SetActiveWindow(w->hwnd);
+    // event will come: activate the pressed window here, which deactivates (ends) the menu. A
+    // disabled window (the owner of a modal one) is not activated by a click.
+    if (w && !w->popup && IsPopup(backend, GetActiveWindow()) && IsWindowEnabled(w->hwnd)) SetActiveWindow(w->hwnd);
+    if (w) backend.OnPointerPressed(*w);
   }
   // A second press within the double-click time is a double click (Windows: down, up, dblclk, up).
   const bool dbl = down && b.clicks >= 2 && b.clicks % 2 == 0;
@@ -189,7 +191,7 @@ void WindowEvent(CSdlWindowBackend& backend, const SDL_WindowEvent& e) {
       if (w->noActivate) break;
       // The layer's activation sends WM_ACTIVATE, WM_KILLFOCUS to the window that had the
       // focus and WM_SETFOCUS to this one.
-      SetActiveWindow(hwnd);
+      backend.OnNativeFocusGained(*w);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST: {
       // The focus went to a window of ours that takes no activation (a popup appearing): the

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "platform/dui/sdl/sdl_backend.h"
+#include "platform/dui/sdl/sdl_x11.h"
+#include "platform/dui/sdl/tests/x11_stacking.h"
 #include "platform/dui/sdl/tests/xvfb_display.h"
 #include "platform/dui/winuser.h"
 #include "platform/win/win.h"
@@ -160,4 +162,106 @@ TEST_F(X11Window, APictureCursorIsShownAndForgotten) {
   EXPECT_EQ(SDL_GetCursor(), shown);
   backend->ForgetCursorImage(image.id);
   EXPECT_EQ(SDL_GetCursor(), SDL_GetDefaultCursor());
+}
+
+namespace {
+
+// Windows owned by the fixture's window (the owner), on a display without a window manager, where
+// nothing but the program stacks and focuses windows.
+struct X11OwnedWindows : X11Window {
+  std::vector<HWND> created;
+
+  void SetUp() override {
+    X11Window::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (platform::dui::native::HasWindowManager(Sdl(hwnd))) GTEST_SKIP() << "the display has a window manager";
+  }
+  void TearDown() override {
+    for (auto it = created.rbegin(); it != created.rend(); ++it) {
+      backend->DestroyNativeWindow(*it);
+      DestroyWindow(*it);
+    }
+    X11Window::TearDown();
+  }
+  // A shown window owned by owner, over it.
+  HWND Owned(HWND owner, int offset) {
+    HWND h = platform::CreateWindowHandle([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    DuiLib::NativeWindowParams params;
+    params.title = L"owned";
+    params.parent = owner;
+    params.exStyle = WS_EX_TOOLWINDOW;
+    params.rc = RECT{60 + offset, 60 + offset, 200 + offset, 160 + offset};
+    EXPECT_TRUE(backend->CreateNativeWindow(h, params)) << backend->Error();
+    backend->ShowNativeWindow(h, SW_SHOW);
+    created.push_back(h);
+    return h;
+  }
+  SDL_Window* Sdl(HWND h) { return backend->Find(h)->window; }
+  // The windows from the bottom up, as the display stacks them.
+  std::vector<HWND> Stacked(const std::vector<HWND>& windows) {
+    std::vector<SDL_Window*> sdl;
+    for (HWND h : windows) sdl.push_back(Sdl(h));
+    std::vector<HWND> order;
+    for (SDL_Window* w : platform::dui::testing::StackingOrder(sdl))
+      for (HWND h : windows)
+        if (Sdl(h) == w) order.push_back(h);
+    return order;
+  }
+  HWND Focused(const std::vector<HWND>& windows) {
+    std::vector<SDL_Window*> sdl;
+    for (HWND h : windows) sdl.push_back(Sdl(h));
+    SDL_Window* focused = platform::dui::testing::FocusedWindow(sdl);
+    for (HWND h : windows)
+      if (Sdl(h) == focused) return h;
+    return nullptr;
+  }
+  // A press of the left button in the window, as the display reports it.
+  void Press(HWND h) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = SDL_GetWindowID(Sdl(h));
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = SDL_PRESSED;
+    e.button.clicks = 1;
+    e.button.x = e.button.y = 5;
+    backend->InjectEvent(e);
+    platform::PumpMessages();
+  }
+};
+
+}  // namespace
+
+// Owned windows stay above their owner in their own order when the owner is activated, when one
+// of them is, and when the owner is pressed after something else put it on top (as a window
+// manager raises a window clicked).
+TEST_F(X11OwnedWindows, OwnedWindowsStayAboveTheirOwnerInTheirOrder) {
+  const HWND a = Owned(hwnd, 0), b = Owned(hwnd, 40), c = Owned(a, 80);
+  const std::vector<HWND> all{hwnd, a, b, c};
+  ASSERT_EQ(Stacked(all), (std::vector<HWND>{hwnd, a, b, c})) << "each window mapped on top as it was shown";
+  backend->ActivateNativeWindow(hwnd);
+  EXPECT_EQ(Stacked(all), (std::vector<HWND>{hwnd, a, b, c})) << "the owner activated";
+  backend->ActivateNativeWindow(a);
+  EXPECT_EQ(Stacked(all), (std::vector<HWND>{hwnd, b, a, c})) << "a activated, with the window it owns";
+  SDL_RaiseWindow(Sdl(hwnd));
+  ASSERT_EQ(Stacked(all).back(), hwnd);
+  Press(hwnd);
+  EXPECT_EQ(Stacked(all), (std::vector<HWND>{hwnd, b, a, c})) << "the owner pressed once it was on top";
+}
+
+// The display's keyboard focus follows the presses, and an owned window that had it gives it
+// back to its owner when it is hidden or destroyed.
+TEST_F(X11OwnedWindows, TheFocusFollowsPressesAndGoesBackToTheOwner) {
+  const HWND owned = Owned(hwnd, 0);
+  const std::vector<HWND> both{hwnd, owned};
+  Press(hwnd);
+  EXPECT_EQ(Focused(both), hwnd) << "the owner pressed";
+  Press(owned);
+  EXPECT_EQ(Focused(both), owned) << "the owned window pressed";
+  backend->ShowNativeWindow(owned, SW_HIDE);
+  EXPECT_EQ(Focused(both), hwnd) << "the owned window hidden";
+  backend->ShowNativeWindow(owned, SW_SHOW);
+  Press(owned);
+  ASSERT_EQ(Focused(both), owned);
+  backend->DestroyNativeWindow(owned);
+  EXPECT_EQ(Focused({hwnd}), hwnd) << "the owned window destroyed";
 }

@@ -1,0 +1,80 @@
+#include "platform/dui/sdl/sdl_x11.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
+
+namespace platform::dui::native {
+
+namespace {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The window's X display and window; false for a window of another driver.
+bool X11Of(SDL_Window* window, Display** display, ::Window* xwindow) {
+  if (window == nullptr) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
+  *display = info.info.x11.display;
+  *xwindow = info.info.x11.window;
+  return *display != nullptr && *xwindow != 0;
+}
+#endif
+
+}  // namespace
+
+bool HasWindowManager(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  Display* display = nullptr;
+  ::Window xwindow = 0;
+  if (!X11Of(window, &display, &xwindow)) return true;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool managed = false;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format, &items,
+                         &after, &data) == Success) {
+    managed = type == XA_WINDOW && format == 32 && items == 1;
+  }
+  if (data != nullptr) XFree(data);
+  return managed;
+#else
+  (void)window;
+  return true;
+#endif
+}
+
+void RaiseWithoutActivating(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  Display* display = nullptr;
+  ::Window xwindow = 0;
+  if (!X11Of(window, &display, &xwindow)) return;
+  XRaiseWindow(display, xwindow);
+  XFlush(display);
+#else
+  (void)window;
+#endif
+}
+
+bool HasInputFocus(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  Display* display = nullptr;
+  ::Window xwindow = 0;
+  if (X11Of(window, &display, &xwindow)) {
+    ::Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus == xwindow;
+  }
+#endif
+  return window != nullptr && SDL_GetKeyboardFocus() == window;
+}
+
+}  // namespace platform::dui::native

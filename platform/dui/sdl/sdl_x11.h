@@ -1,0 +1,22 @@
+// What the SDL backend asks of the display itself where SDL has no call for it: whether a window
+// manager runs (without one nobody stacks or focuses windows but the program), a window's place in
+// the stacking order without activating it, and where the display's keyboard focus is. On X11
+// through the window's own display connection; other video drivers leave stacking and focus to
+// their compositor. Kept apart from the backend: the X headers' macros clash with its names.
+#pragma once
+
+struct SDL_Window;
+
+namespace platform::dui::native {
+
+// Whether a window manager manages the window's display (X11: one that follows the EWMH has named
+// its check window on the root window). True on other drivers.
+bool HasWindowManager(SDL_Window* window);
+// Puts the window above its siblings without activating it (X11: XRaiseWindow, which a window
+// manager may turn into its own restacking). Nothing on other drivers.
+void RaiseWithoutActivating(SDL_Window* window);
+// Whether the display's keyboard focus is on the window now (X11: asked of the server, so a focus
+// change the program just made counts before its events come). Other drivers: SDL's keyboard focus.
+bool HasInputFocus(SDL_Window* window);
+
+}  // namespace platform::dui::native
