@@ -1,8 +1,8 @@
-// Windows the main window owns (the keyboard's screen editor, a message box), on displays of their
-// own, bare and managed by a window manager (openbox), worked with the user's real pointer and keys
-// (XTest): an owned window stays above the main window whatever the user clicks there, a click
-// gives the keys to the window clicked, and when an owned window that had the keys goes, they come
-// back to the main window.
+// Windows the main window owns (the keyboard's screen editor, a message box, a combo's list), on
+// displays of their own, bare and managed by a window manager (openbox), worked with the user's
+// real pointer and keys (XTest): an owned window stays above the main window whatever the user
+// clicks there, a click gives the keys to the window clicked, and when an owned window that had
+// the keys goes, they come back to the main window.
 #include <SDL.h>
 
 #include <memory>
@@ -12,6 +12,7 @@
 #include "devices/keyboard_device.h"
 #include "emulator/keyboard_firmware.h"
 #include "pages/msg_wnd.h"
+#include "platform/dui/list.h"
 #include "pages/screen_view_control_ui.h"
 #include "pages/screen_wnd.h"
 #include "platform/dui/sdl/sdl_backend.h"
@@ -48,15 +49,29 @@ class OwnedWindowsTest : public DevicePageTest, public ::testing::WithParamInter
     DevicePageTest::TearDown();
   }
 
-  // The set's keyboard replaced by one with a screen (before Start): its page has the screen tab.
-  void PlugScreenKeyboard() {
+  // The set's keyboard replaced by one with a screen, the window started on its page and the
+  // screen tab clicked: the keyboard's page with the screen editor open and painted; null (with a
+  // failure) when a step failed.
+  COstrelKeyboardDevice* OpenScreenPage() {
     Emulated(kKeyboard).Unplug();
     emulator::KeyboardDescription d = emulator::StandardKeyboard();
     d.screenWidth = 96;
     d.screenHeight = 48;
     d.screenCapacity = 60;
     m_screenKeyboard = emulator::models::MakeKeyboard(d);
-    ASSERT_TRUE(m_screenKeyboard->Plug());
+    if (!m_screenKeyboard->Plug()) {
+      ADD_FAILURE() << "the keyboard with a screen was not plugged";
+      return nullptr;
+    }
+    auto* kb = dynamic_cast<COstrelKeyboardDevice*>(OpenPage(kKeyboard));
+    if (kb == nullptr) return nullptr;
+    // The tab shows at the attach; the keyboard reads its screen size at its first link check.
+    if (!PumpUntil([&] { return kb->GetScreenWidth() != 0; }) || !Click(FindIn(kb, L"screen_Op_tab")) ||
+        !PumpUntil([&] { return kb->HasScreenWnd() && kb->GetScreenState().canvas->GetCellSize() > 0; })) {
+      ADD_FAILURE() << "the screen editor did not open";
+      return nullptr;
+    }
+    return kb;
   }
 
   // The middle of the control (of the window's paint manager) on the screen.
@@ -118,14 +133,9 @@ bool EndsWith(const std::wstring& text, const std::wstring& end) {
 // (and the user can still draw in it); the keys go where the user clicked; closed, it gives the
 // keys back to the main window.
 TEST_P(OwnedWindowsTest, TheScreenEditorStaysAboveTheMainWindowAndTheKeysFollowTheClicks) {
-  PlugScreenKeyboard();
-  if (HasFatalFailure()) return;
-  auto* kb = dynamic_cast<COstrelKeyboardDevice*>(OpenPage(kKeyboard));
+  COstrelKeyboardDevice* kb = OpenScreenPage();
   ASSERT_NE(kb, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return kb->GetScreenWidth() != 0; })) << "the keyboard's screen size was read";
-  ASSERT_TRUE(Click(FindIn(kb, L"screen_Op_tab")));
   auto editor = [&] { return kb->GetScreenState().canvas; };
-  ASSERT_TRUE(PumpUntil([&] { return kb->HasScreenWnd() && editor()->GetCellSize() > 0; })) << "the editor opened";
   const HWND editorWnd = editor()->GetHWND();
   double share = 0;
   ASSERT_TRUE(ShowsWhole(editorWnd, &share)) << "the editor as it opened: " << share << " of it on the screen";
@@ -214,6 +224,45 @@ TEST_P(OwnedWindowsTest, AMessageBoxStaysAboveTheMainWindowAndGivesTheKeysBack) 
   }
   const std::wstring typed = ClickAndType(name, {kKeyX, kKeyY});
   EXPECT_TRUE(EndsWith(typed, L"xy")) << "the macro's name edit holds \"" << platform::ToUtf8(typed) << "\"";
+}
+
+// A combo's list, a window of its own over the main window: it opens at a real click and stays
+// through its own appearance (which takes the display's focus where no window manager runs), takes
+// the user's choice, and a press outside it closes it.
+TEST_P(OwnedWindowsTest, AComboListStaysOpenAndTakesTheChoice) {
+  COstrelKeyboardDevice* kb = OpenScreenPage();
+  ASSERT_NE(kb, nullptr);
+  auto* tool = FindInAs<CComboUI>(kb, L"Screen_tool_combo_Select");
+  ASSERT_TRUE(ShownOnScreen(tool));
+  ASSERT_GE(tool->GetCount(), 2);
+  const int wanted = tool->GetCurSel() == 1 ? 0 : 1;
+  auto list = [] { return ::FindWindowW(L"ComboWnd", nullptr); };
+
+  const POINT combo = OnScreen(tool);
+  User().Click(combo.x, combo.y);
+  ASSERT_TRUE(PumpUntil([&] { return list() != nullptr; }, 3000)) << "the click opened no list";
+  PumpFor(300);
+  const HWND open = list();
+  ASSERT_NE(open, nullptr) << "the list closed as it opened";
+  double share = 0;
+  EXPECT_TRUE(ShowsWhole(open, &share)) << share << " of the list on the screen";
+  CPaintManagerUI* pm = pellix::test::ManagerOf(open);
+  ASSERT_NE(pm, nullptr);
+  pm->UpdateLayout();
+  const POINT item = OnScreen(open, tool->GetItemAt(wanted));
+  User().Click(item.x, item.y);
+  EXPECT_TRUE(PumpUntil([&] { return tool->GetCurSel() == wanted; }, 3000)) << "the item clicked is not chosen";
+  EXPECT_TRUE(PumpUntil([&] { return list() == nullptr; }, 3000)) << "the list stayed after the choice";
+
+  // Open again, then a press on the main window beside it closes it and chooses nothing.
+  User().Click(combo.x, combo.y);
+  ASSERT_TRUE(PumpUntil([&] { return list() != nullptr; }, 3000));
+  PumpFor(300);
+  RECT main{};
+  ::GetWindowRect(Handle(), &main);
+  User().Click(main.left + 20, main.bottom - 20);
+  EXPECT_TRUE(PumpUntil([&] { return list() == nullptr; }, 3000)) << "the list stayed after a press outside it";
+  EXPECT_EQ(tool->GetCurSel(), wanted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, OwnedWindowsTest, ::testing::Bool(),

@@ -318,6 +318,14 @@ void CSdlWindowBackend::FocusAfterLeaving(HWND gone, HWND owner) {
 }
 
 void CSdlWindowBackend::OnNativeFocusGained(Window& w) {
+  // A focus event read late: the display has given the focus to another window of ours since (one
+  // the program showed or focused while the event waited), whose own gain activates it. Acting on
+  // this one would deactivate that window (a combo's list closed as it opened).
+  const std::uintptr_t focus = native::FocusedWindowId(w.window);
+  if (focus != 0 && focus != native::WindowId(w.window)) {
+    for (const auto& [h, other] : m_windows)
+      if (other.get() != &w && native::WindowId(other->window) == focus) return;
+  }
   const HWND outer = m_focusedNatively;
   m_focusedNatively = w.hwnd;
   ::SetActiveWindow(w.hwnd);

@@ -146,11 +146,10 @@ void ButtonEvent(CSdlWindowBackend& backend, const SDL_MouseButtonEvent& b, bool
   PostMessageW(target, msg, MouseKeys(SDL_GetMouseState(nullptr, nullptr)) | extra, Point(x, y));
 }
 
-// Whether SDL's keyboard focus is on a window of the backend that takes no activation.
-bool FocusIsOnNoActivateWindow(CSdlWindowBackend& backend) {
+// The window of the backend that has SDL's keyboard focus; null when none has it.
+CSdlWindowBackend::Window* FocusedWindow(CSdlWindowBackend& backend) {
   SDL_Window* focus = SDL_GetKeyboardFocus();
-  const auto* w = focus ? backend.FindBySdlId(SDL_GetWindowID(focus)) : nullptr;
-  return w && w->noActivate;
+  return focus ? backend.FindBySdlId(SDL_GetWindowID(focus)) : nullptr;
 }
 
 void WindowEvent(CSdlWindowBackend& backend, const SDL_WindowEvent& e) {
@@ -197,10 +196,16 @@ void WindowEvent(CSdlWindowBackend& backend, const SDL_WindowEvent& e) {
       // The focus went to a window of ours that takes no activation (a popup appearing): the
       // program keeps its activation and its popups stay; the focus comes back here, where the
       // keys are typed.
-      if (FocusIsOnNoActivateWindow(backend)) {
+      const auto* focused = FocusedWindow(backend);
+      if (focused && focused->noActivate) {
         SDL_SetWindowInputFocus(w->window);
         break;
       }
+      // The focus went to another window of ours (a menu or a combo's list appearing: X without a
+      // window manager focuses every window SDL maps; a window clicked): its gain follows and
+      // activates it, which deactivates the window active now as Windows does. Its own
+      // appearance is no press outside it.
+      if (focused && focused != w) break;
       // The focus went to another program (or another of our windows, whose gain follows):
       // the menus hear it as a press elsewhere, and the window the layer holds active, this one
       // or a menu of ours, is deactivated as Windows does when the program loses activation.

@@ -64,6 +64,22 @@ void RaiseWithoutActivating(SDL_Window* window) {
 }
 
 bool HasInputFocus(SDL_Window* window) {
+  if (const std::uintptr_t id = WindowId(window)) return FocusedWindowId(window) == id;
+  return window != nullptr && SDL_GetKeyboardFocus() == window;
+}
+
+std::uintptr_t WindowId(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  Display* display = nullptr;
+  ::Window xwindow = 0;
+  if (X11Of(window, &display, &xwindow)) return static_cast<std::uintptr_t>(xwindow);
+#else
+  (void)window;
+#endif
+  return 0;
+}
+
+std::uintptr_t FocusedWindowId(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   Display* display = nullptr;
   ::Window xwindow = 0;
@@ -71,10 +87,13 @@ bool HasInputFocus(SDL_Window* window) {
     ::Window focus = None;
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);
-    return focus == xwindow;
+    // PointerRoot (1) names no window.
+    return focus == None || focus == PointerRoot ? 0 : static_cast<std::uintptr_t>(focus);
   }
+#else
+  (void)window;
 #endif
-  return window != nullptr && SDL_GetKeyboardFocus() == window;
+  return 0;
 }
 
 }  // namespace platform::dui::native

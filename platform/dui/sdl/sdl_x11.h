@@ -5,6 +5,8 @@
 // their compositor. Kept apart from the backend: the X headers' macros clash with its names.
 #pragma once
 
+#include <cstdint>
+
 struct SDL_Window;
 
 namespace platform::dui::native {
@@ -18,5 +20,10 @@ void RaiseWithoutActivating(SDL_Window* window);
 // Whether the display's keyboard focus is on the window now (X11: asked of the server, so a focus
 // change the program just made counts before its events come). Other drivers: SDL's keyboard focus.
 bool HasInputFocus(SDL_Window* window);
+// The display's name of the window (X11: its window id); 0 on other drivers.
+std::uintptr_t WindowId(SDL_Window* window);
+// The display's name of the window that has the keyboard focus now, on the display of the given
+// window (X11: asked of the server); 0 when none has it, and on other drivers.
+std::uintptr_t FocusedWindowId(SDL_Window* window);
 
 }  // namespace platform::dui::native
