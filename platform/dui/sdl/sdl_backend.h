@@ -128,7 +128,8 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   void OnPointerPressed(Window& w);
   // The display gave the window the keyboard focus: the layer activates it, without moving the
   // display's focus in turn (a focus event read late would take the focus back from where it
-  // has gone since, and the two windows would pass it to and fro).
+  // has gone since, and the two windows would pass it to and fro). Nothing when the display has
+  // given the focus to another window of ours since (that one's gain follows).
   void OnNativeFocusGained(Window& w);
 
  private:

@@ -206,9 +206,9 @@ void WindowEvent(CSdlWindowBackend& backend, const SDL_WindowEvent& e) {
       // activates it, which deactivates the window active now as Windows does. Its own
       // appearance is no press outside it.
       if (focused && focused != w) break;
-      // The focus went to another program (or another of our windows, whose gain follows):
-      // the menus hear it as a press elsewhere, and the window the layer holds active, this one
-      // or a menu of ours, is deactivated as Windows does when the program loses activation.
+      // The focus went to another program, or nowhere: the menus hear it as a press elsewhere,
+      // and the window the layer holds active, this one or a menu of ours, is deactivated as
+      // Windows does when the program loses activation.
       for (HWND popup : backend.PopupsOtherThan(hwnd)) PostMessageW(popup, WM_KILLFOCUS, 0, 0);
       const HWND active = GetActiveWindow();
       if (active == hwnd || IsPopup(backend, active)) SetActiveWindow(nullptr);
