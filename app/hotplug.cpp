@@ -1,6 +1,8 @@
 #include "app/hotplug.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "device_core/ostrel_usb_device.h"
 #include "device_core/text_helpers.h"
@@ -216,17 +218,19 @@ void CDeviceCapture::ListAndClaim() {
     DebugTrace(Utf8ToWide(line.c_str()) + L"\n");
     return;
   }
+  std::size_t listed = 0;
   while (const wchar_t* path = m_hid.NextPath()) {
+    const PathNumbers& numbers = NumbersOf(path, listed++);
     HidInterfaceRecord record;
-    record.m_vendorId = ParseDevicePathVid(path);
-    record.m_productId = ParseDevicePathPid(path);
-    record.m_collectionNumber = ParseDevicePathCollection(path);
-    record.m_interfaceNumber = ParseDevicePathInterface(path);
-    record.m_devicePath = path;
+    record.m_vendorId = numbers.vendorId;
+    record.m_productId = numbers.productId;
+    record.m_collectionNumber = numbers.collection;
+    record.m_interfaceNumber = numbers.interfaceNumber;
     {
       std::lock_guard lock(m_listMutex);
       if (!MatchFoundDevice(m_list, record)) continue;
     }
+    record.m_devicePath = path;
     ++m_counters.opens;
     // The path's own copy: NextPath's text lives in the list that Open leaves alone, but the
     // record is what is compared and claimed.
@@ -248,6 +252,30 @@ void CDeviceCapture::ListAndClaim() {
     if (claimed) ::SendMessageW(m_target(), m_messages.arrived, static_cast<WPARAM>(index), 0);
   }
   m_hid.FreePathList();
+  // Paths no longer listed are forgotten.
+  std::erase_if(m_pathNumbers, [](const PathNumbers& n) { return !n.listed; });
+  for (PathNumbers& n : m_pathNumbers) n.listed = false;
+}
+
+const CDeviceCapture::PathNumbers& CDeviceCapture::NumbersOf(const wchar_t* path, std::size_t index) {
+  const std::wstring_view wanted(path);
+  auto known = [&](const PathNumbers& n) { return !n.listed && n.path == wanted; };
+  PathNumbers* found = index < m_pathNumbers.size() && known(m_pathNumbers[index]) ? &m_pathNumbers[index] : nullptr;
+  if (!found) {
+    const auto it = std::find_if(m_pathNumbers.begin(), m_pathNumbers.end(), known);
+    if (it != m_pathNumbers.end()) found = &*it;
+  }
+  if (!found) {
+    PathNumbers n;
+    n.path = path;
+    n.vendorId = ParseDevicePathVid(path);
+    n.productId = ParseDevicePathPid(path);
+    n.collection = ParseDevicePathCollection(path);
+    n.interfaceNumber = ParseDevicePathInterface(path);
+    found = &m_pathNumbers.emplace_back(std::move(n));
+  }
+  found->listed = true;
+  return *found;
 }
 
 void CDeviceCapture::ProbeClaimed() {

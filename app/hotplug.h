@@ -132,6 +132,19 @@ class CDeviceCapture {
   static constexpr DWORD kPassIntervalMs = 100;
 
  private:
+  // The numbers of a listed path as the path parsers read them (a pure function of the path).
+  // Most passes list the paths of the last one: their numbers are kept from pass to pass.
+  struct PathNumbers {
+    std::wstring path;
+    WORD vendorId = 0;
+    WORD productId = 0;
+    WORD collection = 0;
+    WORD interfaceNumber = 0;
+    bool listed = false;  // listed in the current pass
+  };
+  // The numbers of the listing's index-th path (the same index of the last pass is looked at
+  // first).
+  const PathNumbers& NumbersOf(const wchar_t* path, std::size_t index);
   void ListAndClaim();
   void ProbeClaimed();
   // An interface of a supported model that the user may not open: logged once per path, the
@@ -146,5 +159,6 @@ class CDeviceCapture {
   bool m_firstPass = true;
   bool m_accessNoted = false;
   std::set<std::wstring> m_deniedPaths;
+  std::vector<PathNumbers> m_pathNumbers;  // the paths of the last listing
   Counters m_counters;
 };

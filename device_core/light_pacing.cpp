@@ -28,15 +28,19 @@ unsigned TicksToStepAtOrAfter(int count, int threshold, DWORD msAhead) {
 void AppendEngineSnapshot(const LightEngineState& engine, std::vector<BYTE>& out) {
   const int leds = engine.m_frame.GetLedCount();
   AppendBytes(out, leds);
-  for (int led = 0; led < leds; ++led) AppendBytes(out, PackLedColor(engine.m_frame.GetLedColor(led)));
+  BYTE* words = GrowSnapshot(out, static_cast<std::size_t>(leds) * sizeof(DWORD));
+  for (int led = 0; led < leds; ++led, words += sizeof(DWORD)) {
+    const DWORD word = PackLedColor(engine.m_frame.GetLedColor(led));
+    std::memcpy(words, &word, sizeof word);
+  }
   const LightEffectState& e = engine.m_effect;
   AppendBytes(out, e.m_effectCounter);
   AppendBytes(out, e.m_colorIndex);
   AppendBytes(out, e.m_blinkPhase);
   AppendBytes(out, e.m_lastToggleTime);
-  for (const auto& glow : e.m_glowLevel) out.push_back(glow.load(std::memory_order_relaxed));
-  for (const auto& wheel : e.m_ledWheelIndex) out.push_back(wheel.load(std::memory_order_relaxed));
-  for (const auto& position : e.m_ring) out.push_back(position.load(std::memory_order_relaxed));
+  AppendAtomicBytes(out, e.m_glowLevel);
+  AppendAtomicBytes(out, e.m_ledWheelIndex);
+  AppendAtomicBytes(out, e.m_ring);
 }
 
 DWORD BlinkToggleAt(const LightEngineState& engine, DWORD now) {

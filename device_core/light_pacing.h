@@ -15,6 +15,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -62,12 +64,24 @@ struct LoopStats {
 // count that wrapped still compares).
 inline bool Reached(DWORD now, DWORD at) { return static_cast<std::int32_t>(now - at) >= 0; }
 
+// Room for n more bytes at the end of a snapshot: where they go. A snapshot is taken twice a
+// wake and keeps its capacity, so filling it is plain stores.
+inline BYTE* GrowSnapshot(std::vector<BYTE>& out, std::size_t n) {
+  const std::size_t at = out.size();
+  out.resize(at + n);
+  return out.data() + at;
+}
 // Appends the raw bytes of a value to a snapshot.
 template <class T>
 void AppendBytes(std::vector<BYTE>& out, const T& value) {
   static_assert(std::is_trivially_copyable_v<T>);
-  const auto* bytes = reinterpret_cast<const BYTE*>(&value);
-  out.insert(out.end(), bytes, bytes + sizeof(T));
+  std::memcpy(GrowSnapshot(out, sizeof(T)), &value, sizeof(T));
+}
+// Appends the bytes of a range of atomic bytes (each read relaxed).
+template <class Range>
+void AppendAtomicBytes(std::vector<BYTE>& out, const Range& values) {
+  BYTE* at = GrowSnapshot(out, std::size(values));
+  for (const auto& value : values) *at++ = value.load(std::memory_order_relaxed);
 }
 // Appends the LED frame and the effect state of an engine (counters, blink, glow levels, wheel
 // indices, ring): what the base and device effects change.

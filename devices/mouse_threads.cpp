@@ -204,7 +204,7 @@ bool COstrelMouseDevice::LightLoop::RunRound(DWORD now) {
 
 void COstrelMouseDevice::LightLoop::Snapshot(std::vector<BYTE>& out) {
   lighting::AppendEngineSnapshot(m_mouse.m_light, out);
-  for (const auto& state : m_mouse.m_reactive) out.push_back(state.load());
+  lighting::AppendAtomicBytes(out, m_mouse.m_reactive);
 }
 
 std::optional<DWORD> COstrelMouseDevice::LightLoop::StepChangesAt(DWORD now) {

@@ -1,6 +1,7 @@
 #include "platform/dui/manager.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/dui/container.h"
 #include "platform/dui/resource.h"
@@ -32,6 +33,25 @@ Globals& G() {
   static Globals g;
   return g;
 }
+
+// A copy of a list of pointers, taken before walking it because a callee may change the list:
+// in place while the list is short (it nearly always is), so that a message costs no allocation.
+template <class T>
+class ListCopy {
+ public:
+  explicit ListCopy(const std::vector<T*>& list) : m_size(list.size()) {
+    if (m_size > kInPlace) m_spilled.assign(list.begin(), list.end());
+    else std::copy(list.begin(), list.end(), m_inPlace.begin());
+  }
+  T* const* begin() const { return m_size > kInPlace ? m_spilled.data() : m_inPlace.data(); }
+  T* const* end() const { return begin() + m_size; }
+
+ private:
+  static constexpr std::size_t kInPlace = 16;
+  std::size_t m_size;
+  std::array<T*, kInPlace> m_inPlace;
+  std::vector<T*> m_spilled;
+};
 
 // Window timer ids of control timers and the hover timer, above any id the program uses.
 constexpr UINT_PTR kTimerBase = 0x40000000;
@@ -730,7 +750,7 @@ void CPaintManagerUI::SendNotify(TNotifyUI& Msg, bool bAsync) {
     }
     return;
   }
-  if (Msg.pSender) {
+  if (Msg.pSender && !Msg.pSender->OnNotify.empty()) {
     auto filters = Msg.pSender->OnNotify;
     for (auto& f : filters) {
       if (!f(Msg)) return;
@@ -738,8 +758,7 @@ void CPaintManagerUI::SendNotify(TNotifyUI& Msg, bool bAsync) {
   }
   // A notifier may remove itself (or others) while being notified: walk a copy and skip
   // those that went away.
-  std::vector<INotifyUI*> notifiers = m_aNotifiers;
-  for (INotifyUI* n : notifiers) {
+  for (INotifyUI* n : ListCopy<INotifyUI>(m_aNotifiers)) {
     if (std::find(m_aNotifiers.begin(), m_aNotifiers.end(), n) == m_aNotifiers.end()) continue;
     n->Notify(Msg);
   }
@@ -831,7 +850,7 @@ void CPaintManagerUI::PaintWindow() {
   HDC hdc = backend.BeginPaint(m_hWndPaint, rcPaint);
   m_bInPaint = true;
   m_pRoot->Paint(hdc, rcPaint, nullptr);
-  for (CControlUI* c : std::vector<CControlUI*>(m_aPostPaintControls)) c->DoPostPaint(hdc, rcPaint);
+  for (CControlUI* c : ListCopy<CControlUI>(m_aPostPaintControls)) c->DoPostPaint(hdc, rcPaint);
   m_bInPaint = false;
   backend.EndPaint(m_hWndPaint, rcPaint);
 }
@@ -867,7 +886,7 @@ void CPaintManagerUI::UpdateHover(POINT pt, WORD keyState) {
 }
 
 bool CPaintManagerUI::PreMessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
-  for (IMessageFilterUI* f : std::vector<IMessageFilterUI*>(m_aPreMessageFilters)) {
+  for (IMessageFilterUI* f : ListCopy<IMessageFilterUI>(m_aPreMessageFilters)) {
     bool handled = false;
     LRESULT r = f->MessageHandler(uMsg, wParam, lParam, handled);
     if (handled) {
@@ -905,7 +924,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     lRes = 0;
     return true;
   }
-  for (IMessageFilterUI* f : std::vector<IMessageFilterUI*>(m_aMessageFilters)) {
+  for (IMessageFilterUI* f : ListCopy<IMessageFilterUI>(m_aMessageFilters)) {
     bool handled = false;
     LRESULT r = f->MessageHandler(uMsg, wParam, lParam, handled);
     if (handled) {
@@ -979,7 +998,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         m_pEventHover = nullptr;
         SendEvent(old, UIEVENT_MOUSELEAVE, 0, 0, m_ptLastMousePos, 0);
       }
-      for (CControlUI* c : std::vector<CControlUI*>(m_aNeedMouseLeave)) {
+      for (CControlUI* c : ListCopy<CControlUI>(m_aNeedMouseLeave)) {
         SendEvent(c, UIEVENT_MOUSELEAVE, 0, 0, m_ptLastMousePos, 0);
       }
       m_aNeedMouseLeave.clear();

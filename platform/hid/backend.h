@@ -70,6 +70,10 @@ BackendBase& EmulatedBackend();
 // Interface paths. interfaceNumber -1: no "&mi_"; collectionCount 1: no "&col".
 std::wstring MakeInterfacePath(std::uint16_t vid, std::uint16_t pid, int interfaceNumber, std::size_t collection,
                                std::size_t collectionCount, const std::wstring& instance);
+// Whether two interface paths name the same interface: equal but for case (each character as
+// towlower folds it), as Windows compares device paths. Allocates nothing: the hot-plug thread
+// probes every claimed interface this way ten times a second.
+bool SamePath(const std::wstring& a, const std::wstring& b);
 // Splits a path made by MakeInterfacePath: the instance text and the 0-based collection index.
 bool SplitInterfacePath(const std::wstring& path, std::wstring* instance, std::size_t* collection);
 

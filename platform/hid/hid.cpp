@@ -123,6 +123,13 @@ std::wstring MakeInterfacePath(std::uint16_t vid, std::uint16_t pid, int interfa
   return path;
 }
 
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && std::towlower(a[i]) != std::towlower(b[i])) return false;
+  return true;
+}
+
 bool SplitInterfacePath(const std::wstring& path, std::wstring* instance, std::size_t* collection) {
   std::wstring lower(path);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](wchar_t c) { return std::towlower(c); });

@@ -3,7 +3,6 @@
 #include "platform/hid/hid_emulated.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -181,11 +180,6 @@ Bus& TheBus() {
   return *b;
 }
 
-std::wstring Lower(std::wstring s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](wchar_t c) { return std::towlower(c); });
-  return s;
-}
-
 std::wstring InstanceOf(std::uint64_t plug, std::size_t interfaceIndex) {
   return L"emu_" + std::to_wstring(plug) + L"_" + std::to_wstring(interfaceIndex);
 }
@@ -207,12 +201,11 @@ class EmulatedBackendImpl : public BackendBase {
 
   OpenResult Open(const std::wstring& path, DWORD access) override {
     OpenResult r;
-    const std::wstring wanted = Lower(path);
     auto& bus = TheBus();
     std::lock_guard lock(bus.mutex);
     for (const auto& [id, dev] : bus.devices) {
       for (std::size_t i = 0; i < dev->entries.size(); ++i) {
-        if (Lower(dev->entries[i].path) != wanted) continue;
+        if (!SamePath(dev->entries[i].path, path)) continue;
         r.entry = dev->entries[i];
         if (access && dev->accessDenied) {
           r.error = ERROR_ACCESS_DENIED;

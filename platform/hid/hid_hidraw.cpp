@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <cwctype>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -294,11 +293,6 @@ ListingCache& TheCache() {
 
 std::atomic<std::uint64_t> g_sysfsListings{0};
 
-std::wstring LowerPath(std::wstring s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
-  return s;
-}
-
 class HidrawBackendImpl : public BackendBase {
  public:
   bool Enumerate(std::vector<InterfaceEntry>* entries, std::string* detail) override {
@@ -319,9 +313,8 @@ class HidrawBackendImpl : public BackendBase {
       std::string detail;
       if (Fresh(cache, &detail) == Freshness::Ok) {
         OpenResult r;
-        const std::wstring wanted = LowerPath(path);
         for (const InterfaceEntry& e : cache.entries) {
-          if (LowerPath(e.path) != wanted) continue;
+          if (!SamePath(e.path, path)) continue;
           r.entry = e;
           return r;
         }

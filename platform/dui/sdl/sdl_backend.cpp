@@ -1,9 +1,14 @@
 #include "platform/dui/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -79,11 +84,18 @@ CSdlWindowBackend::CSdlWindowBackend(const char* driver) {
     return;
   }
   m_wakeEvent = SDL_RegisterEvents(1);
-  const std::string name = DriverName();
-  // Drivers without their own event source cannot block in SDL_WaitEventTimeout (SDL would poll
-  // every millisecond); the condition variable takes their place.
-  m_nativeWait = name == "x11" || name == "wayland";
   m_ok = true;
+  const std::string name = DriverName();
+  m_x11 = name == "x11";
+  m_sdlWait = name == "wayland";
+  if (!m_sdlWait) {
+    m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeFd < 0) {
+      m_error = "no eventfd for the message loop's wake";
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      m_ok = false;
+    }
+  }
 }
 
 CSdlWindowBackend::~CSdlWindowBackend() {
@@ -96,6 +108,7 @@ CSdlWindowBackend::~CSdlWindowBackend() {
   for (auto& [id, cursor] : m_cursors) SDL_FreeCursor(cursor);
   for (auto& [id, cursor] : m_imageCursors) SDL_FreeCursor(cursor);
   if (m_ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (m_wakeFd >= 0) ::close(m_wakeFd);
 }
 
 std::string CSdlWindowBackend::DriverName() const {
@@ -529,6 +542,41 @@ void CSdlWindowBackend::InjectEvent(const SDL_Event& event) {
   Wake();
 }
 
+namespace {
+
+// After the display's events were read, SDL finishes some of them only at a later pump (a focus
+// change waits 200 ms for the one that may follow it): one more pump comes this long after.
+constexpr std::uint64_t kFollowUpPumpMs = 250;
+
+Display* AsDisplay(void* display) { return static_cast<Display*>(display); }
+
+}  // namespace
+
+int CSdlWindowBackend::DisplayFd() {
+  if (!m_x11) return -1;
+  if (!m_display) {
+    // SDL's connection is reached through a window; the first one tells it.
+    for (auto& [hwnd, w] : m_windows) {
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      if (SDL_GetWindowWMInfo(w->window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        m_display = info.info.x11.display;
+        break;
+      }
+    }
+    if (!m_display) return -1;
+  }
+  return ConnectionNumber(AsDisplay(m_display));
+}
+
+bool CSdlWindowBackend::PumpDue() {
+  // Without the connection (no window yet, another driver) SDL's pump reads no descriptor.
+  if (!m_display) return true;
+  if (m_displayReadable || XEventsQueued(AsDisplay(m_display), QueuedAlready) > 0) return true;
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+  return m_followUpPumpAt != 0 && SDL_GetTicks64() >= m_followUpPumpAt;
+}
+
 void CSdlWindowBackend::Wait(DWORD timeoutMs) {
   if (!m_ok) return;
   ++m_waits;
@@ -537,38 +585,66 @@ void CSdlWindowBackend::Wait(DWORD timeoutMs) {
   for (HWND hwnd : std::vector<HWND>(m_drawing.begin(), m_drawing.end())) {
     if (Window* w = Find(hwnd)) EndPaint(hwnd, ClientRect(*w));
   }
-  if (m_nativeWait) {
+  if (m_sdlWait) {
     // Returns when an event is queued (a pushed wake event included) or the time-out passes.
     if (timeoutMs == INFINITE) SDL_WaitEvent(nullptr);
     else SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF)));
     return;
   }
-  std::unique_lock lock(m_wakeMutex);
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-  auto woken = [this] { return m_woken; };
-  if (timeoutMs == INFINITE) m_wakeCv.wait(lock, woken);
-  else m_wakeCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), woken);
-  m_woken = false;
+  pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {-1, POLLIN, 0}};
+  nfds_t count = 1;
+  const int displayFd = DisplayFd();
+  if (displayFd >= 0) {
+    Display* display = AsDisplay(m_display);
+    // Requests made since the last flush go out; the flush reads what has come on the way, and
+    // events so queued are not waited for. Without a request since, nothing was read either
+    // (replies come only for requests; a pump leaves nothing unread), and the flush is spared.
+    if (XNextRequest(display) != m_flushedRequest) {
+      XFlush(display);
+      m_flushedRequest = XNextRequest(display);
+    }
+    if (XEventsQueued(display, QueuedAlready) > 0) return;
+    fds[1].fd = displayFd;
+    count = 2;
+  }
+  int timeout = timeoutMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF));
+  if (m_followUpPumpAt != 0) {
+    const std::uint64_t now = SDL_GetTicks64();
+    const int untilFollowUp = now >= m_followUpPumpAt ? 0 : static_cast<int>(m_followUpPumpAt - now);
+    if (timeout < 0 || untilFollowUp < timeout) timeout = untilFollowUp;
+  }
+  if (::poll(fds, count, timeout) <= 0) return;
+  if (fds[0].revents != 0) {
+    std::uint64_t value = 0;
+    while (::read(m_wakeFd, &value, sizeof value) < 0 && errno == EINTR) {
+    }
+  }
+  if (fds[1].revents != 0) m_displayReadable = true;
 }
 
 void CSdlWindowBackend::Wake() {
   if (!m_ok) return;
-  if (m_nativeWait) {
+  if (m_sdlWait) {
     SDL_Event e{};
     e.type = m_wakeEvent;
     SDL_PushEvent(&e);
     return;
   }
-  {
-    std::lock_guard lock(m_wakeMutex);
-    m_woken = true;
+  const std::uint64_t one = 1;
+  // A full counter (never in practice) still leaves the descriptor readable.
+  while (::write(m_wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
   }
-  m_wakeCv.notify_all();
 }
 
 void CSdlWindowBackend::Pump() {
-  if (!m_ok) return;
-  SDL_PumpEvents();
+  if (!m_ok || !PumpDue()) return;
+  const bool displayRead = m_displayReadable || (m_display && XEventsQueued(AsDisplay(m_display), QueuedAlready) > 0);
+  m_displayReadable = false;
+  const std::uint64_t now = SDL_GetTicks64();
+  if (displayRead) m_followUpPumpAt = now + kFollowUpPumpMs;
+  else if (m_followUpPumpAt != 0 && now >= m_followUpPumpAt) m_followUpPumpAt = 0;
+  // Each poll cycle of SDL pumps the driver once.
   SDL_Event e;
   while (SDL_PollEvent(&e) == 1) {
     if (e.type == m_wakeEvent) continue;

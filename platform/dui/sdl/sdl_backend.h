@@ -5,18 +5,19 @@
 // only that rectangle into the texture and presents. Exposure re-presents the texture without
 // repainting.
 //
-// The backend is also the UI thread's message waiter: the message loop sleeps in
-// SDL_WaitEventTimeout and is woken by a pushed user event, so an idle program uses no CPU.
-// Video drivers that cannot block on their events (offscreen, dummy) sleep on a condition
-// variable instead, which only Wake ends.
+// The backend is also the UI thread's message waiter: the message loop sleeps in poll on the
+// display's connection and an eventfd that Wake writes, so an idle program uses no CPU and the
+// display's events wake it at once. A wake that brings nothing from the display (a timer, a post)
+// does not pump SDL: pumping reads the connection, a system call or more per pass. Drivers
+// without a connection of their own (offscreen, dummy) sleep on the eventfd alone; Wayland sleeps
+// in SDL_WaitEventTimeout and is woken by a pushed event.
 //
 // All calls except Wake come from the UI thread, the one that created the backend.
 #pragma once
 
-#include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -148,8 +149,16 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   // its nearest shown owner, else to the active window, as Windows activates the owner.
   void FocusAfterLeaving(HWND gone, HWND owner);
 
+  // The X connection's descriptor (-1 until a window exists, and on other drivers).
+  int DisplayFd();
+  // Something for SDL to turn into events: the display's connection was readable at the last
+  // wait, events were read into its queue since, SDL holds queued events, or a follow-up pump is
+  // due.
+  bool PumpDue();
+
   bool m_ok = false;
-  bool m_nativeWait = false;  // the driver can block on its events
+  bool m_sdlWait = false;  // the driver blocks in SDL_WaitEventTimeout (Wayland)
+  bool m_x11 = false;
   std::string m_error;
   std::uint32_t m_wakeEvent = 0;
   std::map<HWND, std::unique_ptr<Window>> m_windows;
@@ -162,10 +171,14 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   std::uint64_t m_uploadedPixels = 0;
   int m_presents = 0;
   int m_waits = 0;
-  // Waiting without native events.
-  std::mutex m_wakeMutex;
-  std::condition_variable m_wakeCv;
-  bool m_woken = false;
+  // Waiting in poll: the eventfd that Wake writes, SDL's X connection (found once a window
+  // exists), whether it was readable when the last wait ended, and when a pump is due after the
+  // display was last read (SDL finishes some X events, a focus change, only at a later pump).
+  int m_wakeFd = -1;
+  void* m_display = nullptr;
+  bool m_displayReadable = false;
+  unsigned long m_flushedRequest = 0;  // the connection's next request number at the last flush
+  std::uint64_t m_followUpPumpAt = 0;  // SDL ticks; 0: none
 };
 
 // Translates one SDL event into window messages (sdl_events.cpp).

@@ -120,11 +120,13 @@ std::shared_ptr<Queue> QueueOfLocked(DWORD thread, bool create) {
 }
 
 // Marks a change on the queue and wakes whoever waits for it. Hub mutex held; returns the backend
-// waiter to wake after unlocking (a backend waiter must not be called under the hub mutex).
+// waiter to wake after unlocking (a backend waiter must not be called under the hub mutex). The
+// queue's own thread is not waiting while it changes its queue, and looks at the queue before it
+// next waits: its waiter is not woken (a timer re-armed by its handler costs no extra pass).
 IMessageWaiter* TouchLocked(Queue& q) {
   ++q.generation;
   q.waiters.WakeAll();
-  return q.waiter;
+  return q.thread == GetCurrentThreadId() ? nullptr : q.waiter;
 }
 
 void Wake(HubLock& lock, IMessageWaiter* waiter) {

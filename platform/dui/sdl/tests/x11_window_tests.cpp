@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -70,6 +73,8 @@ struct X11Window : ::testing::Test {
   std::unique_ptr<CSdlWindowBackend> backend;
   HWND hwnd = nullptr;
   int stops = 0;
+  bool quitOnMove = false;  // a WM_MOVE ends the loop with 0
+  UINT_PTR guardTimer = 0;  // this window timer ends the loop with 1
 
   void SetUp() override {
     std::string why;
@@ -77,11 +82,13 @@ struct X11Window : ::testing::Test {
     backend = std::make_unique<CSdlWindowBackend>("x11");
     if (!backend->Ok()) GTEST_SKIP() << "SDL cannot open the X display: " << backend->Error();
     platform::SetMessageWaiter(backend.get());
-    hwnd = platform::CreateWindowHandle([this](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+    hwnd = platform::CreateWindowHandle([this](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
       if (m == kMsgStop) {
         ++stops;
         PostQuitMessage(0);
       }
+      if (m == WM_MOVE && quitOnMove) PostQuitMessage(0);
+      if (m == WM_TIMER && guardTimer != 0 && w == guardTimer) PostQuitMessage(1);
       return 0;
     });
     DuiLib::NativeWindowParams params;
@@ -144,6 +151,37 @@ TEST_F(X11Window, APostFromAnotherThreadWakesTheLoopSleepingInSdl) {
   JoinThread(worker);
   CloseHandle(worker);
   EXPECT_EQ(stops, 1);
+}
+
+// The display's own events wake a loop that sleeps with nothing else to wake it (no timer due,
+// nothing posted): another client moves the window, and the move reaches the window as WM_MOVE at
+// once, not when something else next wakes the loop (here a guard timer 20 s on).
+TEST_F(X11Window, AnEventOfTheDisplayWakesTheSleepingLoop) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(backend->Find(hwnd)->window, &info));
+  ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+  const ::Window xwindow = info.info.x11.window;
+  platform::PumpMessages();
+  quitOnMove = true;
+  guardTimer = 0x6A7D;
+  SetTimer(hwnd, guardTimer, 20000, nullptr);
+  std::atomic<bool> moved{false};
+  std::thread other([&] {
+    // By now the loop sleeps.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return;
+    XMoveWindow(display, xwindow, 120, 90);
+    XSync(display, False);
+    XCloseDisplay(display);
+    moved = true;
+  });
+  const int code = platform::RunMessageLoop();
+  other.join();
+  KillTimer(hwnd, guardTimer);
+  ASSERT_TRUE(moved) << "a second connection to the display could not be opened";
+  EXPECT_EQ(code, 0) << "the move reached the window only when the guard timer woke the loop";
 }
 
 // A picture cursor becomes an X colour cursor, made once per picture; forgetting it puts SDL's
