@@ -52,7 +52,15 @@ class CDuiString {
   friend CDuiString operator+(LPCTSTR text, const CDuiString& s);
 
   bool operator==(const CDuiString& other) const { return m_str == other.m_str; }
-  bool operator==(LPCTSTR text) const { return m_str == (text ? text : L""); }
+  // Compared as the text runs: a mismatch ends it without measuring the other text first (the
+  // notification handlers compare a type against a dozen names).
+  bool operator==(LPCTSTR text) const {
+    if (!text) return m_str.empty();
+    const std::size_t n = m_str.size();
+    for (std::size_t i = 0; i < n; ++i)
+      if (text[i] != m_str[i] || text[i] == 0) return false;
+    return text[n] == 0;
+  }
   bool operator!=(const CDuiString& other) const { return !(*this == other); }
   bool operator!=(LPCTSTR text) const { return !(*this == text); }
   bool operator<(const CDuiString& other) const { return m_str < other.m_str; }

@@ -3,7 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -89,9 +89,14 @@ CSdlWindowBackend::CSdlWindowBackend(const char* driver) {
   m_x11 = name == "x11";
   m_sdlWait = name == "wayland";
   if (!m_sdlWait) {
+    // One epoll set for the loop's whole life: each wait is a single call with nothing to set up.
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_wakeFd < 0) {
-      m_error = "no eventfd for the message loop's wake";
+    m_epollFd = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.fd = m_wakeFd;
+    if (m_wakeFd < 0 || m_epollFd < 0 || epoll_ctl(m_epollFd, EPOLL_CTL_ADD, m_wakeFd, &e) != 0) {
+      m_error = "no eventfd or epoll set for the message loop's wait";
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       m_ok = false;
     }
@@ -108,6 +113,7 @@ CSdlWindowBackend::~CSdlWindowBackend() {
   for (auto& [id, cursor] : m_cursors) SDL_FreeCursor(cursor);
   for (auto& [id, cursor] : m_imageCursors) SDL_FreeCursor(cursor);
   if (m_ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (m_epollFd >= 0) ::close(m_epollFd);
   if (m_wakeFd >= 0) ::close(m_wakeFd);
 }
 
@@ -552,21 +558,23 @@ Display* AsDisplay(void* display) { return static_cast<Display*>(display); }
 
 }  // namespace
 
-int CSdlWindowBackend::DisplayFd() {
-  if (!m_x11) return -1;
-  if (!m_display) {
-    // SDL's connection is reached through a window; the first one tells it.
-    for (auto& [hwnd, w] : m_windows) {
-      SDL_SysWMinfo info;
-      SDL_VERSION(&info.version);
-      if (SDL_GetWindowWMInfo(w->window, &info) && info.subsystem == SDL_SYSWM_X11) {
-        m_display = info.info.x11.display;
-        break;
-      }
-    }
-    if (!m_display) return -1;
+bool CSdlWindowBackend::WatchDisplay() {
+  if (m_display) return true;
+  if (!m_x11) return false;
+  // SDL's connection is reached through a window; the first one tells it.
+  for (auto& [hwnd, w] : m_windows) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w->window, &info) || info.subsystem != SDL_SYSWM_X11) continue;
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.fd = ConnectionNumber(info.info.x11.display);
+    if (epoll_ctl(m_epollFd, EPOLL_CTL_ADD, e.data.fd, &e) != 0) return false;
+    m_display = info.info.x11.display;
+    m_displayFd = e.data.fd;
+    return true;
   }
-  return ConnectionNumber(AsDisplay(m_display));
+  return false;
 }
 
 bool CSdlWindowBackend::PumpDue() {
@@ -592,10 +600,7 @@ void CSdlWindowBackend::Wait(DWORD timeoutMs) {
     return;
   }
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-  pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {-1, POLLIN, 0}};
-  nfds_t count = 1;
-  const int displayFd = DisplayFd();
-  if (displayFd >= 0) {
+  if (WatchDisplay()) {
     Display* display = AsDisplay(m_display);
     // Requests made since the last flush go out; the flush reads what has come on the way, and
     // events so queued are not waited for. Without a request since, nothing was read either
@@ -605,8 +610,6 @@ void CSdlWindowBackend::Wait(DWORD timeoutMs) {
       m_flushedRequest = XNextRequest(display);
     }
     if (XEventsQueued(display, QueuedAlready) > 0) return;
-    fds[1].fd = displayFd;
-    count = 2;
   }
   int timeout = timeoutMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF));
   if (m_followUpPumpAt != 0) {
@@ -614,13 +617,17 @@ void CSdlWindowBackend::Wait(DWORD timeoutMs) {
     const int untilFollowUp = now >= m_followUpPumpAt ? 0 : static_cast<int>(m_followUpPumpAt - now);
     if (timeout < 0 || untilFollowUp < timeout) timeout = untilFollowUp;
   }
-  if (::poll(fds, count, timeout) <= 0) return;
-  if (fds[0].revents != 0) {
-    std::uint64_t value = 0;
-    while (::read(m_wakeFd, &value, sizeof value) < 0 && errno == EINTR) {
+  epoll_event ready[2];
+  const int count = epoll_wait(m_epollFd, ready, 2, timeout);
+  for (int i = 0; i < count; ++i) {
+    if (ready[i].data.fd == m_displayFd) {
+      m_displayReadable = true;
+    } else {
+      std::uint64_t value = 0;
+      while (::read(m_wakeFd, &value, sizeof value) < 0 && errno == EINTR) {
+      }
     }
   }
-  if (fds[1].revents != 0) m_displayReadable = true;
 }
 
 void CSdlWindowBackend::Wake() {

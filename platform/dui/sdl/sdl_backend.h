@@ -5,7 +5,7 @@
 // only that rectangle into the texture and presents. Exposure re-presents the texture without
 // repainting.
 //
-// The backend is also the UI thread's message waiter: the message loop sleeps in poll on the
+// The backend is also the UI thread's message waiter: the message loop sleeps in epoll on the
 // display's connection and an eventfd that Wake writes, so an idle program uses no CPU and the
 // display's events wake it at once. A wake that brings nothing from the display (a timer, a post)
 // does not pump SDL: pumping reads the connection, a system call or more per pass. Drivers
@@ -149,8 +149,9 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   // its nearest shown owner, else to the active window, as Windows activates the owner.
   void FocusAfterLeaving(HWND gone, HWND owner);
 
-  // The X connection's descriptor (-1 until a window exists, and on other drivers).
-  int DisplayFd();
+  // Puts SDL's X connection into the wait's epoll set once a window tells it; false until then
+  // (and on other drivers).
+  bool WatchDisplay();
   // Something for SDL to turn into events: the display's connection was readable at the last
   // wait, events were read into its queue since, SDL holds queued events, or a follow-up pump is
   // due.
@@ -171,11 +172,13 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   std::uint64_t m_uploadedPixels = 0;
   int m_presents = 0;
   int m_waits = 0;
-  // Waiting in poll: the eventfd that Wake writes, SDL's X connection (found once a window
+  // Waiting in epoll: the eventfd that Wake writes, SDL's X connection (found once a window
   // exists), whether it was readable when the last wait ended, and when a pump is due after the
   // display was last read (SDL finishes some X events, a focus change, only at a later pump).
   int m_wakeFd = -1;
+  int m_epollFd = -1;
   void* m_display = nullptr;
+  int m_displayFd = -1;
   bool m_displayReadable = false;
   unsigned long m_flushedRequest = 0;  // the connection's next request number at the last flush
   std::uint64_t m_followUpPumpAt = 0;  // SDL ticks; 0: none

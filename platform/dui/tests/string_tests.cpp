@@ -20,6 +20,27 @@ TEST(DuiString, FormatReadsWideConversionsTheWindowsWay) {
   EXPECT_EQ(s.GetLength(), 1001);
 }
 
+// Equality with a C string holds exactly when the texts are the same, whichever is longer; a
+// null text equals only the empty string, and a string holding a nul is no C string's equal.
+TEST(DuiString, EqualsACStringExactly) {
+  const struct {
+    std::wstring string;
+    const wchar_t* text;
+    bool equal;
+  } cases[] = {
+      {L"timer", L"timer", true},  {L"timer", L"time", false},   {L"time", L"timer", false},
+      {L"timer", L"Timer", false}, {L"", L"", true},             {L"", nullptr, true},
+      {L"x", nullptr, false},      {L"", L"x", false},           {std::wstring(L"ab\0c", 4), L"ab", false},
+      {std::wstring(L"ab\0", 3), L"ab", false},
+  };
+  for (const auto& c : cases) {
+    const CDuiString s(c.string);
+    EXPECT_EQ(s == c.text, c.equal) << c.string.size() << " characters against " << (c.text ? "a text" : "null");
+    EXPECT_EQ(s != c.text, !c.equal);
+    EXPECT_EQ(c.text == s, c.equal);
+  }
+}
+
 TEST(DuiString, EditingOperationsStayInsideTheString) {
   CDuiString s(L"Macro_12");
   EXPECT_EQ(s.CompareNoCase(L"MACRO_12"), 0);
