@@ -4,9 +4,9 @@
 //   the four device tabs shown (four_tabs_ms); a user's first start (fresh folders each time)
 //   and later starts (folders kept). Goals: 300 ms and 1 s.
 // - Idle: the CPU of the whole process (every thread) over 10 s with the devices running their
-//   default light effects, the window shown (cpu_percent, of one core; goal under 2), and hidden
-//   to the tray (no more than shown), and shown with the four devices in a static mode; each
-//   thread's share and wake-ups; the floor of four bare 1 ms loops measured in the same run;
+//   default light effects, the window shown (cpu_percent, of one core; goal under 1), and hidden
+//   to the tray (the same), and shown with the four devices in a static mode (goal under 0.2);
+//   each thread's share and wake-ups; the floors of bare loops measured in the same run;
 //   resident memory when the four tabs are shown and after the 10 s (rss_start_mb, rss_10s_mb;
 //   goal under 150). A private message bus with a stand-in tray
 //   host lets the tray's activation hide the window as a panel click does.
@@ -22,6 +22,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -132,19 +133,20 @@ bool WaitForViewable(bool viewable, int timeoutMs) {
   }
 }
 
-// The CPU of four threads that each sleep to the next millisecond in a loop, over seconds (percent
-// of one core): the floor any 1 ms loop costs on this machine, measured in the same run as the
-// program so that both see the same load.
-double FourBareMillisecondLoopsPercent(int seconds) {
+// The CPU of threads that each sleep to the next multiple of its period in a loop and do nothing
+// else, over seconds (percent of one core): the floor that waking at those periods costs on this
+// machine, measured in the same run as the program so that both see the same load.
+double BareLoopsPercent(const std::vector<int>& periodsMs, int seconds) {
   std::atomic<bool> stop{false};
   std::atomic<long long> cpuNs{0};
   std::vector<std::thread> threads;
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 4; ++i)
-    threads.emplace_back([&] {
+  for (const int period : periodsMs)
+    threads.emplace_back([&, period] {
+      const std::chrono::milliseconds step(period);
       while (!stop.load()) {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        std::this_thread::sleep_until(start + ms + std::chrono::milliseconds(1));
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        std::this_thread::sleep_until(start + (elapsed / step + 1) * step);
       }
       timespec ts{};
       clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -155,6 +157,19 @@ double FourBareMillisecondLoopsPercent(int seconds) {
   for (auto& t : threads) t.join();
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return 100.0 * static_cast<double>(cpuNs.load()) / 1e9 / wall;
+}
+
+// The CPU of every thread of the process between two samples as the scheduler counts it (to the
+// nanosecond, where the process's own figure counts clock ticks), percent of one core; a thread
+// that came meanwhile counts from its start.
+double ThreadsCpuPercent(const std::map<pid_t, test_support::ThreadSample>& before,
+                         const std::map<pid_t, test_support::ThreadSample>& after, double wallSeconds) {
+  std::uint64_t ns = 0;
+  for (const auto& [tid, a] : after) {
+    const auto b = before.find(tid);
+    ns += a.cpuNs - (b == before.end() ? 0 : b->second.cpuNs);
+  }
+  return wallSeconds > 0 ? 100.0 * static_cast<double>(ns) / 1e9 / wallSeconds : 0;
 }
 
 // The profiles a first start wrote, each device's light setting turned to a static mode (the
@@ -182,9 +197,12 @@ bool MakeLightStatic(const ProgramFolders& folders) {
 }
 
 // state.range(0): 0 the window shown, 1 hidden to the tray, 2 shown with every device in a
-// static mode. Beside the whole process's CPU, each thread's (thr_<name>_pct, the threads of a
-// name summed) and its runs on a processor per second (thr_<name>_runs_s, about its wake-ups),
-// and the floor of four bare 1 ms loops (floor_4x1ms_pct), measured after the program ended.
+// static mode. Beside the whole process's CPU (cpu_percent in clock ticks, cpu_threads_pct to the
+// nanosecond), each thread's (thr_<name>_pct, the threads of a name summed) and its runs on a
+// processor per second (thr_<name>_runs_s, about its wake-ups), and, measured after the program
+// ended, the floor of four bare 1 ms loops (floor_4x1ms_pct) and that of two bare loops waking
+// every 34 ms and every 100 ms (floor_34ms_100ms_pct: what the preview tick and the hot-plug pass
+// cost when they do nothing).
 void BM_ProgramIdle(benchmark::State& state) {
   if (!Display(state)) return;
   const bool hidden = state.range(0) == 1;
@@ -244,7 +262,10 @@ void BM_ProgramIdle(benchmark::State& state) {
       state.counters["thr_" + name + "_pct"] = load.cpuPercent;
       state.counters["thr_" + name + "_runs_s"] = load.runsPerSecond;
     }
-    state.counters["floor_4x1ms_pct"] = FourBareMillisecondLoopsPercent(kFloorSeconds);
+    state.counters["cpu_threads_pct"] = ThreadsCpuPercent(threads0, threads1, wall);
+    state.counters["floor_4x1ms_pct"] = BareLoopsPercent({1, 1, 1, 1}, kFloorSeconds);
+    // The wakes a static light still needs: the preview tick and the hot-plug pass.
+    state.counters["floor_34ms_100ms_pct"] = BareLoopsPercent({34, 100}, kFloorSeconds);
     state.counters["rss_start_mb"] = rssStart;
     state.counters["rss_10s_mb"] = rss10;
   }
