@@ -93,6 +93,11 @@ LPVOID COstrelUSBDevice::GetInterface(LPCTSTR pstrName) { return CHorizontalLayo
 
 void COstrelUSBDevice::Notify(TNotifyUI& msg) {
   if (msg.pSender == nullptr || m_pManager == nullptr) return;
+  // The search below finds only controls whose parents lead here: a sender outside this page (a
+  // tab, another page, the window's bars) is turned away without walking the page.
+  const CControlUI* up = msg.pSender;
+  while (up != nullptr && up != this) up = up->GetParent();
+  if (up == nullptr) return;
   const CDuiString name = msg.pSender->GetName();
   if (m_pManager->FindSubControlByName(this, name) != msg.pSender) return;
   NotifyPump(msg);
