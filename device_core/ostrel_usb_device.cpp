@@ -202,6 +202,19 @@ void COstrelUSBDevice::WakePreview() {
   if (CDeviceOptionUI* tab = m_optionTab.load()) tab->WakePreview();
 }
 
+void COstrelUSBDevice::SetWindowShown(bool shown) {
+  m_windowHidden = !shown;
+  if (!shown || !m_previewAsleepHidden) return;
+  m_previewAsleepHidden = false;
+  if (CDeviceOptionUI* tab = m_optionTab.load()) tab->TickPreview();
+}
+
+bool COstrelUSBDevice::SleepPreviewWhileHidden() {
+  if (!m_windowHidden || m_frameLoop == nullptr) return false;
+  m_previewAsleepHidden = true;
+  return true;
+}
+
 void COstrelUSBDevice::SetPowerControl(CMpDevicePowerUI* control) {
   m_powerControl = control;
   if (m_powerControl != nullptr) m_powerControl->HidePowerLayout(m_hasBattery.load());

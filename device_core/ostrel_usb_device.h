@@ -118,6 +118,14 @@ class COstrelUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CNot
   unsigned PreviewMark();
   bool SleepPreview(unsigned mark);
   void WakePreview();
+  // The preview while the main window is hidden (user-interface thread). A preview that only
+  // shows the frame (the device has a frame loop) shows it to no one then: the tab asks after a
+  // tick (SleepPreviewWhileHidden), true while the window is hidden, and does not re-arm it; the
+  // window shown again (SetWindowShown) ticks the preview at once, so that the picture is the
+  // current frame before it is painted, and the tick re-arms it as usual.
+  void SetWindowShown(bool shown);
+  bool IsWindowShown() const { return !m_windowHidden; }
+  bool SleepPreviewWhileHidden();
   // Base: nothing.
   virtual void SendLightFrame();
   // One LED of the frame; an index outside the frame stores nothing and reads all zero.
@@ -337,6 +345,8 @@ class COstrelUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CNot
   std::atomic<bool> m_previewChanged{true};
   std::atomic<bool> m_previewTickChange{true};  // a button changed since the last preview mark
   std::atomic<bool> m_previewAsleep{false};
+  bool m_windowHidden = false;          // user-interface thread
+  bool m_previewAsleepHidden = false;   // user-interface thread
   lighting::PacedLoop* m_frameLoop = nullptr;
   std::vector<DuiLib::CDuiString> m_areaLightNames;
   std::vector<DuiLib::CDuiString> m_lightModeNames;

@@ -250,8 +250,10 @@ void CDeviceOptionUI::OnDeviceTimer(UINT id) {
           m_device->TakePreviewChange())
         m_previewControl->Invalidate();
       // A tick that showed nothing new of a frame that cannot change sleeps until the device
-      // wakes it (WakePreview): the next tick would show the same.
-      if (link.IsOpen() && m_device->GetFunctionPage() == 1 && !m_device->SleepPreview(mark))
+      // wakes it (WakePreview): the next tick would show the same. A picture no one sees (the
+      // window hidden) sleeps until the window is shown.
+      if (link.IsOpen() && m_device->GetFunctionPage() == 1 && !m_device->SleepPreviewWhileHidden() &&
+          !m_device->SleepPreview(mark))
         ArmTimer(TIMER_LIGHT_PREVIEW, PreviewInterval());
       break;
     }

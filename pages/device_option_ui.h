@@ -100,6 +100,8 @@ class CDeviceOptionUI : public DuiLib::CHorizontalLayoutUI {
   // Arms the preview after its interval: the device wakes its sleeping preview (any thread; the
   // paint manager's timers take their own lock).
   void WakePreview();
+  // One preview tick now, as the timer runs it (user-interface thread).
+  void TickPreview() { OnDeviceTimer(TIMER_LIGHT_PREVIEW); }
 
  private:
   void OnDeviceTimer(UINT id);

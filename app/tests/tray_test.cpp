@@ -21,9 +21,11 @@ class TrayTest : public ::testing::Test {
 
 bool Shown(HWND h) { return ::IsWindowVisible(h) && !::IsIconic(h); }
 
+// The devices also learn whether the window is shown (their previews sleep while it is hidden).
 TEST_F(TrayTest, LeftButtonTogglesTheWindowAndTheDevicesMinimisedState) {
   MainWindowHost host;
   FakeDevice* mouse = host.AddCurrentDevice(kDeviceKindMouse, {0});
+  FakeDevice* headset = host.AddCurrentDevice(kDeviceKindHeadset, {0});
   mouse->SetHasBattery(1);
   ASSERT_TRUE(tray.HasIcon());
   EXPECT_EQ(tray.Calls().front(), L"add 107 R210-NX");
@@ -33,12 +35,16 @@ TEST_F(TrayTest, LeftButtonTogglesTheWindowAndTheDevicesMinimisedState) {
   DuiHost::Pump();
   EXPECT_FALSE(::IsWindowVisible(host.Handle()));
   EXPECT_EQ(mouse->IsMinimized(), 1);
+  EXPECT_FALSE(mouse->IsWindowShown());
+  EXPECT_FALSE(headset->IsWindowShown());
   EXPECT_EQ(isFirst, 1);
 
   tray.Activate();
   DuiHost::Pump();
   EXPECT_TRUE(Shown(host.Handle()));
   EXPECT_EQ(mouse->IsMinimized(), 0);
+  EXPECT_TRUE(mouse->IsWindowShown());
+  EXPECT_TRUE(headset->IsWindowShown());
 
   ::ShowWindow(host.Handle(), SW_MINIMIZE);
   ASSERT_TRUE(::IsIconic(host.Handle()));

@@ -335,6 +335,50 @@ TEST_F(DeviceTab, APreviewThatShowsNothingNewSleepsWhileItsFrameCannotChangeAndT
   tab->AttachDevice(&device);
 }
 
+// While the main window is hidden a preview that only shows the frame has no one to show it to:
+// it stops after its next tick, and neither the frame loop nor anything else ticks it again until
+// the window is shown, which ticks it at once and lets it run on. A device whose preview sends
+// the frame (no frame loop) ticks on.
+TEST_F(DeviceTab, APreviewOnlyShowingTheFrameSleepsWhileTheWindowIsHiddenAndTicksAtOnceWhenShown) {
+  LoopDevice moving;
+  moving.loop.timed = true;  // the frame moves: the preview never sleeps on its own
+  tab->AttachDevice(&moving);
+  moving.GetCommandLink().SetOpen(TRUE);
+  ASSERT_TRUE(moving.Parked(0));
+  auto previewsIn = [&](std::uint32_t ms) {
+    const int before = moving.GetCalls().preview;
+    Step(ms);
+    return moving.GetCalls().preview - before;
+  };
+  host.Manager().SetTimer(tab, TIMER_LIGHT_PREVIEW, 5);
+  EXPECT_EQ(previewsIn(5 + 34 * 3), 4);
+
+  moving.SetWindowShown(false);
+  EXPECT_EQ(previewsIn(34), 1) << "the tick that finds the window hidden";
+  EXPECT_EQ(previewsIn(34 * 10), 0);
+  ASSERT_TRUE(moving.Change());
+  EXPECT_EQ(previewsIn(34 * 10), 0) << "a wake of the frame loop does not tick a hidden preview";
+  moving.SetWindowShown(false);
+  EXPECT_EQ(previewsIn(34), 0);
+
+  const int before = moving.GetCalls().preview;
+  moving.SetWindowShown(true);
+  EXPECT_EQ(moving.GetCalls().preview, before + 1) << "shown: the picture is brought up to date at once";
+  EXPECT_EQ(previewsIn(34 * 5), 5);
+  moving.SetWindowShown(true);
+  EXPECT_EQ(previewsIn(34), 1) << "shown again while running: no extra tick";
+
+  // No frame loop: the preview sends the frame, hidden or not.
+  tab->AttachDevice(&device);
+  device.GetCommandLink().SetOpen(TRUE);
+  device.SetWindowShown(false);
+  const int sent = device.GetCalls().preview;
+  host.Manager().SetTimer(tab, TIMER_LIGHT_PREVIEW, 5);
+  Step(5 + 34 * 5);
+  EXPECT_EQ(device.GetCalls().preview, sent + 6);
+  device.SetWindowShown(true);
+}
+
 TEST_F(DeviceTab, KeepAliveRestartsAfter50MsAndTheOnlineWatchNeedsAnOpenLink) {
   ASSERT_TRUE(device_test::AttachCommandLink(device.GetCommandLink(), *receiver, true));
   device_test::SleepReleaser releaser;
