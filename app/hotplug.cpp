@@ -285,18 +285,15 @@ void CDeviceCapture::ProbeClaimed() {
     count = m_list.size();
   }
   for (std::size_t i = 0; i < count; ++i) {
-    std::wstring path;
     {
       std::lock_guard lock(m_listMutex);
       if (i >= m_list.size() || !m_list[i].m_connected) continue;
-      path = m_list[i].m_devicePath;
+      m_probePath.assign(m_list[i].m_devicePath);
     }
     ++m_counters.probes;
-    // Access 0 opens no device node: a present device the user may not open is not "removed".
-    if (HIDHANDLE h = HidOpenInterface(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE)) {
-      HidCloseInterface(h);
-      continue;
-    }
+    // As an open with access 0 answers, which opens no device node: a present device the user
+    // may not open is not "removed".
+    if (HidInterfacePresent(m_probePath.c_str())) continue;
     {
       std::lock_guard lock(m_listMutex);
       if (i >= m_list.size()) continue;

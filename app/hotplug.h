@@ -160,5 +160,6 @@ class CDeviceCapture {
   bool m_accessNoted = false;
   std::set<std::wstring> m_deniedPaths;
   std::vector<PathNumbers> m_pathNumbers;  // the paths of the last listing
+  std::wstring m_probePath;                // the path probed (its string kept from pass to pass)
   Counters m_counters;
 };

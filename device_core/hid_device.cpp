@@ -101,23 +101,19 @@ CHidDevice::~CHidDevice() {
 
 bool CHidDevice::Enumerate() {
   m_pathCursor = 0;
-  std::vector<std::wstring> paths;
-  if (!HidEnumerateInterfacePaths(&paths)) {
-    m_paths.clear();
-    return false;
-  }
-  m_paths = std::move(paths);
-  return true;
+  // Written over the last list: paths listed again reuse their strings.
+  m_listed = HidEnumerateInterfacePaths(&m_paths) != FALSE;
+  return m_listed;
 }
 
 const wchar_t* CHidDevice::NextPath() {
-  if (m_pathCursor >= m_paths.size()) return nullptr;
+  if (!m_listed || m_pathCursor >= m_paths.size()) return nullptr;
   return m_paths[m_pathCursor++].c_str();
 }
 
 void CHidDevice::FreePathList() {
-  m_paths.clear();
-  m_paths.shrink_to_fit();
+  // The strings stay for the next listing (the hot-plug scan lists ten times a second).
+  m_listed = false;
   m_pathCursor = 0;
 }
 

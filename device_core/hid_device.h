@@ -152,6 +152,7 @@ class CHidDevice {
 
   std::vector<std::wstring> m_paths;
   std::size_t m_pathCursor = 0;
+  bool m_listed = false;  // m_paths holds the last listing (not failed, not freed)
 
   BOOL m_readAccess = FALSE;
   BOOL m_writeAccess = FALSE;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/hid/descriptor.h"
@@ -62,6 +63,11 @@ class BackendBase {
   virtual ~BackendBase() = default;
   virtual bool Enumerate(std::vector<InterfaceEntry>* entries, std::string* detail) = 0;
   virtual OpenResult Open(const std::wstring& path, DWORD access) = 0;
+  // The paths of Enumerate's entries, in its order, written over *paths (its strings are reused,
+  // so a listing like the last one allocates nothing). *paths is unchanged on failure.
+  virtual bool EnumeratePaths(std::vector<std::wstring>* paths, std::string* detail);
+  // What Open with access 0 answers for the path (ERROR_SUCCESS: present), without its result.
+  virtual DWORD Probe(std::wstring_view path) { return Open(std::wstring(path), 0).error; }
 };
 
 BackendBase& HidrawBackend();
@@ -73,7 +79,7 @@ std::wstring MakeInterfacePath(std::uint16_t vid, std::uint16_t pid, int interfa
 // Whether two interface paths name the same interface: equal but for case (each character as
 // towlower folds it), as Windows compares device paths. Allocates nothing: the hot-plug thread
 // probes every claimed interface this way ten times a second.
-bool SamePath(const std::wstring& a, const std::wstring& b);
+bool SamePath(std::wstring_view a, std::wstring_view b);
 // Splits a path made by MakeInterfacePath: the instance text and the 0-based collection index.
 bool SplitInterfacePath(const std::wstring& path, std::wstring* instance, std::size_t* collection);
 

@@ -123,7 +123,15 @@ std::wstring MakeInterfacePath(std::uint16_t vid, std::uint16_t pid, int interfa
   return path;
 }
 
-bool SamePath(const std::wstring& a, const std::wstring& b) {
+bool BackendBase::EnumeratePaths(std::vector<std::wstring>* paths, std::string* detail) {
+  std::vector<InterfaceEntry> entries;
+  if (!Enumerate(&entries, detail)) return false;
+  paths->resize(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) (*paths)[i].swap(entries[i].path);
+  return true;
+}
+
+bool SamePath(std::wstring_view a, std::wstring_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (a[i] != b[i] && std::towlower(a[i]) != std::towlower(b[i])) return false;
@@ -194,12 +202,18 @@ using platform::hid::IoStatus;
 
 BOOL HidEnumerateInterfacePaths(std::vector<std::wstring>* paths) {
   if (!paths) return platform::hid::Fail(ERROR_INVALID_PARAMETER);
-  paths->clear();
-  std::vector<platform::hid::InterfaceEntry> entries;
   std::string detail;
-  if (!platform::hid::Current().Enumerate(&entries, &detail)) return platform::hid::Fail(ERROR_GEN_FAILURE);
-  for (auto& e : entries) paths->push_back(std::move(e.path));
+  if (!platform::hid::Current().EnumeratePaths(paths, &detail)) {
+    paths->clear();
+    return platform::hid::Fail(ERROR_GEN_FAILURE);
+  }
   return TRUE;
+}
+
+BOOL HidInterfacePresent(LPCWSTR path) {
+  if (!path) return platform::hid::Fail(ERROR_INVALID_PARAMETER);
+  const DWORD error = platform::hid::Current().Probe(path);
+  return error == ERROR_SUCCESS ? TRUE : platform::hid::Fail(error);
 }
 
 HIDHANDLE HidOpenInterface(LPCWSTR path, DWORD access, DWORD /*shareMode*/) {

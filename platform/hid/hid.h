@@ -175,6 +175,11 @@ inline constexpr DWORD OPEN_EXISTING = 3;
 // empty, GetLastError set) only when the listing itself failed.
 BOOL HidEnumerateInterfacePaths(std::vector<std::wstring>* paths);
 
+// Whether an interface path is present now: TRUE where HidOpenInterface with access 0 would open
+// it, FALSE with its error where it would not; no handle is made (the hot-plug scan asks this of
+// every claimed interface ten times a second).
+BOOL HidInterfacePresent(LPCWSTR path);
+
 // Opens an interface path. access: GENERIC_READ and/or GENERIC_WRITE, or 0 to only ask whether
 // the interface is still there (as CreateFileW with access 0 does; such a handle answers
 // HidD_GetAttributes and HidD_GetPreparsedData but no transfer). shareMode is accepted for the

@@ -189,14 +189,31 @@ class EmulatedBackendImpl : public BackendBase {
   bool Enumerate(std::vector<InterfaceEntry>* entries, std::string* detail) override {
     auto& bus = TheBus();
     std::lock_guard lock(bus.mutex);
-    ++bus.listings;
-    if (bus.failListings > 0) {
-      --bus.failListings;
-      *detail = "listing failure injected";
-      return false;
-    }
+    if (!StartListing(bus, detail)) return false;
     for (const auto& [id, dev] : bus.devices) entries->insert(entries->end(), dev->entries.begin(), dev->entries.end());
     return true;
+  }
+
+  bool EnumeratePaths(std::vector<std::wstring>* paths, std::string* detail) override {
+    auto& bus = TheBus();
+    std::lock_guard lock(bus.mutex);
+    if (!StartListing(bus, detail)) return false;
+    std::size_t n = 0;
+    for (const auto& [id, dev] : bus.devices) n += dev->entries.size();
+    paths->resize(n);
+    std::size_t i = 0;
+    for (const auto& [id, dev] : bus.devices)
+      for (const InterfaceEntry& e : dev->entries) (*paths)[i++].assign(e.path);
+    return true;
+  }
+
+  DWORD Probe(std::wstring_view path) override {
+    auto& bus = TheBus();
+    std::lock_guard lock(bus.mutex);
+    for (const auto& [id, dev] : bus.devices)
+      for (const InterfaceEntry& e : dev->entries)
+        if (SamePath(e.path, path)) return ERROR_SUCCESS;
+    return ERROR_FILE_NOT_FOUND;
   }
 
   OpenResult Open(const std::wstring& path, DWORD access) override {
@@ -226,6 +243,16 @@ class EmulatedBackendImpl : public BackendBase {
     }
     r.error = ERROR_FILE_NOT_FOUND;
     return r;
+  }
+
+ private:
+  // A listing asked for (counted, under the bus's lock); false when an injected failure takes it.
+  static bool StartListing(Bus& bus, std::string* detail) {
+    ++bus.listings;
+    if (bus.failListings <= 0) return true;
+    --bus.failListings;
+    *detail = "listing failure injected";
+    return false;
   }
 };
 

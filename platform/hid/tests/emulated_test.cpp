@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cwctype>
 #include <thread>
 
 #include "platform/hid/hid.h"
@@ -97,6 +98,34 @@ TEST_F(EmulatedHid, ListsOnePathPerCollectionInWindowsForm) {
   EXPECT_TRUE(paths.empty());
   EXPECT_EQ(HidOpenInterface(paths.empty() ? L"\\\\?\\hid#vid_7a3c&pid_22ab#x#y" : paths[0].c_str(), 0, 0), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+// The probe without a handle answers as an open with access 0 does: present in any case of the
+// path, also where access is denied; gone once unplugged. A listing written over an older list
+// leaves exactly its own paths.
+TEST_F(EmulatedHid, PresenceIsWhatAnOpenWithAccessZeroAnswers) {
+  std::vector<std::wstring> paths(5, std::wstring(300, L'x'));
+  ASSERT_TRUE(HidEnumerateInterfacePaths(&paths));
+  ASSERT_EQ(paths.size(), 3u);
+  EXPECT_EQ(paths[1].rfind(L"\\\\?\\hid#vid_7a3c&pid_22ab&mi_01&col01#", 0), 0u) << paths[1];
+  std::wstring upper = paths[2];
+  for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+  emu::SetAccessDenied(m_plug, true);
+  for (const std::wstring& path : {paths[0], paths[1], upper}) {
+    EXPECT_TRUE(HidInterfacePresent(path.c_str()));
+    HIDHANDLE h = HidOpenInterface(path.c_str(), 0, 0);
+    EXPECT_NE(h, nullptr);
+    HidCloseInterface(h);
+  }
+  EXPECT_FALSE(HidInterfacePresent(nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+  emu::Unplug(m_plug);
+  m_plug = 0;
+  EXPECT_FALSE(HidInterfacePresent(paths[0].c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  ASSERT_TRUE(HidEnumerateInterfacePaths(&paths));
+  EXPECT_TRUE(paths.empty());
 }
 
 TEST_F(EmulatedHid, HandleSeesOnlyItsCollectionsReports) {

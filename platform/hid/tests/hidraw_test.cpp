@@ -362,11 +362,14 @@ TEST(HidrawListingCache, ListingsAndProbesReadSysfsOnlyAfterNews) {
   ASSERT_TRUE(HidD_GetAttributes(probe, &a));
   EXPECT_EQ(a.ProductID, 0x5678);
   HidCloseInterface(probe);
+  EXPECT_TRUE(HidInterfacePresent(paths[0].c_str()));  // answered the same way, nothing read
   EXPECT_EQ(hr::SysfsListings(), reads + 1);
 
   news = true;
   const std::wstring gone = paths[0];
-  EXPECT_EQ(HidOpenInterface(gone.c_str(), 0, 0), nullptr);  // the probe brought the news in
+  EXPECT_FALSE(HidInterfacePresent(gone.c_str()));  // the probe brought the news in
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(HidOpenInterface(gone.c_str(), 0, 0), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   ASSERT_TRUE(HidEnumerateInterfacePaths(&paths));
   EXPECT_EQ(paths.size(), 2u);
