@@ -185,10 +185,12 @@ void CMainWnd::StopThreads() {
 
 void CMainWnd::Notify(TNotifyUI& msg) {
   const CDuiString& type = msg.sType;
-  if (type != DUI_MSGTYPE_TIMER) {
-    DebugTrace(L"Notify: " + type.str() + L" " + (msg.pSender ? msg.pSender->GetName().str() : std::wstring()) +
-               L"\n");
+  if (type == DUI_MSGTYPE_TIMER) {
+    // A control's timer (every device tab's preview tick): none of the types below.
+    WindowImplBase::Notify(msg);
+    return;
   }
+  DebugTrace(L"Notify: " + type.str() + L" " + (msg.pSender ? msg.pSender->GetName().str() : std::wstring()) + L"\n");
   if (type == DUI_MSGTYPE_WINDOWINIT) {
     OnWindowInit();
   } else if (type == _T("windowsize")) {

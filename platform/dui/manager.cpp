@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "platform/dui/container.h"
 #include "platform/dui/resource.h"
@@ -124,14 +125,16 @@ bool CNotifyPump::AddVirtualWnd(CDuiString strName, CNotifyPump* pObject) {
 bool CNotifyPump::RemoveVirtualWnd(CDuiString strName) { return m_VirtualWndMap.erase(strName) > 0; }
 
 bool CNotifyPump::LoopDispatch(TNotifyUI& msg) {
-  CDuiString senderName = msg.pSender ? msg.pSender->GetName() : CDuiString();
+  // The sender's name is read only for an entry of the message's type that names a control.
+  std::optional<CDuiString> senderName;
   for (const DUI_MSGMAP* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
     // An entry for this type and this control's name wins over a type-only entry.
     const DUI_MSGMAP_ENTRY* typeOnly = nullptr;
     for (const DUI_MSGMAP_ENTRY* e = map->lpEntries; e && e->sMsgType; ++e) {
       if (msg.sType != e->sMsgType) continue;
       if (e->sCtrlName && *e->sCtrlName) {
-        if (senderName == e->sCtrlName) {
+        if (!senderName) senderName = msg.pSender ? msg.pSender->GetName() : CDuiString();
+        if (*senderName == e->sCtrlName) {
           e->pfn(this, msg);
           return true;
         }
