@@ -43,10 +43,13 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
     }
     SetLightFlagAll(m_devicesActive);
   }
-  if (uMsg == WM_SHOWWINDOW) {
-    // Previews that only show the frame sleep while no one sees them.
+  if (uMsg == WM_SHOWWINDOW || uMsg == WM_PAINT) {
+    // Previews that only show the frame sleep while no one sees them, and tick before a paint.
     for (auto* list : {&m_keyboardDevices, &m_mouseDevices, &m_padDevices, &m_headsetDevices})
-      for (COstrelUSBDevice* d : *list) d->SetWindowShown(wParam != 0);
+      for (COstrelUSBDevice* d : *list) {
+        if (uMsg == WM_PAINT) d->TickUnseenPreview();
+        else d->SetWindowShown(wParam != 0);
+      }
   }
   if ((uMsg == WM_MOVE || uMsg == WM_CLOSE) && isFirst == 0) PlaceScreenEditors();
   if (uMsg == WM_MOUSELEAVE) {

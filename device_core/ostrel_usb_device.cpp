@@ -202,17 +202,26 @@ void COstrelUSBDevice::WakePreview() {
   if (CDeviceOptionUI* tab = m_optionTab.load()) tab->WakePreview();
 }
 
-void COstrelUSBDevice::SetWindowShown(bool shown) {
-  m_windowHidden = !shown;
-  if (!shown || !m_previewAsleepHidden) return;
-  m_previewAsleepHidden = false;
-  if (CDeviceOptionUI* tab = m_optionTab.load()) tab->TickPreview();
+void COstrelUSBDevice::SetWindowActive(int flag) {
+  m_windowActive = flag;
+  if (flag != 0) TickUnseenPreview();
 }
 
-bool COstrelUSBDevice::SleepPreviewWhileHidden() {
-  if (!m_windowHidden || m_frameLoop == nullptr) return false;
-  m_previewAsleepHidden = true;
+void COstrelUSBDevice::SetWindowShown(bool shown) {
+  m_windowHidden = !shown;
+  if (shown) TickUnseenPreview();
+}
+
+bool COstrelUSBDevice::SleepPreviewWhileUnseen() {
+  if (m_frameLoop == nullptr || (!m_windowHidden && m_windowActive.load() != 0 && IsVisible())) return false;
+  m_previewAsleepUnseen = true;
   return true;
+}
+
+void COstrelUSBDevice::TickUnseenPreview() {
+  if (!m_previewAsleepUnseen) return;
+  m_previewAsleepUnseen = false;
+  if (CDeviceOptionUI* tab = m_optionTab.load()) tab->TickPreview();
 }
 
 void COstrelUSBDevice::SetPowerControl(CMpDevicePowerUI* control) {

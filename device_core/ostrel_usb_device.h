@@ -118,14 +118,19 @@ class COstrelUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CNot
   unsigned PreviewMark();
   bool SleepPreview(unsigned mark);
   void WakePreview();
-  // The preview while the main window is hidden (user-interface thread). A preview that only
-  // shows the frame (the device has a frame loop) shows it to no one then: the tab asks after a
-  // tick (SleepPreviewWhileHidden), true while the window is hidden, and does not re-arm it; the
-  // window shown again (SetWindowShown) ticks the preview at once, so that the picture is the
-  // current frame before it is painted, and the tick re-arms it as usual.
+  // The preview no one sees (user-interface thread). A tick colours only the buttons of a page
+  // that is shown, and repaints the picture only while the main window is active
+  // (SetWindowActive); with the page hidden, or the window inactive or hidden (SetWindowShown), the
+  // picture shows only where the window is painted for another reason. A preview that only shows
+  // the frame (the device has a frame loop) then stops after its next tick: the tab asks after a
+  // tick (SleepPreviewWhileUnseen), true in those cases, and does not re-arm it.
+  // TickUnseenPreview ticks a preview so stopped at once: the main window calls it before each of
+  // its paints, so that what is painted is the current frame, and the window made active or shown
+  // calls it too; a tick that finds the picture seen re-arms the preview as usual.
   void SetWindowShown(bool shown);
   bool IsWindowShown() const { return !m_windowHidden; }
-  bool SleepPreviewWhileHidden();
+  bool SleepPreviewWhileUnseen();
+  void TickUnseenPreview();
   // Base: nothing.
   virtual void SendLightFrame();
   // One LED of the frame; an index outside the frame stores nothing and reads all zero.
@@ -260,7 +265,7 @@ class COstrelUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CNot
   void SetLightControl(int flag);
   int HasLightControl() const { return m_lightControl.load(); }
   // The main window is active (or hovered): the preview repaints only then.
-  void SetWindowActive(int flag) { m_windowActive = flag; }
+  void SetWindowActive(int flag);
   int IsWindowActive() const { return m_windowActive.load(); }
   // The device's tab. Read by the input-report threads to arm its sync timer.
   void SetOptionTab(CDeviceOptionUI* tab) { m_optionTab = tab; }
@@ -346,7 +351,7 @@ class COstrelUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CNot
   std::atomic<bool> m_previewTickChange{true};  // a button changed since the last preview mark
   std::atomic<bool> m_previewAsleep{false};
   bool m_windowHidden = false;          // user-interface thread
-  bool m_previewAsleepHidden = false;   // user-interface thread
+  bool m_previewAsleepUnseen = false;   // user-interface thread
   lighting::PacedLoop* m_frameLoop = nullptr;
   std::vector<DuiLib::CDuiString> m_areaLightNames;
   std::vector<DuiLib::CDuiString> m_lightModeNames;

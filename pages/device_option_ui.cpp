@@ -250,9 +250,10 @@ void CDeviceOptionUI::OnDeviceTimer(UINT id) {
           m_device->TakePreviewChange())
         m_previewControl->Invalidate();
       // A tick that showed nothing new of a frame that cannot change sleeps until the device
-      // wakes it (WakePreview): the next tick would show the same. A picture no one sees (the
-      // window hidden) sleeps until the window is shown.
-      if (link.IsOpen() && m_device->GetFunctionPage() == 1 && !m_device->SleepPreviewWhileHidden() &&
+      // wakes it (WakePreview): the next tick would show the same. A picture no one sees (its page
+      // hidden, the window inactive or hidden) sleeps until the window is painted, made active or
+      // shown.
+      if (link.IsOpen() && m_device->GetFunctionPage() == 1 && !m_device->SleepPreviewWhileUnseen() &&
           !m_device->SleepPreview(mark))
         ArmTimer(TIMER_LIGHT_PREVIEW, PreviewInterval());
       break;

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "app/data_folders.h"
 #include "app/tests/main_window_test_support.h"
+#include "device_core/light_pacing.h"
+#include "pages/device_option_ui.h"
 #include "pages/device_profile_ui.h"
 #include "platform/win/winsession.h"
 
@@ -248,6 +251,58 @@ TEST_F(DispatchTest, ShowMessageBringsTheHiddenWindowBack) {
   host.Send(UWM_SHOW_INSTANCE_MSG, 0, 1);
   EXPECT_TRUE(::IsWindowVisible(host.Handle()));
   EXPECT_TRUE(host.Window().GetPaintManager()->FindControl(_T("No_device_Link"))->IsVisible());
+}
+
+// A device whose preview only shows the frame (it has a frame loop), counting its ticks.
+class PreviewCountingDevice : public FakeDevice {
+ public:
+  PreviewCountingDevice() : FakeDevice(kDeviceKindMousePad, {0}) {
+    SetFrameLoop(m_loop);
+    GetCommandLink().SetOpen(TRUE);
+  }
+  void ShowLightFrame() override { ++previews; }
+  int previews = 0;
+
+ private:
+  struct StillLoop : lighting::PacedLoop {
+    std::optional<DWORD> Advance(DWORD, bool) override { return std::nullopt; }
+  } m_loop;
+};
+
+// The window ticks the previews no one saw before each of its paints, and again when it is shown.
+TEST_F(DispatchTest, APaintOrTheWindowShownTicksThePreviewsNoOneSaw) {
+  MainWindowHost host;
+  auto step = [&](int ms) {
+    for (int i = 0; i < ms; ++i) env.Advance(1);
+  };
+  auto* device = new PreviewCountingDevice;
+  static_cast<CContainerUI*>(host.Window().GetPaintManager()->FindControl(_T("device_pages")))->Add(device);
+  CDeviceOptionUI* tab = host.AddDeviceTab(device, true);
+  tab->TickPreview();
+  step(34 * 3);
+  EXPECT_EQ(device->previews, 4);
+
+  device->SetVisible(false);  // another device's page is shown
+  step(34 * 10);
+  EXPECT_EQ(device->previews, 5) << "the tick that found the page hidden, then none";
+  ::InvalidateRect(host.Handle(), nullptr, FALSE);
+  DuiHost::Pump();
+  EXPECT_EQ(device->previews, 6) << "the paint ticked it";
+
+  device->SetVisible(true);
+  DuiHost::Pump();
+  EXPECT_EQ(device->previews, 7) << "the page shown is painted: ticked";
+  step(34 * 3);
+  EXPECT_EQ(device->previews, 10) << "and running again";
+  ::ShowWindow(host.Handle(), SW_HIDE);
+  step(34);
+  const int hidden = device->previews;
+  step(34 * 10);
+  EXPECT_EQ(device->previews, hidden);
+  ::ShowWindow(host.Handle(), SW_SHOW);
+  EXPECT_EQ(device->previews, hidden + 1) << "shown: ticked at once";
+  step(34 * 3);
+  EXPECT_EQ(device->previews, hidden + 4);
 }
 
 // The skin's element "DeviceProfile" is the profile bar, made by the window's builder callback

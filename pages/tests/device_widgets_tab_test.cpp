@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -335,11 +336,25 @@ TEST_F(DeviceTab, APreviewThatShowsNothingNewSleepsWhileItsFrameCannotChangeAndT
   tab->AttachDevice(&device);
 }
 
-// While the main window is hidden a preview that only shows the frame has no one to show it to:
-// it stops after its next tick, and neither the frame loop nor anything else ticks it again until
-// the window is shown, which ticks it at once and lets it run on. A device whose preview sends
-// the frame (no frame loop) ticks on.
-TEST_F(DeviceTab, APreviewOnlyShowingTheFrameSleepsWhileTheWindowIsHiddenAndTicksAtOnceWhenShown) {
+// A preview that only shows the frame has no one to show it to while its page is hidden or the
+// main window is inactive or hidden: it stops after its next tick, and the frame loop's wakes do
+// not tick it again. A paint of the window ticks it once (what is painted is the current frame);
+// the picture seen again ticks it at once and it runs on. A device whose preview sends the frame
+// (no frame loop) ticks on whatever is seen.
+TEST_F(DeviceTab, APreviewOnlyShowingTheFrameSleepsWhileNoOneSeesItAndTicksWhenPaintedOrSeen) {
+  struct Case {
+    const char* what;
+    std::function<void(COstrelUSBDevice&, bool)> see;  // seen or unseen
+  };
+  const Case cases[] = {
+      {"window hidden", [](COstrelUSBDevice& d, bool seen) { d.SetWindowShown(seen); }},
+      {"window inactive", [](COstrelUSBDevice& d, bool seen) { d.SetWindowActive(seen ? 1 : 0); }},
+      {"page hidden",
+       [](COstrelUSBDevice& d, bool seen) {
+         d.SetVisible(seen);
+         if (seen) d.TickUnseenPreview();  // the page shown is painted
+       }},
+  };
   LoopDevice moving;
   moving.loop.timed = true;  // the frame moves: the preview never sleeps on its own
   tab->AttachDevice(&moving);
@@ -352,31 +367,36 @@ TEST_F(DeviceTab, APreviewOnlyShowingTheFrameSleepsWhileTheWindowIsHiddenAndTick
   };
   host.Manager().SetTimer(tab, TIMER_LIGHT_PREVIEW, 5);
   EXPECT_EQ(previewsIn(5 + 34 * 3), 4);
+  for (const Case& c : cases) {
+    c.see(moving, false);
+    EXPECT_EQ(previewsIn(34), 1) << c.what << ": the tick that finds the picture unseen";
+    EXPECT_EQ(previewsIn(34 * 10), 0) << c.what;
+    ASSERT_TRUE(moving.Change());
+    EXPECT_EQ(previewsIn(34 * 10), 0) << c.what << ": a wake of the frame loop does not tick it";
+    int before = moving.GetCalls().preview;
+    moving.TickUnseenPreview();  // a paint of the window
+    EXPECT_EQ(moving.GetCalls().preview, before + 1) << c.what;
+    EXPECT_EQ(previewsIn(34 * 10), 0) << c.what << ": still unseen after the paint";
 
-  moving.SetWindowShown(false);
-  EXPECT_EQ(previewsIn(34), 1) << "the tick that finds the window hidden";
-  EXPECT_EQ(previewsIn(34 * 10), 0);
-  ASSERT_TRUE(moving.Change());
-  EXPECT_EQ(previewsIn(34 * 10), 0) << "a wake of the frame loop does not tick a hidden preview";
-  moving.SetWindowShown(false);
-  EXPECT_EQ(previewsIn(34), 0);
+    before = moving.GetCalls().preview;
+    c.see(moving, true);
+    EXPECT_EQ(moving.GetCalls().preview, before + 1) << c.what << ": seen again, ticked at once";
+    EXPECT_EQ(previewsIn(34 * 5), 5) << c.what;
+    moving.TickUnseenPreview();
+    moving.SetWindowShown(true);
+    moving.SetWindowActive(1);
+    EXPECT_EQ(previewsIn(34), 1) << c.what << ": a running preview gets no extra tick";
+  }
 
-  const int before = moving.GetCalls().preview;
-  moving.SetWindowShown(true);
-  EXPECT_EQ(moving.GetCalls().preview, before + 1) << "shown: the picture is brought up to date at once";
-  EXPECT_EQ(previewsIn(34 * 5), 5);
-  moving.SetWindowShown(true);
-  EXPECT_EQ(previewsIn(34), 1) << "shown again while running: no extra tick";
-
-  // No frame loop: the preview sends the frame, hidden or not.
+  // No frame loop: the preview sends the frame, seen or not.
   tab->AttachDevice(&device);
   device.GetCommandLink().SetOpen(TRUE);
-  device.SetWindowShown(false);
+  for (const Case& c : cases) c.see(device, false);
   const int sent = device.GetCalls().preview;
   host.Manager().SetTimer(tab, TIMER_LIGHT_PREVIEW, 5);
   Step(5 + 34 * 5);
   EXPECT_EQ(device.GetCalls().preview, sent + 6);
-  device.SetWindowShown(true);
+  for (const Case& c : cases) c.see(device, true);
 }
 
 TEST_F(DeviceTab, KeepAliveRestartsAfter50MsAndTheOnlineWatchNeedsAnOpenLink) {
