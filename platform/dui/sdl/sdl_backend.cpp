@@ -1,8 +1,6 @@
 #include "platform/dui/sdl/sdl_backend.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -554,8 +552,6 @@ namespace {
 // change waits 200 ms for the one that may follow it): one more pump comes this long after.
 constexpr std::uint64_t kFollowUpPumpMs = 250;
 
-Display* AsDisplay(void* display) { return static_cast<Display*>(display); }
-
 }  // namespace
 
 bool CSdlWindowBackend::WatchDisplay() {
@@ -563,15 +559,15 @@ bool CSdlWindowBackend::WatchDisplay() {
   if (!m_x11) return false;
   // SDL's connection is reached through a window; the first one tells it.
   for (auto& [hwnd, w] : m_windows) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(w->window, &info) || info.subsystem != SDL_SYSWM_X11) continue;
+    int fd = -1;
+    void* display = native::DisplayConnection(w->window, &fd);
+    if (display == nullptr) continue;
     epoll_event e{};
     e.events = EPOLLIN;
-    e.data.fd = ConnectionNumber(info.info.x11.display);
-    if (epoll_ctl(m_epollFd, EPOLL_CTL_ADD, e.data.fd, &e) != 0) return false;
-    m_display = info.info.x11.display;
-    m_displayFd = e.data.fd;
+    e.data.fd = fd;
+    if (epoll_ctl(m_epollFd, EPOLL_CTL_ADD, fd, &e) != 0) return false;
+    m_display = display;
+    m_displayFd = fd;
     return true;
   }
   return false;
@@ -580,7 +576,7 @@ bool CSdlWindowBackend::WatchDisplay() {
 bool CSdlWindowBackend::PumpDue() {
   // Without the connection (no window yet, another driver) SDL's pump reads no descriptor.
   if (!m_display) return true;
-  if (m_displayReadable || XEventsQueued(AsDisplay(m_display), QueuedAlready) > 0) return true;
+  if (m_displayReadable || native::EventsQueued(m_display)) return true;
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
   return m_followUpPumpAt != 0 && SDL_GetTicks64() >= m_followUpPumpAt;
 }
@@ -601,15 +597,10 @@ void CSdlWindowBackend::Wait(DWORD timeoutMs) {
   }
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
   if (WatchDisplay()) {
-    Display* display = AsDisplay(m_display);
-    // Requests made since the last flush go out; the flush reads what has come on the way, and
-    // events so queued are not waited for. Without a request since, nothing was read either
-    // (replies come only for requests; a pump leaves nothing unread), and the flush is spared.
-    if (XNextRequest(display) != m_flushedRequest) {
-      XFlush(display);
-      m_flushedRequest = XNextRequest(display);
-    }
-    if (XEventsQueued(display, QueuedAlready) > 0) return;
+    // Requests made since the last send go out; what came on the way is read, and events so
+    // queued are not waited for.
+    native::SendRequests(m_display, &m_sentRequests);
+    if (native::EventsQueued(m_display)) return;
   }
   int timeout = timeoutMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF));
   if (m_followUpPumpAt != 0) {
@@ -646,7 +637,7 @@ void CSdlWindowBackend::Wake() {
 
 void CSdlWindowBackend::Pump() {
   if (!m_ok || !PumpDue()) return;
-  const bool displayRead = m_displayReadable || (m_display && XEventsQueued(AsDisplay(m_display), QueuedAlready) > 0);
+  const bool displayRead = m_displayReadable || native::EventsQueued(m_display);
   m_displayReadable = false;
   const std::uint64_t now = SDL_GetTicks64();
   if (displayRead) m_followUpPumpAt = now + kFollowUpPumpMs;

@@ -180,7 +180,7 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   void* m_display = nullptr;
   int m_displayFd = -1;
   bool m_displayReadable = false;
-  unsigned long m_flushedRequest = 0;  // the connection's next request number at the last flush
+  unsigned long m_sentRequests = 0;  // the connection's request count at the last send
   std::uint64_t m_followUpPumpAt = 0;  // SDL ticks; 0: none
 };
 

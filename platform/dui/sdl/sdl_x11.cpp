@@ -96,4 +96,39 @@ std::uintptr_t FocusedWindowId(SDL_Window* window) {
   return 0;
 }
 
+void* DisplayConnection(SDL_Window* window, int* fd) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  Display* display = nullptr;
+  ::Window xwindow = 0;
+  if (!X11Of(window, &display, &xwindow)) return nullptr;
+  *fd = ConnectionNumber(display);
+  return display;
+#else
+  (void)window;
+  (void)fd;
+  return nullptr;
+#endif
+}
+
+bool EventsQueued(void* connection) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  return connection != nullptr && XEventsQueued(static_cast<Display*>(connection), QueuedAlready) > 0;
+#else
+  (void)connection;
+  return false;
+#endif
+}
+
+void SendRequests(void* connection, unsigned long* sent) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  auto* display = static_cast<Display*>(connection);
+  if (display == nullptr || XNextRequest(display) == *sent) return;
+  XFlush(display);
+  *sent = XNextRequest(display);
+#else
+  (void)connection;
+  (void)sent;
+#endif
+}
+
 }  // namespace platform::dui::native

@@ -26,4 +26,14 @@ std::uintptr_t WindowId(SDL_Window* window);
 // window (X11: asked of the server); 0 when none has it, and on other drivers.
 std::uintptr_t FocusedWindowId(SDL_Window* window);
 
+// The connection to the window's display that the message loop waits on (X11: SDL's display
+// connection, its descriptor in *fd); null on other drivers.
+void* DisplayConnection(SDL_Window* window, int* fd);
+// Whether events already read from the connection wait in its queue (no read of the connection).
+bool EventsQueued(void* connection);
+// Sends the requests made since the last send (*sent: the connection's request count then),
+// reading what came meanwhile; without a request since, nothing was read either (replies come
+// only for requests, and a pump leaves nothing unread), and nothing is done.
+void SendRequests(void* connection, unsigned long* sent);
+
 }  // namespace platform::dui::native
