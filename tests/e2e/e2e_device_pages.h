@@ -36,6 +36,13 @@ class DevicePageTest : public E2eTest {
       return nullptr;
     }
     if (!SelectTab(which)) return nullptr;
+    // The tab shows before the device is connected: its link check (half a second later) loads
+    // the profile. Until then the page has no profile file to save to, and the connection's
+    // page refresh would undo what a scenario had set.
+    if (!PumpUntil([&] { return !Device(which)->GetProfilePath().IsEmpty(); })) {
+      ADD_FAILURE() << "the device's link check did not connect it";
+      return nullptr;
+    }
     return Device(which);
   }
   // Whether the control is shown and its middle lies inside the window (a click can reach it).
