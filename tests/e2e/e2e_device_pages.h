@@ -28,7 +28,8 @@ class DevicePageTest : public E2eTest {
     E2eTest::SetUp();
   }
   // The window started (unless it runs) at its design size, the four tabs waited for and the
-  // device's tab clicked: the device's page object, null (with a failure) when any step failed.
+  // device's tab clicked and its connection waited for: the device's page object, null (with a
+  // failure) when any step failed.
   COstrelUSBDevice* OpenPage(int which) {
     if (!Running()) Start();
     if (!WaitForTabs(4)) {
@@ -36,13 +37,7 @@ class DevicePageTest : public E2eTest {
       return nullptr;
     }
     if (!SelectTab(which)) return nullptr;
-    // The tab shows before the device is connected: its link check (half a second later) loads
-    // the profile. Until then the page has no profile file to save to, and the connection's
-    // page refresh would undo what a scenario had set.
-    if (!PumpUntil([&] { return !Device(which)->GetProfilePath().IsEmpty(); })) {
-      ADD_FAILURE() << "the device's link check did not connect it";
-      return nullptr;
-    }
+    if (!WaitConnected(which)) return nullptr;
     return Device(which);
   }
   // Whether the control is shown and its middle lies inside the window (a click can reach it).

@@ -222,6 +222,7 @@ class ProfileScenario : public E2eTest {
   void RunProfileCommands(int which) {
     SCOPED_TRACE(DeviceName(which));
     ASSERT_TRUE(SelectTab(which));
+    ASSERT_TRUE(WaitConnected(which));
     COstrelUSBDevice* device = Device(which);
     CheckPageMatchesFiles(device);
     const std::vector<std::string> start = ComboTexts(device);

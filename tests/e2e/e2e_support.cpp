@@ -323,6 +323,13 @@ bool E2eTest::WaitForTabs(int n, double* ms, int limitMs) {
   return ok;
 }
 
+bool E2eTest::WaitConnected(int which) {
+  COstrelUSBDevice* device = Device(which);
+  if (device != nullptr && PumpUntil([&] { return !device->GetProfilePath().IsEmpty(); })) return true;
+  ADD_FAILURE() << DeviceName(which) << ": the link check did not connect the device";
+  return false;
+}
+
 bool E2eTest::IsSelected(int which) {
   CDeviceOptionUI* tab = TabOf(Device(which));
   return tab && tab->IsShown() && tab->IsDeviceSelected();

@@ -186,6 +186,10 @@ class E2eTest : public ::testing::Test {
   bool Click(DuiLib::CControlUI* control);
   // A click on the device's tab, then a wait until it is the selected one.
   bool SelectTab(int which);
+  // Whether the device got connected (within the wait): its tab shows before that, and its link
+  // check (half a second later) loads the profile. Until then the page has no profile file to
+  // save to, and the connection's page refresh would undo what a scenario had set.
+  bool WaitConnected(int which);
   // Combo or list item index selected through the control (its "itemselect" notification raised).
   bool SelectItem(DuiLib::CControlUI* listOrCombo, int index);
   // A slider or progress control set to value with its "valuechanged" notification.
