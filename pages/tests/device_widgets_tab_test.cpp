@@ -258,7 +258,9 @@ class LoopDevice : public RecordingDevice {
     }
     std::atomic<bool> timed{false};
   };
-  LoopDevice() {
+  // timedLoop: the loop always names its next wake (set before its thread runs its first round).
+  explicit LoopDevice(bool timedLoop = false) {
+    loop.timed = timedLoop;
     SetFrameLoop(loop);
     m_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_thread = StartThread([this] {
@@ -278,9 +280,13 @@ class LoopDevice : public RecordingDevice {
     loop.Wake();
     return Parked(waits);
   }
+  // Begun a wait since after and sleeps in it, timed as the loop is now set. A loop woken by its
+  // own time may have begun a wait worked out before a change: that wait ends at once (the change
+  // is pending) and is not the one waited for.
   bool Parked(unsigned after) const {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (loop.Stats().waits.load() <= after)
+    const lighting::LoopStats& s = loop.Stats();
+    while (s.waits.load() <= after || s.waits.load() == s.wakes.load() || s.timed.load() != loop.timed.load())
       if (std::chrono::steady_clock::now() > until) return false;
     return true;
   }
@@ -355,8 +361,7 @@ TEST_F(DeviceTab, APreviewOnlyShowingTheFrameSleepsWhileNoOneSeesItAndTicksWhenP
          if (seen) d.TickUnseenPreview();  // the page shown is painted
        }},
   };
-  LoopDevice moving;
-  moving.loop.timed = true;  // the frame moves: the preview never sleeps on its own
+  LoopDevice moving(true);  // the frame moves: the preview never sleeps on its own
   tab->AttachDevice(&moving);
   moving.GetCommandLink().SetOpen(TRUE);
   ASSERT_TRUE(moving.Parked(0));
