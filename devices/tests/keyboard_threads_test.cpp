@@ -36,12 +36,35 @@ emulator::KeyboardDescription KeyboardInMode(int mode) {
   return d;
 }
 
+// Whether the keyboard's stream loop sleeps in a wait begun after `after` of its waits that the
+// clock has not yet ended: it has done what the clock asked of it so far, and planned from the
+// clock as it is. A wait with a deadline counts once a thread is blocked on the clock.
+bool StreamAsleep(const KeyboardRig& rig, unsigned after) {
+  const lighting::LoopStats& s = rig.keyboard->GetStreamLoop().Stats();
+  const unsigned waits = s.waits.load();
+  const bool timed = s.timed.load();
+  return waits > after && waits != s.wakes.load() &&
+         (!timed || (!lighting::Reached(GetTickCount(), s.wakeAt.load()) && platform::Clock::TimedWaiters() > 0)) &&
+         s.waits.load() == waits;
+}
+// Waits (real time, at most limit) until StreamAsleep holds.
+bool WaitStreamAsleep(const KeyboardRig& rig, unsigned after, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!StreamAsleep(rig, after))
+    if (std::chrono::steady_clock::now() > until) return false;
+    else std::this_thread::yield();
+  return true;
+}
+
 // Steps the program clock by stepMs at a time, giving the threads real time in between, for at
-// most totalMs of program time or until done() holds. The program time it stepped.
+// most totalMs of program time or until done() holds. The program time it stepped. With a rig,
+// each step waits (a bounded real time) for the stream loop to be asleep, so that a loaded
+// machine does not let the clock run ahead of the thread.
 template <class Done>
-DWORD StepClock(DWORD totalMs, Done done, DWORD stepMs = 2) {
+DWORD StepClock(DWORD totalMs, Done done, DWORD stepMs = 2, const KeyboardRig* rig = nullptr) {
   DWORD stepped = 0;
   while (stepped < totalMs && !done()) {
+    if (rig != nullptr) WaitStreamAsleep(*rig, 0, std::chrono::milliseconds(200));
     platform::Clock::Advance(stepMs);
     stepped += stepMs;
     std::this_thread::sleep_for(std::chrono::microseconds(300));
@@ -50,6 +73,13 @@ DWORD StepClock(DWORD totalMs, Done done, DWORD stepMs = 2) {
 }
 DWORD StepClock(DWORD totalMs) {
   return StepClock(totalMs, [] { return false; });
+}
+template <class Done>
+DWORD StepStream(const KeyboardRig& rig, DWORD totalMs, Done done) {
+  return StepClock(totalMs, done, 2, &rig);
+}
+DWORD StepStream(const KeyboardRig& rig, DWORD totalMs) {
+  return StepStream(rig, totalMs, [] { return false; });
 }
 
 // Light frames whose first chunk the keyboard took.
@@ -115,7 +145,7 @@ TEST_P(KeyboardStream, ScreenColourFramesAtTheMappedLedIndexes) {
       expected[3 * led + 1] = 99;
       expected[3 * led + 2] = 49;
     }
-  StepClock(3000, [&] { return LastWholeFrame(rig, length) == expected; });
+  StepStream(rig, 3000, [&] { return LastWholeFrame(rig, length) == expected; });
   EXPECT_EQ(LastWholeFrame(rig, length), expected);
   rig.keyboard->StopLightThreads();
 }
@@ -134,20 +164,24 @@ TEST_P(KeyboardStream, OnlyInTheStreamedModesWithTheLightOn) {
   Connect(music);
   // The light switched by a settings write.
   auto switchLight = [&](WORD on) {
+    const unsigned waits = music.keyboard->GetStreamLoop().Stats().waits.load();
     KeyboardSystemStages stages = music.keyboard->GetSystemSettings();
     stages.LightOnOff = on;
     music.keyboard->SetSystemSettings(stages);
-    ClockReleaser releaser;
-    music.keyboard->WriteSettings(0, 0, 0, 0, 0);
+    {
+      ClockReleaser releaser;
+      music.keyboard->WriteSettings(0, 0, 0, 0, 0);
+    }
+    EXPECT_TRUE(WaitStreamAsleep(music, waits, std::chrono::seconds(20))) << "the stream loop took the change in";
   };
   switchLight(0);
   const int before = FramesStarted(music);
-  StepClock(300);
+  StepStream(music, 300);
   EXPECT_EQ(FramesStarted(music), before) << "light off: nothing streamed";
 
   switchLight(1);
   const int off = FramesStarted(music);
-  const DWORD waited = StepClock(1000, [&] { return FramesStarted(music) > off; });
+  const DWORD waited = StepStream(music, 1000, [&] { return FramesStarted(music) > off; });
   EXPECT_GT(FramesStarted(music), off);
   EXPECT_LE(waited, 2 * Period() + 10) << "streaming resumes within about one period";
   music.keyboard->StopLightThreads();
@@ -162,27 +196,31 @@ TEST_P(KeyboardStream, AStreamedModeChosenLaterStartsTheStreamAndLeavingItEndsIt
   ASSERT_EQ(FramesStarted(rig), 0);
   // The mode a settings write keeps, with light control held and the light on.
   auto choose = [&](BYTE mode) {
+    const unsigned waits = rig.keyboard->GetStreamLoop().Stats().waits.load();
     LightInfo light = rig.keyboard->GetLightInfo();
     light.SelectItem = mode;
     rig.keyboard->SetLightInfo(light);
-    ClockReleaser releaser;
-    rig.keyboard->WriteSettings(0, 0, 0, 0, 0);
+    {
+      ClockReleaser releaser;
+      rig.keyboard->WriteSettings(0, 0, 0, 0, 0);
+    }
+    EXPECT_TRUE(WaitStreamAsleep(rig, waits, std::chrono::seconds(20))) << "the stream loop took the change in";
   };
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     choose(keyboard::kModeScreenColor);
     const int before = FramesStarted(rig);
-    const DWORD waited = StepClock(1000, [&] { return FramesStarted(rig) > before; });
+    const DWORD waited = StepStream(rig, 1000, [&] { return FramesStarted(rig) > before; });
     EXPECT_GT(FramesStarted(rig), before);
     EXPECT_LE(waited, 2 * Period() + 10) << "the first frame within about one period";
     const int first = FramesStarted(rig);
-    StepClock(10 * Period());
+    StepStream(rig, 10 * Period());
     EXPECT_GE(FramesStarted(rig), first + 5) << "and about one every period after it";
 
     choose(5);
-    StepClock(2 * Period());  // a frame already on its way may still go
+    StepStream(rig, 2 * Period());  // a frame already on its way may still go
     const int stopped = FramesStarted(rig);
-    StepClock(500);
+    StepStream(rig, 500);
     EXPECT_EQ(FramesStarted(rig), stopped) << "nothing streamed once the mode is left";
   }
   // The thread asleep outside the streamed modes ends when asked (the join would hang otherwise).
@@ -196,7 +234,7 @@ TEST_P(KeyboardStream, EveryFailingSendCostsAPause) {
   Connect(rig);
   // Healthy: about one frame a period.
   int start = FramesStarted(rig);
-  StepClock(1200);
+  StepStream(rig, 1200);
   const int healthy = FramesStarted(rig) - start;
   EXPECT_GE(healthy, static_cast<int>(1200 / (Period() + 1)) / 2);
 
@@ -206,9 +244,9 @@ TEST_P(KeyboardStream, EveryFailingSendCostsAPause) {
     auto lock = rig.device->Lock();
     for (int i = 0; i < 400; ++i) rig.Firmware().FailCommand(kLightFrame, 0, 0xFF);
   }
-  StepClock(100);
+  StepStream(rig, 100);
   start = FramesStarted(rig);
-  StepClock(2400);
+  StepStream(rig, 2400);
   const int failing = FramesStarted(rig) - start;
   // One frame about every 230 (wired) or 240 ms: about 10 in 2400 ms.
   EXPECT_GE(failing, 5);
