@@ -64,8 +64,11 @@ pid_t Spawn(std::vector<std::string> args, const std::string& display, int close
   const pid_t pid = fork();
   if (pid == 0) {
     // The child ends with the thread that started it even when this process is killed or
-    // crashes (a test's time-out), so nothing is left behind holding a display.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // crashes (a test's time-out), so nothing is left behind holding a display. SIGKILL: the X
+    // server can miss a SIGTERM that comes just before it goes back to sleep, and would then stay
+    // until its next client; its lock file and socket, left behind, are taken over by the next
+    // server that picks the number.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);
     if (closeFd >= 0) close(closeFd);
     if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
@@ -82,9 +85,20 @@ pid_t Spawn(std::vector<std::string> args, const std::string& display, int close
   return pid;
 }
 
+// Asks the child to end (SIGTERM, so that an X server removes its lock file and socket), and
+// kills it when it has not ended after a few seconds: a signal that came just before the server
+// went back to sleep is not seen until something else wakes it.
 void End(pid_t& pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
+  for (int waited = 0; waited < 5000; waited += 10) {
+    if (waitpid(pid, nullptr, WNOHANG) != 0) {
+      pid = -1;
+      return;
+    }
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   pid = -1;
 }
