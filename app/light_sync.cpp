@@ -315,7 +315,7 @@ bool LightSyncLoop::RunRound(DWORD now) {
   return true;
 }
 
-void LightSyncLoop::Snapshot(std::vector<BYTE>& out) {
+void LightSyncLoop::Snapshot(lighting::SnapshotBytes& out) {
   const LightSyncEngine& e = m_engine;
   lighting::AppendBytes(out, e.rampPosition);
   lighting::AppendBytes(out, e.breathWheelIndex);
@@ -324,7 +324,7 @@ void LightSyncLoop::Snapshot(std::vector<BYTE>& out) {
   lighting::AppendBytes(out, e.blinkWheelIndex);
   lighting::AppendBytes(out, e.lastBlinkToggle);
   // A step that writes the colour it wrote last changes no device.
-  out.push_back(m_written ? 1 : 0);
+  out.Push(m_written ? 1 : 0);
   lighting::AppendBytes(out, m_written ? PackLedColor(*m_written) : DWORD{0});
 }
 

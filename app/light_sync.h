@@ -106,7 +106,7 @@ class LightSyncLoop : public lighting::PacedRounds {
   bool Halted() override;
   int Threshold() override;
   bool RunRound(DWORD now) override;
-  void Snapshot(std::vector<BYTE>& out) override;
+  void Snapshot(lighting::SnapshotBytes& out) override;
   std::optional<DWORD> StepChangesAt(DWORD now) override;
 
  private:

@@ -49,6 +49,11 @@ class LedFrame {
     if (led < 0 || led >= GetLedCount()) return LedColor{};
     return UnpackLedColor(m_words[led].load(std::memory_order_relaxed));
   }
+  // The packed colour word (PackLedColor) of an LED; 0 for an index outside the frame.
+  DWORD GetLedWord(int led) const {
+    if (led < 0 || led >= GetLedCount()) return 0;
+    return m_words[led].load(std::memory_order_relaxed);
+  }
   // Every LED below the LED count.
   void Fill(LedColor colour);
 

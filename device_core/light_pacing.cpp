@@ -25,12 +25,12 @@ unsigned TicksToStepAtOrAfter(int count, int threshold, DWORD msAhead) {
   return first + (needed - first + t - 1) / t * t;
 }
 
-void AppendEngineSnapshot(const LightEngineState& engine, std::vector<BYTE>& out) {
+void AppendEngineSnapshot(const LightEngineState& engine, SnapshotBytes& out) {
   const int leds = engine.m_frame.GetLedCount();
   AppendBytes(out, leds);
-  BYTE* words = GrowSnapshot(out, static_cast<std::size_t>(leds) * sizeof(DWORD));
+  BYTE* words = out.Grow(static_cast<std::size_t>(leds) * sizeof(DWORD));
   for (int led = 0; led < leds; ++led, words += sizeof(DWORD)) {
-    const DWORD word = PackLedColor(engine.m_frame.GetLedColor(led));
+    const DWORD word = engine.m_frame.GetLedWord(led);
     std::memcpy(words, &word, sizeof word);
   }
   const LightEffectState& e = engine.m_effect;
@@ -88,10 +88,10 @@ std::optional<DWORD> PacedRounds::Advance(DWORD now, bool changed) {
     // (at now, the moment the thread woke for it), the others only count.
     if (m_plan && Reached(now, *m_plan)) {
       SkipTo(*m_plan - 1);
-      m_before.clear();
+      m_before.Clear();
       Snapshot(m_before);
       const bool stepped = RunRound(now);
-      m_after.clear();
+      m_after.Clear();
       Snapshot(m_after);
       m_fresh = false;
       if (m_after != m_before) m_settled = false;

@@ -13,6 +13,7 @@
 // ChangeNotifier it watches); the statistics are read from any thread.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -64,28 +65,45 @@ struct LoopStats {
 // count that wrapped still compares).
 inline bool Reached(DWORD now, DWORD at) { return static_cast<std::int32_t>(now - at) >= 0; }
 
-// Room for n more bytes at the end of a snapshot: where they go. A snapshot is taken twice a
-// wake and keeps its capacity, so filling it is plain stores.
-inline BYTE* GrowSnapshot(std::vector<BYTE>& out, std::size_t n) {
-  const std::size_t at = out.size();
-  out.resize(at + n);
-  return out.data() + at;
-}
+// The bytes of a snapshot. A snapshot is taken twice a wake: the storage is kept from one to the
+// next, so that filling it is plain stores.
+class SnapshotBytes {
+ public:
+  void Clear() { m_size = 0; }
+  // Room for n more bytes at the end: where they go.
+  BYTE* Grow(std::size_t n) {
+    if (m_size + n > m_bytes.size()) m_bytes.resize(std::max(m_size + n, 2 * m_bytes.size()));
+    BYTE* at = m_bytes.data() + m_size;
+    m_size += n;
+    return at;
+  }
+  void Push(BYTE value) { *Grow(1) = value; }
+  std::size_t Size() const { return m_size; }
+  const BYTE* Data() const { return m_bytes.data(); }
+  friend bool operator==(const SnapshotBytes& a, const SnapshotBytes& b) {
+    return a.m_size == b.m_size && (a.m_size == 0 || std::memcmp(a.Data(), b.Data(), a.m_size) == 0);
+  }
+
+ private:
+  std::vector<BYTE> m_bytes;  // its size: the storage; the first m_size bytes are the snapshot
+  std::size_t m_size = 0;
+};
+
 // Appends the raw bytes of a value to a snapshot.
 template <class T>
-void AppendBytes(std::vector<BYTE>& out, const T& value) {
+void AppendBytes(SnapshotBytes& out, const T& value) {
   static_assert(std::is_trivially_copyable_v<T>);
-  std::memcpy(GrowSnapshot(out, sizeof(T)), &value, sizeof(T));
+  std::memcpy(out.Grow(sizeof(T)), &value, sizeof(T));
 }
 // Appends the bytes of a range of atomic bytes (each read relaxed).
 template <class Range>
-void AppendAtomicBytes(std::vector<BYTE>& out, const Range& values) {
-  BYTE* at = GrowSnapshot(out, std::size(values));
+void AppendAtomicBytes(SnapshotBytes& out, const Range& values) {
+  BYTE* at = out.Grow(std::size(values));
   for (const auto& value : values) *at++ = value.load(std::memory_order_relaxed);
 }
 // Appends the LED frame and the effect state of an engine (counters, blink, glow levels, wheel
 // indices, ring): what the base and device effects change.
-void AppendEngineSnapshot(const LightEngineState& engine, std::vector<BYTE>& out);
+void AppendEngineSnapshot(const LightEngineState& engine, SnapshotBytes& out);
 // The tick count at which the blink effect toggles when it is called (now or later).
 DWORD BlinkToggleAt(const LightEngineState& engine, DWORD now);
 
@@ -168,7 +186,7 @@ class PacedRounds : public PacedLoop {
   // Appends what a round can change and later rounds read: the frame, the effect's counters and
   // buffers. Equal bytes around a step that ran show a step that changed nothing: with the same
   // inputs the next steps change nothing either, but by the clock (StepChangesAt).
-  virtual void Snapshot(std::vector<BYTE>& out) = 0;
+  virtual void Snapshot(SnapshotBytes& out) = 0;
   // Once the step changes nothing: the tick count from which it will change something by the
   // clock alone (the blink's next toggle); none when it will not.
   virtual std::optional<DWORD> StepChangesAt(DWORD /*now*/) { return std::nullopt; }
@@ -195,7 +213,7 @@ class PacedRounds : public PacedLoop {
   bool m_fresh = false;          // an input changed since the last round that ran
   std::optional<DWORD> m_plan;   // the acting round named at the last call
   int m_planThreshold = 0;       // the threshold the rounds up to the plan count by
-  std::vector<BYTE> m_before, m_after;
+  SnapshotBytes m_before, m_after;
 };
 
 }  // namespace lighting

@@ -526,7 +526,7 @@ class COstrelKeyboardDevice : public COstrelUSBDevice {
     bool Halted() override;
     int Threshold() override;
     bool RunRound(DWORD now) override;
-    void Snapshot(std::vector<BYTE>& out) override;
+    void Snapshot(lighting::SnapshotBytes& out) override;
     std::optional<DWORD> StepChangesAt(DWORD now) override;
     bool StepAlwaysActs() override;
     lighting::RoundChange NextRoundChange(DWORD now) override;

@@ -353,7 +353,7 @@ int COstrelKeyboardDevice::LightLoop::Threshold() {
 
 bool COstrelKeyboardDevice::LightLoop::RunRound(DWORD now) { return m_keyboard.LightPass(m_keyboard.m_lightTicks, now); }
 
-void COstrelKeyboardDevice::LightLoop::Snapshot(std::vector<BYTE>& out) {
+void COstrelKeyboardDevice::LightLoop::Snapshot(lighting::SnapshotBytes& out) {
   CSingleLock lock(&m_keyboard.m_effectLock, TRUE);
   lighting::AppendEngineSnapshot(m_keyboard.m_light, out);
   lighting::AppendBytes(out, m_keyboard.m_effectState);

@@ -261,9 +261,9 @@ bool CLightSide::Loop::RunRound(DWORD now) {
   return step != Step::kCounting && step != Step::kIdle && step != Step::kHeld;
 }
 
-void CLightSide::Loop::Snapshot(std::vector<BYTE>& out) {
+void CLightSide::Loop::Snapshot(lighting::SnapshotBytes& out) {
   lighting::AppendEngineSnapshot(m_side.m_engine, out);
-  out.push_back(m_side.m_ringDivider);
+  out.Push(m_side.m_ringDivider);
 }
 
 std::optional<DWORD> CLightSide::Loop::StepChangesAt(DWORD now) {

@@ -177,7 +177,7 @@ class CLightSide {
     bool Halted() override;
     int Threshold() override;
     bool RunRound(DWORD now) override;
-    void Snapshot(std::vector<BYTE>& out) override;
+    void Snapshot(lighting::SnapshotBytes& out) override;
     std::optional<DWORD> StepChangesAt(DWORD now) override;
     lighting::RoundChange NextRoundChange(DWORD now) override;
 

@@ -228,7 +228,7 @@ class COstrelMouseDevice : public COstrelUSBDevice {
     bool Halted() override;
     int Threshold() override;
     bool RunRound(DWORD now) override;
-    void Snapshot(std::vector<BYTE>& out) override;
+    void Snapshot(lighting::SnapshotBytes& out) override;
     std::optional<DWORD> StepChangesAt(DWORD now) override;
 
    private:

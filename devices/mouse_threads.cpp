@@ -202,7 +202,7 @@ bool COstrelMouseDevice::LightLoop::RunRound(DWORD now) {
   return stepped;
 }
 
-void COstrelMouseDevice::LightLoop::Snapshot(std::vector<BYTE>& out) {
+void COstrelMouseDevice::LightLoop::Snapshot(lighting::SnapshotBytes& out) {
   lighting::AppendEngineSnapshot(m_mouse.m_light, out);
   lighting::AppendAtomicBytes(out, m_mouse.m_reactive);
 }

@@ -184,8 +184,19 @@ emu::Take VirtualDevice::OnOutputReport(const Target& target, const std::vector<
   std::vector<std::pair<CollectingPort::Item, std::uint32_t>> outgoing;
   {
     std::lock_guard lock(m_mutex);
-    if (m_writes.size() >= kRecordLimit) m_writes.erase(m_writes.begin(), m_writes.begin() + kRecordLimit / 2);
-    m_writes.push_back({target, report, timeoutMs, controlPipe});
+    if (m_writes.size() >= kRecordLimit) {
+      // The dropped records' buffers hold the next records' bytes.
+      for (auto it = m_writes.begin(); it != m_writes.begin() + kRecordLimit / 2; ++it)
+        m_spareReports.push_back(std::move(it->report));
+      m_writes.erase(m_writes.begin(), m_writes.begin() + kRecordLimit / 2);
+    }
+    Report bytes;
+    if (!m_spareReports.empty()) {
+      bytes = std::move(m_spareReports.back());
+      m_spareReports.pop_back();
+    }
+    bytes.assign(report.begin(), report.end());
+    m_writes.push_back({target, std::move(bytes), timeoutMs, controlPipe});
     id = m_plugId;
     if (m_unplugOnWrite) {
       m_unplugOnWrite = false;

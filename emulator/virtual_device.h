@@ -114,6 +114,7 @@ class VirtualDevice : public platform::hid::emulated::Device, public std::enable
   mutable std::mutex m_mutex;
   std::uint64_t m_plugId = 0;
   std::vector<WriteRecord> m_writes;
+  std::vector<Report> m_spareReports;  // buffers of dropped write records, for the next ones
   std::vector<ReadRecord> m_reads;
   int m_failWrites = 0;
   int m_dropReplies = 0;

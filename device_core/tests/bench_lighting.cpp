@@ -153,7 +153,7 @@ class EngineLoop : public lighting::PacedRounds {
     lighting::ComposeFrame(m_engine, now);
     return step;
   }
-  void Snapshot(std::vector<BYTE>& out) override { lighting::AppendEngineSnapshot(m_engine, out); }
+  void Snapshot(lighting::SnapshotBytes& out) override { lighting::AppendEngineSnapshot(m_engine, out); }
   lighting::RoundChange NextRoundChange(DWORD now) override { return lighting::NextLayerChange(m_engine, now); }
 
  private:

@@ -1,6 +1,7 @@
 // The handle layer: backend choice, the handle table, report filtering by collection, the HidD_*
 // calls and the interface-path format.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -76,19 +77,39 @@ const char* TextOf(IoStatus s) {
   }
 }
 
-// Checks an output report against the collection and pads it to its report's length.
-bool PrepareOutput(const HandleObject& h, const void* buffer, DWORD length, std::vector<std::uint8_t>* report) {
-  if (!buffer || length == 0) return false;
-  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-  const CollectionCaps& caps = *h.entry.caps;
-  const auto& ids = caps.reportIds[HidP_Output];
-  if (!std::binary_search(ids.begin(), ids.end(), bytes[0])) return false;
-  const std::uint32_t need = caps.descriptor->ReportByteLength(HidP_Output, bytes[0]);
-  if (length > caps.caps.OutputReportByteLength) return false;
-  report->assign(bytes, bytes + std::min<std::uint32_t>(length, need));
-  report->resize(need, 0);
-  return true;
-}
+// An output report checked against the collection, at its report's length: the caller's bytes
+// when they reach that length (bytes past it are not sent), else a copy padded with zeros.
+class OutputReport {
+ public:
+  bool Prepare(const HandleObject& h, const void* buffer, DWORD length) {
+    if (!buffer || length == 0) return false;
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    const CollectionCaps& caps = *h.entry.caps;
+    const auto& ids = caps.reportIds[HidP_Output];
+    if (!std::binary_search(ids.begin(), ids.end(), bytes[0])) return false;
+    const std::uint32_t need = caps.descriptor->ReportByteLength(HidP_Output, bytes[0]);
+    if (length > caps.caps.OutputReportByteLength) return false;
+    m_size = need;
+    if (length >= need) {
+      m_data = bytes;
+      return true;
+    }
+    // A short report: padded in a buffer of the stack when it fits (the usual report is short).
+    std::uint8_t* padded = need <= m_small.size() ? m_small.data() : (m_large.resize(need), m_large.data());
+    std::memcpy(padded, bytes, length);
+    std::memset(padded + length, 0, need - length);
+    m_data = padded;
+    return true;
+  }
+  const std::uint8_t* Data() const { return m_data; }
+  std::size_t Size() const { return m_size; }
+
+ private:
+  const std::uint8_t* m_data = nullptr;
+  std::size_t m_size = 0;
+  std::array<std::uint8_t, 80> m_small;
+  std::vector<std::uint8_t> m_large;
+};
 
 }  // namespace
 
@@ -307,14 +328,14 @@ BOOL HidWriteReport(HIDHANDLE handle, const void* buffer, DWORD length, DWORD* b
     obj->SetError(false, "write: handle opened without write access");
     return platform::hid::Fail(ERROR_ACCESS_DENIED);
   }
-  std::vector<std::uint8_t> report;
-  if (!platform::hid::PrepareOutput(*obj, buffer, length, &report)) {
+  platform::hid::OutputReport report;
+  if (!report.Prepare(*obj, buffer, length)) {
     obj->SetError(false, "write: not an output report of this collection");
     return platform::hid::Fail(ERROR_INVALID_PARAMETER);
   }
   std::string detail;
   const std::uint64_t deadline = platform::hid::DeadlineFrom(obj->connection->NowMs(), timeoutMs);
-  const IoStatus st = obj->connection->Write(report.data(), report.size(), deadline, timeoutMs, &detail);
+  const IoStatus st = obj->connection->Write(report.Data(), report.Size(), deadline, timeoutMs, &detail);
   if (st != IoStatus::Ok) {
     obj->SetError(false, std::string("write: ") + platform::hid::TextOf(st) + (detail.empty() ? "" : ": " + detail));
     return platform::hid::Fail(platform::hid::ErrorOf(st));
@@ -351,13 +372,13 @@ BOOLEAN HidD_SetOutputReport(HIDHANDLE handle, PVOID reportBuffer, ULONG reportB
   auto obj = Find(handle);
   if (!obj) return static_cast<BOOLEAN>(platform::hid::Fail(ERROR_INVALID_HANDLE));
   if (!(obj->access & GENERIC_WRITE) || !obj->connection) return static_cast<BOOLEAN>(platform::hid::Fail(ERROR_ACCESS_DENIED));
-  std::vector<std::uint8_t> report;
-  if (!platform::hid::PrepareOutput(*obj, reportBuffer, reportBufferLength, &report)) {
+  platform::hid::OutputReport report;
+  if (!report.Prepare(*obj, reportBuffer, reportBufferLength)) {
     obj->SetError(false, "set output report: not an output report of this collection");
     return static_cast<BOOLEAN>(platform::hid::Fail(ERROR_INVALID_PARAMETER));
   }
   std::string detail;
-  const IoStatus st = obj->connection->SetOutputReport(report.data(), report.size(), &detail);
+  const IoStatus st = obj->connection->SetOutputReport(report.Data(), report.Size(), &detail);
   if (st != IoStatus::Ok) {
     obj->SetError(false, std::string("set output report: ") + platform::hid::TextOf(st) +
                              (detail.empty() ? "" : ": " + detail));

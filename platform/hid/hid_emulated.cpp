@@ -3,6 +3,7 @@
 #include "platform/hid/hid_emulated.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -126,19 +127,44 @@ class EmulatedConnection : public Connection {
     return IoStatus::Disconnected;
   }
 
+  // Read without the hub mutex: the flags only ever go from false to true.
   IoStatus Check(std::string* detail) {
-    std::lock_guard lock(core::hub().mutex);
-    if (m_aborted) return IoStatus::Aborted;
-    if (m_disconnected) return Unplugged(detail);
+    if (m_aborted.load()) return IoStatus::Aborted;
+    if (m_disconnected.load()) return Unplugged(detail);
     return IoStatus::Ok;
   }
+
+  // The bytes of a report handed to the device, kept by the thread from one report to the next
+  // (reports are sent one at a time and of the same few lengths: no allocation per report). A
+  // report sent while another is handed over gets a buffer of its own.
+  class ReportBytes {
+   public:
+    ReportBytes(const std::uint8_t* report, std::size_t length) : m_bytes(std::move(Kept())) {
+      m_bytes.assign(report, report + length);
+    }
+    ~ReportBytes() { Kept() = std::move(m_bytes); }
+    ReportBytes(const ReportBytes&) = delete;
+    ReportBytes& operator=(const ReportBytes&) = delete;
+    const std::vector<std::uint8_t>& Get() const { return m_bytes; }
+
+   private:
+    static std::vector<std::uint8_t>& Kept() {
+      thread_local std::vector<std::uint8_t> kept;
+      return kept;
+    }
+    std::vector<std::uint8_t> m_bytes;
+  };
 
   IoStatus Send(const std::uint8_t* report, std::size_t length, std::uint64_t deadline, std::uint32_t timeoutMs,
                 bool control, std::string* detail) {
     IoStatus st = Check(detail);
     if (st != IoStatus::Ok) return st;
-    const std::vector<std::uint8_t> bytes(report, report + length);
-    switch (m_device->OnOutputReport(m_target, bytes, timeoutMs, control)) {
+    Take taken;
+    {
+      const ReportBytes bytes(report, length);
+      taken = m_device->OnOutputReport(m_target, bytes.Get(), timeoutMs, control);
+    }
+    switch (taken) {
       case Take::Taken: return IoStatus::Ok;
       case Take::Failed:
         // A device that went away while taking the report reports the unplug, not a refusal.
@@ -160,9 +186,10 @@ class EmulatedConnection : public Connection {
 
   std::shared_ptr<Device> m_device;
   Target m_target;
-  // Guarded by the hub mutex. Abort and unplug are for good.
-  bool m_aborted = false;
-  bool m_disconnected = false;
+  // Set under the hub mutex (the waits read them in their conditions); abort and unplug are for
+  // good.
+  std::atomic<bool> m_aborted{false};
+  std::atomic<bool> m_disconnected{false};
   std::deque<Queued> m_queue;
   std::uint64_t m_delivered = 0;
   core::WaitList m_waiters;  // the reads and held writes waiting on this connection

@@ -153,8 +153,8 @@ class HidrawConnection : public Connection {
 
   IoStatus SetOutputReport(const std::uint8_t* report, std::size_t length, std::string* detail) override {
     if (m_gone) return Gone(detail);
-    std::vector<std::uint8_t> buf(report, report + length);
-    if (ioctl(m_fd, HIDIOCSOUTPUT(buf.size()), buf.data()) >= 0) return IoStatus::Ok;
+    // The request only reads the report from the buffer it is given.
+    if (ioctl(m_fd, HIDIOCSOUTPUT(length), const_cast<std::uint8_t*>(report)) >= 0) return IoStatus::Ok;
     return Failure(errno, detail);
   }
 
