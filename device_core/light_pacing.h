@@ -99,6 +99,8 @@ void AppendBytes(SnapshotBytes& out, const T& value) {
 template <class Range>
 void AppendAtomicBytes(SnapshotBytes& out, const Range& values) {
   BYTE* at = out.Grow(std::size(values));
+  // Unrolled: the loads of atomics are not merged, but the loop's own steps are spared.
+#pragma GCC unroll 8
   for (const auto& value : values) *at++ = value.load(std::memory_order_relaxed);
 }
 // Appends the LED frame and the effect state of an engine (counters, blink, glow levels, wheel

@@ -1,9 +1,11 @@
 // One frame of each lighting effect for 170 LEDs (the keyboard's frame), as the lighting thread
-// renders it up to once a millisecond, the preview of a frame onto 170 key buttons, and a paced
-// lighting loop's thread (CPU and wake-ups) with a moving and a static frame.
+// renders it up to once a millisecond, the preview of a frame onto 170 key buttons, a paced
+// lighting loop's thread (CPU and wake-ups) with a moving and a static frame, and the work of one
+// wake of a paced loop (its acting round, the snapshots around it and the plan of the next).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -162,6 +164,22 @@ class EngineLoop : public lighting::PacedRounds {
   void (*m_effect)(LightEngineState&);
   int m_threshold;
 };
+
+// One wake of the paced loop with breathing, without the wait: Advance at the moment the last one
+// named (the acting round runs between its two snapshots) and the plan of the next.
+void BM_PacedLoopWake(benchmark::State& state) {
+  LightEngineState engine;
+  SetUp(engine);
+  EngineLoop loop(engine, &lighting::EffectBreathing, 7);
+  DWORD now = 1000;
+  std::optional<DWORD> next = loop.Advance(now, true);
+  for (auto _ : state) {
+    now = next.value_or(now + 1);
+    next = loop.Advance(now, false);
+    benchmark::DoNotOptimize(next);
+  }
+}
+BENCHMARK(BM_PacedLoopWake);
 
 // The loop's thread for 5 s of real time with breathing (state.range(0) 1: a step every 14 ms) or
 // static (0): the process's CPU in percent of one core and its wake-ups per second; the static
