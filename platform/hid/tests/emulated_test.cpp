@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cwctype>
+#include <mutex>
 #include <thread>
 
 #include "platform/hid/hid.h"
@@ -22,8 +23,14 @@ struct Probe : emu::Device {
   std::atomic<emu::Take> answer{emu::Take::Taken};
   std::atomic<int> writes{0};
   std::atomic<int> reads{0};
-  emu::Take OnOutputReport(const emu::Target&, const std::vector<std::uint8_t>&, DWORD, bool) override {
+  std::mutex mutex;
+  std::vector<std::vector<std::uint8_t>> received;  // the bytes of every output report
+  emu::Take OnOutputReport(const emu::Target&, const std::vector<std::uint8_t>& report, DWORD, bool) override {
     ++writes;
+    {
+      std::lock_guard lock(mutex);
+      received.push_back(report);
+    }
     return answer;
   }
   void OnReadStarted(const emu::Target&, DWORD) override { ++reads; }
@@ -169,6 +176,62 @@ TEST_F(EmulatedHid, HandleSeesOnlyItsCollectionsReports) {
   EXPECT_FALSE(HidGetLastErrorText(vendor, FALSE).empty());  // from the refused writes
   EXPECT_FALSE(HidGetLastErrorText(vendor, TRUE).empty());  // the short buffer read
   for (HIDHANDLE h : {consumer, vendor, single}) HidCloseInterface(h);
+}
+
+// What the device receives is the report at its report's length, whatever the caller's buffer:
+// a short buffer padded with zeros, a longer one (up to the collection's output length) cut.
+TEST_F(EmulatedHid, OutputReportsReachTheDeviceAtTheirReportsLength) {
+  // A second device: vendor reports 5 with 99 data bytes out (100 with the id) and 6 with 9.
+  const std::vector<std::uint8_t> kLongOutput = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x05, 0x15, 0x00,
+                                                 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x63, 0x09, 0x02, 0x91, 0x02,
+                                                 0x85, 0x06, 0x95, 0x09, 0x09, 0x03, 0x91, 0x02, 0xC0};
+  auto longProbe = std::make_shared<Probe>();
+  emu::DeviceSpec spec;
+  spec.attributes.VendorID = 0x7A3C;
+  spec.attributes.ProductID = 0x1004;
+  spec.interfaces = {{0, kLongOutput}};
+  const std::uint64_t longPlug = emu::Plug(spec, longProbe);
+  ASSERT_NE(longPlug, 0u);
+  HIDHANDLE vendor = Open(1, 1);
+  const std::wstring longPath = emu::PathOf(longPlug, 0, 0);
+  HIDHANDLE longOut = HidOpenInterface(longPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_TRUE(vendor && longOut);
+
+  std::vector<std::uint8_t> longBytes(100);
+  for (std::size_t i = 0; i < longBytes.size(); ++i) longBytes[i] = static_cast<std::uint8_t>(i == 0 ? 5 : 200 - i);
+  std::vector<std::uint8_t> longPadded(longBytes.begin(), longBytes.begin() + 30);
+  longPadded.resize(100, 0);
+  struct Case {
+    const char* what;
+    HIDHANDLE handle;
+    std::shared_ptr<Probe> probe;
+    std::vector<std::uint8_t> sent;
+    std::vector<std::uint8_t> received;
+  };
+  const std::vector<Case> cases = {
+      {"short", vendor, m_probe, {0x04, 9, 8}, {0x04, 9, 8, 0, 0, 0, 0, 0}},
+      {"exact", vendor, m_probe, {0x04, 1, 2, 3, 4, 5, 6, 7}, {0x04, 1, 2, 3, 4, 5, 6, 7}},
+      {"one byte", vendor, m_probe, {0x04}, {0x04, 0, 0, 0, 0, 0, 0, 0}},
+      {"long exact", longOut, longProbe, longBytes, longBytes},
+      {"long short", longOut, longProbe, std::vector<std::uint8_t>(longBytes.begin(), longBytes.begin() + 30), longPadded},
+      {"cut", longOut, longProbe, {0x06, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {0x06, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+  };
+  for (const bool control : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (control ? " (set output report)" : " (write)"));
+      std::vector<std::uint8_t> buffer = c.sent;
+      const BOOL ok = control ? HidD_SetOutputReport(c.handle, buffer.data(), static_cast<ULONG>(buffer.size()))
+                              : HidWriteReport(c.handle, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, 1000);
+      ASSERT_TRUE(ok);
+      EXPECT_EQ(buffer, c.sent);  // the caller's buffer is left as it was
+      std::lock_guard lock(c.probe->mutex);
+      ASSERT_FALSE(c.probe->received.empty());
+      EXPECT_EQ(c.probe->received.back(), c.received);
+    }
+  }
+  HidCloseInterface(vendor);
+  HidCloseInterface(longOut);
+  emu::Unplug(longPlug);
 }
 
 TEST_F(EmulatedHid, TimeOutsRunOnTheProgramClock) {
