@@ -271,20 +271,15 @@ class LightSyncThreadTest : public LightSyncDevicesTest {
     ::CloseHandle(m_stop);
     StoreLightSyncSettings(LightSyncSettings{});
   }
-  // The wait the thread sleeps in now: the tick count it ends at (-1: on its events alone; -2:
-  // the thread has begun none, or a timed one it is not yet blocked in).
+  // The wait the thread sleeps in now: the tick count it ends at (-1: on its events alone; -2: it
+  // sleeps in no wait that nothing has ended yet).
   long Current() const {
-    const lighting::LoopStats& stats = LightSyncThreadStats();
-    const unsigned waits = stats.waits.load();
-    const bool timed = stats.timed.load();
-    const long at = timed ? static_cast<long>(stats.wakeAt.load()) : -1;
-    if (waits <= m_startWaits || stats.waits.load() != waits) return -2;
-    if (timed && platform::Clock::TimedWaiters() <= m_others) return -2;
-    return at;
+    const paced_test::LoopSleep sleep = paced_test::SleepOf(LightSyncThreadStats(), m_stop, m_startWaits);
+    if (!sleep.asleep) return -2;
+    return sleep.until ? static_cast<long>(*sleep.until) : -1;
   }
   // Waits (real time, at most 20 s) until the thread sleeps in a wait that ends at tick count at
-  // (-1: on its events alone). The state looked for differs from the one before it wherever a
-  // wait begun before the last change could pass for it and the clock moves next.
+  // (-1: on its events alone), with every change made before seen.
   bool SleepsTo(long at) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (Current() != at) {
@@ -399,12 +394,12 @@ TEST_F(LightSyncThreadTest, ListsGrowWhileTheThreadSearchesAndSteps) {
     added.push_back(Add(list, i % 2 ? kDeviceKindMouse : kDeviceKindMousePad, true, true));
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  // Every device added takes the colour once the thread has copied the lists again.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!AllLeds(added.back(), {10, 20, 30, 0xFF}) && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Every device added takes the colour once the thread has copied the lists again: asleep on its
+  // events with every addition seen, its last step has written them all.
+  const bool settled = SleepsTo(-1);
   done = true;
   stepper.join();
+  ASSERT_TRUE(settled);
   for (FakeDevice* d : added) EXPECT_TRUE(AllLeds(d, {10, 20, 30, 0xFF}));
 }
 

@@ -143,6 +143,23 @@ inline Recording RunPaced(DWORD duration, const std::vector<lighting::PacedLoop*
   return r;
 }
 
+// Where the thread of a paced loop sleeps, read from its statistics and from its wait.
+struct LoopSleep {
+  // It sleeps in a wait begun after the first `after` waits of its statistics, which nothing has
+  // ended yet: it has seen every change made before, and the clock may move.
+  bool asleep = false;
+  std::optional<DWORD> until;  // the tick count that wait ends at; none: on its events alone
+};
+// watched: an object that wait watches (the loop's stop or change event).
+inline LoopSleep SleepOf(const lighting::LoopStats& stats, HANDLE watched, unsigned after = 0) {
+  const unsigned waits = stats.waits.load();
+  LoopSleep sleep;
+  if (stats.timed.load()) sleep.until = stats.wakeAt.load();
+  // The wait counted last is the one asleep: the next is counted before it begins.
+  sleep.asleep = waits > after && platform::SleepsOn(watched) && stats.waits.load() == waits;
+  return sleep;
+}
+
 // The same views in the same order, each shown within tolerance ms of the reference's.
 inline ::testing::AssertionResult SameViews(const Recording& reference, const Recording& paced, DWORD tolerance = 0) {
   const std::size_t n = std::min(reference.size(), paced.size());

@@ -38,7 +38,6 @@ class LightSideThread : public ::testing::Test {
     platform::Clock::UseManual();
     lighting::SetLedCount(engine, 15);
     Show(3, 4);  // static, every 7 rounds
-    m_others = platform::Clock::TimedWaiters();
   }
   void TearDown() override {
     side.Stop();
@@ -58,18 +57,13 @@ class LightSideThread : public ::testing::Test {
   }
   const lighting::LoopStats& Stats() { return side.GetLightLoop().Stats(); }
   // Waits (real time, at most 20 s) until the thread sleeps in a wait that ends `at` ms after
-  // start, blocked in it (or, with -1, in a wait on its events alone): only then may the clock
-  // move. The state looked for always differs from the one before it, so a wait begun before the
-  // last change cannot pass for it.
+  // start (or, with -1, in a wait on its events alone), with every change made before seen: only
+  // then may the clock move.
   bool SleepsTo(DWORD start, long at) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
-      const unsigned waits = Stats().waits.load();
-      const bool timed = Stats().timed.load();
-      const long state = timed ? static_cast<long>(Stats().wakeAt.load() - start) : -1;
-      if (waits > 0 && state == at && (!timed || platform::Clock::TimedWaiters() > m_others) &&
-          Stats().waits.load() == waits)
-        return true;
+      const paced_test::LoopSleep sleep = paced_test::SleepOf(Stats(), side.GetLightLoop().ChangeEventHandle());
+      if (sleep.asleep && (sleep.until ? static_cast<long>(*sleep.until - start) : -1) == at) return true;
       if (std::chrono::steady_clock::now() > until) return false;
       std::this_thread::yield();
     }
@@ -78,7 +72,6 @@ class LightSideThread : public ::testing::Test {
   lighting::LightEngineState engine;
   CDeviceLink link;
   CLightSide side{engine, link, light_side::kPadWave, L"test light thread"};
-  std::size_t m_others = 0;
 };
 
 TEST_F(LightSideThread, TheFirstRoundComesOneMillisecondOnThenTheThreadSleepsToTheStepAndThenOnItsEvents) {

@@ -27,6 +27,15 @@ BOOL CloseHandle(HANDLE object);
 DWORD WaitForSingleObject(HANDLE object, DWORD timeoutMs);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, DWORD timeoutMs);
 
+namespace platform {
+// For tests on the stepping clock: a wait that watches the object sleeps now and nothing has ended
+// its sleep yet: no object it watches was signalled since it went to sleep and, for a wait with a
+// time-out, the clock was not stepped. A signal or a step made before the call has ended every
+// such sleep, even one whose thread has not run on yet; so a thread seen sleeping has seen what
+// was done before, and stays asleep until the clock is stepped or an object it watches is set.
+bool SleepsOn(HANDLE object);
+}  // namespace platform
+
 // Waitable timers, on the program clock (manual mode steps them). A timer is signalled when its
 // due time has come; a periodic one is then due again period ms later (missed periods are not
 // queued: one signal, and the next due time lies ahead of now). An auto-reset timer is consumed

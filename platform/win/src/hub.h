@@ -54,6 +54,12 @@ class WaitList {
   void WakeAll() {
     for (Waiter* w : m_waiters) WakeWaiter(w);
   }
+  // A waiter on the list sleeps and nothing has woken it yet.
+  bool AnyAsleep() const {
+    for (const Waiter* w : m_waiters)
+      if (w->woken.load(std::memory_order_relaxed) == 0) return true;
+    return false;
+  }
 
  private:
   std::vector<Waiter*> m_waiters;

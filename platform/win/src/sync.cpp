@@ -311,6 +311,12 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, D
   return result;
 }
 
+bool platform::SleepsOn(HANDLE object) {
+  std::lock_guard lock(hub().mutex);
+  const KernelObject* obj = Lookup(object);
+  return obj != nullptr && obj->waiters.AnyAsleep();
+}
+
 DWORD WaitForSingleObject(HANDLE object, DWORD timeoutMs) {
   return WaitForMultipleObjects(1, &object, FALSE, timeoutMs);
 }

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -198,6 +199,54 @@ TEST(Waits, ASignalWakesEveryWaiterOfItsObjectAndNoOther) {
     CloseHandle(t);
   }
   for (HANDLE h : {a, b, c}) CloseHandle(h);
+}
+
+// What a test sees of a worker's sleep: asleep until a signal or its time-out ends it, and no
+// longer from the moment it is ended, before the worker runs on.
+TEST(Waits, AWaitShowsAsleepUntilASignalOrItsTimeOutEndsIt) {
+  ManualClock clock;
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE change = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HANDLE unwatched = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::mutex gate;  // while the test holds it, a worker whose wait ended cannot wait again
+  std::atomic<DWORD> timeout{INFINITE};
+  std::atomic<int> wakes{0};
+  HANDLE worker = StartThread([&] {
+    const HANDLE events[2] = {stop, change};
+    while (WaitForMultipleObjects(2, events, FALSE, timeout.load()) != WAIT_OBJECT_0) {
+      std::lock_guard lock(gate);
+      ++wakes;
+    }
+    return 0u;
+  });
+  ASSERT_TRUE(Eventually([&] { return platform::SleepsOn(stop) && platform::SleepsOn(change); }));
+  EXPECT_FALSE(platform::SleepsOn(unwatched));
+  clock.Advance(1000);
+  EXPECT_TRUE(platform::SleepsOn(stop)) << "a step leaves a wait without time-out asleep";
+  for (int i = 1; i <= 20; ++i) {
+    {
+      std::lock_guard lock(gate);
+      timeout = 100;
+      SetEvent(change);
+      ASSERT_FALSE(platform::SleepsOn(stop)) << "signalled, round " << i;
+    }
+    ASSERT_TRUE(Eventually([&] { return platform::SleepsOn(stop); }));
+    EXPECT_EQ(wakes.load(), 2 * i - 1);
+    {
+      std::lock_guard lock(gate);
+      clock.Advance(99);
+      ASSERT_TRUE(Eventually([&] { return platform::SleepsOn(change); })) << "1 ms before its time-out";
+      clock.Advance(1);
+      ASSERT_FALSE(platform::SleepsOn(change)) << "timed out, round " << i;
+    }
+    ASSERT_TRUE(Eventually([&] { return platform::SleepsOn(stop); }));
+    EXPECT_EQ(wakes.load(), 2 * i);
+  }
+  SetEvent(stop);
+  EXPECT_EQ(WaitForSingleObject(worker, INFINITE), WAIT_OBJECT_0);
+  EXPECT_FALSE(platform::SleepsOn(stop));
+  CloseHandle(worker);
+  for (HANDLE h : {stop, change, unwatched}) CloseHandle(h);
 }
 
 TEST(Clock, ARealSleepFollowsASwitchToTheSteppedClock) {
