@@ -51,6 +51,9 @@ class CopyDataTest : public ::testing::Test {
  protected:
   CopyDataTest() {
     m_keyboard = new RecordingKeyboard;
+    // The interface list is this fixture's alone: a hot-plug pass would find none of its entries
+    // present and mark them removed.
+    CMainWndTestAccess::StopHotPlug(m_host.Window());
     // The window's light-sync thread runs: the list grows under its lock, as tab creation does it.
     m_host.Window().AddToDeviceList(m_host.Window().KeyboardDevices(), m_keyboard);
     CMainWndTestAccess::CurrentKeyboard(m_host.Window()) = 0;
