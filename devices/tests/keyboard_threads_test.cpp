@@ -36,16 +36,13 @@ emulator::KeyboardDescription KeyboardInMode(int mode) {
   return d;
 }
 
-// Whether the keyboard's stream loop sleeps in a wait begun after `after` of its waits that the
-// clock has not yet ended: it has done what the clock asked of it so far, and planned from the
-// clock as it is. A wait with a deadline counts once a thread is blocked on the clock.
+// Whether the keyboard's stream loop sleeps in a wait begun after `after` of its waits that
+// nothing has ended yet (no change, no clock step past its time): it has done what the clock asked
+// of it so far, and planned from the clock as it is.
 bool StreamAsleep(const KeyboardRig& rig, unsigned after) {
-  const lighting::LoopStats& s = rig.keyboard->GetStreamLoop().Stats();
-  const unsigned waits = s.waits.load();
-  const bool timed = s.timed.load();
-  return waits > after && waits != s.wakes.load() &&
-         (!timed || (!lighting::Reached(GetTickCount(), s.wakeAt.load()) && platform::Clock::TimedWaiters() > 0)) &&
-         s.waits.load() == waits;
+  lighting::PacedLoop& loop = rig.keyboard->GetStreamLoop();
+  const paced_test::LoopSleep sleep = paced_test::SleepOf(loop.Stats(), loop.ChangeEventHandle(), after);
+  return sleep.asleep && (!sleep.until || !lighting::Reached(GetTickCount(), *sleep.until));
 }
 // Waits (real time, at most limit) until StreamAsleep holds.
 bool WaitStreamAsleep(const KeyboardRig& rig, unsigned after, std::chrono::milliseconds limit) {

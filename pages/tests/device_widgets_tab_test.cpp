@@ -12,6 +12,7 @@
 #include "device_core/light_pacing.h"
 #include "device_core/tests/device_test_host.h"
 #include "device_core/tests/device_test_link.h"
+#include "device_core/tests/paced_loop_driver.h"
 #include "platform/dui/headless.h"
 
 namespace {
@@ -280,15 +281,17 @@ class LoopDevice : public RecordingDevice {
     loop.Wake();
     return Parked(waits);
   }
-  // Begun a wait since after and sleeps in it, timed as the loop is now set. A loop woken by its
-  // own time may have begun a wait worked out before a change: that wait ends at once (the change
-  // is pending) and is not the one waited for.
+  // Begun a wait since after and sleeps in it with nothing having ended it, timed as the loop is
+  // now set. A loop woken by its own time may have begun a wait worked out before a change: that
+  // wait ends at once (the change is pending) and is not the one waited for.
   bool Parked(unsigned after) const {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    const lighting::LoopStats& s = loop.Stats();
-    while (s.waits.load() <= after || s.waits.load() == s.wakes.load() || s.timed.load() != loop.timed.load())
+    for (;;) {
+      const paced_test::LoopSleep sleep = paced_test::SleepOf(loop.Stats(), m_stop, after);
+      if (sleep.asleep && sleep.until.has_value() == loop.timed.load()) return true;
       if (std::chrono::steady_clock::now() > until) return false;
-    return true;
+      std::this_thread::yield();
+    }
   }
 
   Loop loop;
