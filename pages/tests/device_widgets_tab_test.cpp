@@ -63,6 +63,12 @@ class DeviceTab : public ::testing::Test {
   std::vector<int> Commands(const std::shared_ptr<emulator::VirtualDevice>& plugged) {
     return device_test::CommandsTaken(*plugged);
   }
+  // How many times the tab ticked the device's preview while the clock moved ms on.
+  static int PreviewsIn(const RecordingDevice& d, std::uint32_t ms) {
+    const int before = d.GetCalls().preview;
+    Step(ms);
+    return d.GetCalls().preview - before;
+  }
 
   pellix::test::DuiEnvironment env;
   test_support::ScopedEmulatedBus bus;
@@ -306,11 +312,7 @@ TEST_F(DeviceTab, APreviewThatShowsNothingNewSleepsWhileItsFrameCannotChangeAndT
   tab->AttachDevice(&still);
   still.GetCommandLink().SetOpen(TRUE);
   ASSERT_TRUE(still.Parked(0));
-  auto previewsIn = [&](std::uint32_t ms) {
-    const int before = still.GetCalls().preview;
-    Step(ms);
-    return still.GetCalls().preview - before;
-  };
+  auto previewsIn = [&](std::uint32_t ms) { return PreviewsIn(still, ms); };
   host.Manager().SetTimer(tab, TIMER_LIGHT_PREVIEW, 5);
   EXPECT_EQ(previewsIn(5), 1);
   EXPECT_EQ(previewsIn(300), 0) << "nothing new, and the loop sleeps on its events: no more ticks";
@@ -368,11 +370,7 @@ TEST_F(DeviceTab, APreviewOnlyShowingTheFrameSleepsWhileNoOneSeesItAndTicksWhenP
   tab->AttachDevice(&moving);
   moving.GetCommandLink().SetOpen(TRUE);
   ASSERT_TRUE(moving.Parked(0));
-  auto previewsIn = [&](std::uint32_t ms) {
-    const int before = moving.GetCalls().preview;
-    Step(ms);
-    return moving.GetCalls().preview - before;
-  };
+  auto previewsIn = [&](std::uint32_t ms) { return PreviewsIn(moving, ms); };
   host.Manager().SetTimer(tab, TIMER_LIGHT_PREVIEW, 5);
   EXPECT_EQ(previewsIn(5 + 34 * 3), 4);
   for (const Case& c : cases) {
