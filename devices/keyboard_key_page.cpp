@@ -233,15 +233,20 @@ int COstrelKeyboardDevice::SendCustomKeyColors() {
 
 int COstrelKeyboardDevice::WriteCustomKeyColors(bool skipLedZero) {
   std::array<BYTE, keyboard::kKeyTableBytes> buffer{};
-  const int leds = m_light.m_frame.GetLedCount();
-  for (int j = 0; j < leds; ++j) {
-    const auto at = m_ledIndexMap.find(j);
-    const int l = at != m_ledIndexMap.end() ? at->second : keyboard::kNoIndex;
-    if (l < 0 || l >= keyboard::kMaxDeviceKeys || (skipLedZero && j > 0 && l == 0)) continue;
-    const LedColor c = m_light.m_frame.GetLedColor(j);
-    buffer[3 * l] = c.red;
-    buffer[3 * l + 1] = c.green;
-    buffer[3 * l + 2] = c.blue;
+  {
+    // One consistent frame: the toggles and the light thread change it under the frame lock. The
+    // lock is let go before the link is used (the link's locks are never taken inside it).
+    CSingleLock lock(&m_light.m_frameLock, TRUE);
+    const int leds = m_light.m_frame.GetLedCount();
+    for (int j = 0; j < leds; ++j) {
+      const auto at = m_ledIndexMap.find(j);
+      const int l = at != m_ledIndexMap.end() ? at->second : keyboard::kNoIndex;
+      if (l < 0 || l >= keyboard::kMaxDeviceKeys || (skipLedZero && j > 0 && l == 0)) continue;
+      const LedColor c = m_light.m_frame.GetLedColor(j);
+      buffer[3 * l] = c.red;
+      buffer[3 * l + 1] = c.green;
+      buffer[3 * l + 2] = c.blue;
+    }
   }
   if (m_commandLink.IsOpen()) m_commandLink.BeginCommand();
   const LinkResult result = m_commandLink.WriteKeyColors(buffer.data(), static_cast<DWORD>(m_deviceKeyCount * 3), 0,

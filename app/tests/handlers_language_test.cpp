@@ -18,6 +18,7 @@
 #include "devices/mouse_codec.h"
 #include "devices/mouse_device.h"
 #include "emulator/keyboard_firmware.h"
+#include "emulator/mouse_firmware.h"
 #include "platform/dui/list.h"
 #include "tests/support/hid_support.h"
 

@@ -333,11 +333,14 @@ TEST_F(KeyboardKeyPage, LightSwitchReachesTheBlockAndTheUploadFlagPassesOnlyScre
 
 TEST_F(KeyboardKeyPage, CustomKeyColoursOfMode21AtTheFirmware) {
   Connect();
+  // The frame holds what the test and the operations put there: a running light thread would
+  // paint it in the mode it has seen last (static red until it takes mode 21 in).
+  rig.keyboard->StopLightThreads();
   auto* slots = Find<DuiLib::CComboUI>(L"light_combo_custommodeSelect");
   LightInfo light = rig.keyboard->GetLightInfo();
   light.Red = 10, light.Green = 20, light.Blue = 30;
   rig.keyboard->SetLightInfo(light);
-  // Outside mode 21 nothing happens. (The frame itself is the light thread's to paint meanwhile.)
+  // Outside mode 21 nothing happens.
   rig.device->ClearRecords();
   EXPECT_EQ(rig.keyboard->ToggleCustomKeyColor(0), 0);
   EXPECT_EQ(rig.keyboard->SendCustomKeyColors(), 0);
@@ -384,7 +387,7 @@ TEST_F(KeyboardKeyPage, CustomKeyColoursOfMode21AtTheFirmware) {
   slots->SelectItem(-1, false);
   rig.device->ClearRecords();
   EXPECT_EQ(rig.keyboard->ToggleCustomKeyColor(0), 0);
-  // The colour; its brightness is the light thread's (mode 21 shows the custom colours at the level).
+  // The colour (its brightness is the light thread's: mode 21 shows the custom colours at the level).
   const LedColor toggled = rig.keyboard->GetLedColor(0);
   EXPECT_EQ((RgbTriple{toggled.red, toggled.green, toggled.blue}), (RgbTriple{10, 20, 30}));
   EXPECT_TRUE(rig.CommandRuns().empty());
