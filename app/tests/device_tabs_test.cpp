@@ -4,6 +4,7 @@
 // scan thread has been stopped.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -442,14 +443,21 @@ TEST_F(DeviceTabs, AnUnplugDuringASettingsWriteFailsItAtOnceAndTheKeyboardComesB
 
   device->DelayReplies(60000);
   device->ClearRecords();
-  auto write = std::async(std::launch::async, [keyboard] { return keyboard->WriteSettings(0, 0, 1, 1920, 1080); });
-  ASSERT_TRUE(WaitReal([&] { return !device->Writes().empty() && platform::Clock::TimedWaiters() >= 1; }));
+  std::atomic<std::thread::id> writer{};
+  auto write = std::async(std::launch::async, [keyboard, &writer] {
+    writer = std::this_thread::get_id();
+    return keyboard->WriteSettings(0, 0, 1, 1920, 1080);
+  });
+  ASSERT_TRUE(WaitReal([&] { return !device->Writes().empty() && platform::Clock::SleepsTimed(writer.load()); }));
   device->Unplug();
   // Only the end command's own 10 ms pause is left to wait out; a read still waiting for its
-  // reply would need 5000 ms.
+  // reply would need 5000 ms. The clock moves only while the writer itself sleeps on it (the
+  // keyboard's light loops wait for the clock too, and a slow writer must not see it run ahead).
   std::uint32_t stepped = 0;
-  while (write.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready && stepped < 100) {
-    if (platform::Clock::TimedWaiters() > 0) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (write.wait_for(std::chrono::microseconds(100)) != std::future_status::ready && stepped < 100 &&
+         std::chrono::steady_clock::now() < until) {
+    if (platform::Clock::SleepsTimed(writer.load())) {
       platform::Clock::Advance(10);
       stepped += 10;
     }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 
 #include "platform/win/wintypes.h"
 
@@ -40,6 +41,11 @@ class Clock {
   static std::size_t TimedWaiters();
   // Spins (in real time, up to a generous bound) until at least n threads are in timed waits.
   static bool WaitForTimedWaiters(std::size_t n);
+  // Manual mode: the thread sleeps in a wait with a deadline and nothing has ended that sleep yet
+  // (no step of the clock, no signal of what it watches). Such a thread has seen every step and
+  // signal made before the call, so a test may step the clock for it alone, whatever other
+  // threads are waiting for the clock at the same time.
+  static bool SleepsTimed(std::thread::id thread);
 };
 
 }  // namespace platform

@@ -134,6 +134,12 @@ bool Clock::WaitForTimedWaiters(std::size_t n) {
   return g_timedWaiters.load() >= n;
 }
 
+bool Clock::SleepsTimed(std::thread::id thread) {
+  auto& h = detail::hub();
+  std::lock_guard lock(h.mutex);
+  return g_manual.manual && h.timed.Asleep(thread);
+}
+
 void Clock::Advance(std::uint32_t ms) {
   auto& h = detail::hub();
   {

@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace platform::detail {
@@ -21,6 +22,7 @@ namespace platform::detail {
 // woken under the hub mutex, but sleeps without holding it (on its own futex word).
 struct Waiter {
   std::atomic<std::uint32_t> woken{0};
+  std::thread::id thread = std::this_thread::get_id();  // for the tests' question of who sleeps
 };
 // Marks the waiter woken (hub mutex held). Its thread is woken when the hub mutex is unlocked, so
 // that it does not wake only to find the mutex still held.
@@ -58,6 +60,12 @@ class WaitList {
   bool AnyAsleep() const {
     for (const Waiter* w : m_waiters)
       if (w->woken.load(std::memory_order_relaxed) == 0) return true;
+    return false;
+  }
+  // The same for the waiter of one thread.
+  bool Asleep(std::thread::id thread) const {
+    for (const Waiter* w : m_waiters)
+      if (w->thread == thread && w->woken.load(std::memory_order_relaxed) == 0) return true;
     return false;
   }
 

@@ -249,6 +249,44 @@ TEST(Waits, AWaitShowsAsleepUntilASignalOrItsTimeOutEndsIt) {
   for (HANDLE h : {stop, change, unwatched}) CloseHandle(h);
 }
 
+// One thread's sleep on the stepped clock, seen apart from the other threads waiting for the
+// clock: asleep until a step ends it, and not again before it waits anew.
+TEST(Clock, AThreadShowsAsleepOnTheClockUntilAStepEndsItsSleep) {
+  ManualClock clock;
+  std::mutex gate;  // while the test holds it, the sleeper cannot sleep again
+  std::atomic<bool> done{false};
+  std::atomic<std::thread::id> sleeperId{};
+  HANDLE other = StartThread([] {
+    Sleep(1000000);  // another thread waiting for the clock all along
+    return 0u;
+  });
+  HANDLE sleeper = StartThread([&] {
+    sleeperId = std::this_thread::get_id();
+    for (int i = 0; i < 3; ++i) {
+      Sleep(10);
+      std::lock_guard lock(gate);
+    }
+    done = true;
+    return 0u;
+  });
+  ASSERT_TRUE(platform::Clock::WaitForTimedWaiters(2));
+  EXPECT_FALSE(platform::Clock::SleepsTimed(std::this_thread::get_id())) << "this thread waits for nothing";
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(Eventually([&] { return platform::Clock::SleepsTimed(sleeperId.load()); })) << "sleep " << i;
+    std::lock_guard lock(gate);
+    clock.Advance(9);
+    ASSERT_TRUE(platform::Clock::SleepsTimed(sleeperId.load())) << "1 ms before its end, sleep " << i;
+    clock.Advance(1);
+    ASSERT_FALSE(platform::Clock::SleepsTimed(sleeperId.load())) << "ended, sleep " << i;
+  }
+  EXPECT_TRUE(Eventually([&] { return done.load(); }));
+  JoinThread(sleeper);
+  clock.Advance(1000000);
+  JoinThread(other);
+  CloseHandle(sleeper);
+  CloseHandle(other);
+}
+
 TEST(Clock, ARealSleepFollowsASwitchToTheSteppedClock) {
   std::atomic<bool> woke{false};
   HANDLE sleeper = StartThread([&] {
