@@ -250,7 +250,8 @@ TEST(Waits, AWaitShowsAsleepUntilASignalOrItsTimeOutEndsIt) {
 }
 
 // One thread's sleep on the stepped clock, seen apart from the other threads waiting for the
-// clock: asleep until a step ends it, and not again before it waits anew.
+// clock: asleep until a step ends its wait, and not again before it waits anew (a Sleep that a
+// step leaves short of its end waits again for the rest).
 TEST(Clock, AThreadShowsAsleepOnTheClockUntilAStepEndsItsSleep) {
   ManualClock clock;
   std::mutex gate;  // while the test holds it, the sleeper cannot sleep again
@@ -275,7 +276,9 @@ TEST(Clock, AThreadShowsAsleepOnTheClockUntilAStepEndsItsSleep) {
     ASSERT_TRUE(Eventually([&] { return platform::Clock::SleepsTimed(sleeperId.load()); })) << "sleep " << i;
     std::lock_guard lock(gate);
     clock.Advance(9);
-    ASSERT_TRUE(platform::Clock::SleepsTimed(sleeperId.load())) << "1 ms before its end, sleep " << i;
+    // The step ended the wait; the sleep goes on in a new one, for the 1 ms left.
+    EXPECT_TRUE(Eventually([&] { return platform::Clock::SleepsTimed(sleeperId.load()); }))
+        << "1 ms before its end, sleep " << i;
     clock.Advance(1);
     ASSERT_FALSE(platform::Clock::SleepsTimed(sleeperId.load())) << "ended, sleep " << i;
   }
