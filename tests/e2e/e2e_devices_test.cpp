@@ -7,7 +7,7 @@
 //   reports carry it;
 // - the headset's equaliser preset, microphone level and a custom preset reach the audio
 //   library's store, and a new main window over the same folders shows them again while the
-//   store still holds them.
+//   store still holds them; deleting a custom preset leaves the headset's equaliser as it was.
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -297,6 +297,50 @@ TEST_F(HeadsetScenario, EqualiserMicrophoneAndACustomPresetReachTheStoreAndSurvi
   EXPECT_EQ(voice->GetCustomEqName(0).str(), L"Night");
   EXPECT_EQ(again->GetSystemSetStages().EqType, CHs6533Profiledata::kCustomEqType);
   for (int b = 0; b < 10; ++b) EXPECT_EQ(voice->GetEqBandValue(b), custom[static_cast<std::size_t>(b)]) << "band " << b;
+}
+
+// Deleting a custom preset changes the page and the profile, not the headset: the equaliser the
+// user hears stays as it was, whichever row (the first, the last) is deleted.
+TEST_F(HeadsetScenario, DeletingACustomPresetLeavesTheHeadsetsEqualiserAsItWas) {
+  COstrelUSBDevice* hs = OpenPage(kHeadset);
+  ASSERT_NE(hs, nullptr);
+  ASSERT_TRUE(Click(FindIn(hs, L"6533_voice_Op_tab")));
+  ASSERT_TRUE(Click(FindIn(hs, L"6533_eq_option_13")));
+  auto band = [&](int b) { return FindIn(hs, (L"6533_eq_hz_slider_" + std::to_wstring(b)).c_str()); };
+  // Three presets, each with its own first band.
+  const wchar_t* names[] = {L"Alpha", L"Beta", L"Gamma"};
+  for (int p = 0; p < 3; ++p) {
+    ASSERT_TRUE(SetValue(band(0), 3 * p - 4));
+    ASSERT_TRUE(TypeInto(FindIn(hs, L"custom_eq_name_edit"), names[p]));
+    BoxAnswers boxes;
+    ASSERT_TRUE(Click(FindIn(hs, L"hs_EQ_btn_save")));
+    ASSERT_TRUE(boxes.Texts().empty());
+  }
+  ASSERT_NE(Voice(), nullptr);
+  ASSERT_EQ(Voice()->GetCustomEqCount(), 3);
+  CControlUI* combo = FindIn(hs, L"custom_eq_name_combo");
+
+  // The first row chosen, a band moved (what the headset now plays), the row deleted; then the
+  // last row in the same way.
+  struct Step {
+    int row;
+    int moved;
+    std::vector<std::wstring> left;
+  };
+  const Step steps[] = {{0, 7, {L"Beta", L"Gamma"}}, {1, -6, {L"Beta"}}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(::testing::Message() << "row " << s.row);
+    ASSERT_TRUE(SelectItem(combo, s.row));
+    ASSERT_TRUE(SetValue(band(4), s.moved));
+    const std::vector<int> playing = StoredBands();
+    ASSERT_EQ(playing[4], s.moved);
+    ASSERT_TRUE(Click(FindIn(hs, L"hs_EQ_btn_delete")));
+    PumpFor(50);
+    EXPECT_EQ(StoredBands(), playing) << "the headset's equaliser after the deletion";
+    ASSERT_EQ(Voice()->GetCustomEqCount(), static_cast<int>(s.left.size()));
+    for (std::size_t i = 0; i < s.left.size(); ++i) EXPECT_EQ(Voice()->GetCustomEqName(static_cast<int>(i)).str(), s.left[i]);
+  }
+  Snap("presets deleted");
 }
 
 }  // namespace
