@@ -1,6 +1,7 @@
 // The mouse, the pad and the headset as a user meets them in the real main window:
 // - the mouse's DPI stages (a slider dragged, a value typed), its polling rate and one bullet of a
 //   gun reach the mouse's settings block and gun area (and the gun file); its macro page shows;
+//   a stage switched off is switched on again with its box;
 // - the pad's light mode reaches its block, the firmware's own bytes carried unchanged;
 // - light sync from the pad with all four devices on: every device's frame holds the pad's colour,
 //   and follows when the user gives the pad another colour and syncs again; the headset's LED
@@ -124,6 +125,40 @@ TEST_F(DeviceScenario, MouseDpiStagesPollingRateAndAGunBulletReachTheMouse) {
   // The mouse's macro page is there too.
   ASSERT_TRUE(Click(FindIn(ms, L"macro_Op_tab")));
   EXPECT_TRUE(ShownOnScreen(FindIn(ms, L"macro_btn_starredio"))) << "the mouse's macro page is on show";
+}
+
+TEST_F(DeviceScenario, ADpiStageSwitchedOffIsSwitchedOnAgainWithItsBox) {
+  COstrelUSBDevice* ms = OpenPage(kMouse);
+  ASSERT_NE(ms, nullptr);
+  auto& firmware = Firmware<emulator::MouseFirmware>(kMouse);
+  ASSERT_TRUE(Click(FindIn(ms, L"cursor_Op_tab")));
+  // A stage that is on and not the current one (whose box is locked).
+  int stage = -1;
+  for (int i = mouse::kStageCount - 1; i >= 0 && stage < 0; --i) {
+    auto* box = FindInAs<COptionUI>(ms, (L"DPI_enable_check_" + std::to_wstring(i)).c_str());
+    ASSERT_NE(box, nullptr);
+    if (box->IsSelected() && box->IsEnabled()) stage = i;
+  }
+  ASSERT_GE(stage, 0) << "a stage that can be switched off";
+  auto* box = FindInAs<COptionUI>(ms, (L"DPI_enable_check_" + std::to_wstring(stage)).c_str());
+  CControlUI* row = FindIn(ms, (L"DPI_layout_" + std::to_wstring(stage)).c_str());
+  ASSERT_NE(row, nullptr);
+  auto active = [&] {
+    auto lock = Emulated(kMouse).Lock();
+    return firmware.Block(0)[mouse::block::kStages + mouse::block::kStageBytes * static_cast<std::size_t>(stage)];
+  };
+
+  ASSERT_TRUE(Click(box));
+  EXPECT_FALSE(box->IsSelected());
+  EXPECT_FALSE(row->IsEnabled()) << "the stage's row goes with the stage";
+  EXPECT_EQ(active(), 0) << "the stage is off at the mouse";
+  Snap("stage switched off");
+  EXPECT_TRUE(box->IsEnabled()) << "the box of the stage switched off";
+  ASSERT_TRUE(Click(box));
+  EXPECT_TRUE(box->IsSelected());
+  EXPECT_TRUE(row->IsEnabled());
+  EXPECT_NE(active(), 0) << "the stage is on again at the mouse";
+  Snap("stage switched on again");
 }
 
 // --- Pad and light sync.
