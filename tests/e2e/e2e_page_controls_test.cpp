@@ -2,7 +2,7 @@
 // real window, each checked at the device model, the file or the pixels it changes:
 // - the mouse: a DPI stage's colour opens the colour picker and its choice reaches the stage's
 //   swatch, the profile and the mouse's settings block; the battery display shows the charge the
-//   mouse reports, with its picture; a drag over the whole picture ends in the selection handler;
+//   mouse reports in its text and its bar, with its picture; a drag over the whole picture ends in the selection handler;
 //   the desktop's mouse settings; the mouse, pad and headset pages have no screen tab;
 // - the keyboard's lighting: a preset colour, the lights switched off and on again, the custom
 //   colours filled and cleared, the music colours (a preset, the background cleared, the music
@@ -152,6 +152,23 @@ TEST_F(PageControls, MouseStageColourBatteryPictureDragAndDesktopSettings) {
   EXPECT_EQ(std::wstring(charge->GetBkImage()), L"file='power/powered.png'");
   PumpFor(50);
   EXPECT_GT(ColoursIn(charge->GetPos()), 3u) << "the charge picture is drawn";
+  {
+    // The bar shows the charge: four fifths of its middle row in the charge's green.
+    CControlUI* bar = FindIn(power, L"device_Power_progress");
+    ASSERT_NE(bar, nullptr);
+    const RECT r = bar->GetPos();
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> pixels = Pixels(&width, &height);
+    const int y = (r.top + r.bottom) / 2;
+    ASSERT_TRUE(r.right > r.left && y >= 0 && y < height && r.right <= width);
+    int green = 0;
+    for (int x = r.left; x < r.right; ++x) {
+      const std::uint32_t p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+      green += (p >> 8 & 0xFF) >= 150 && (p >> 16 & 0xFF) < 120;
+    }
+    EXPECT_NEAR(static_cast<double>(green) / (r.right - r.left), 0.8, 0.1)
+        << green << " of " << r.right - r.left << " pixels of the bar green at 80 %";
+  }
 
   // Only the keyboard has a screen.
   for (int which : {kMouse, kPad, kHeadset}) {
