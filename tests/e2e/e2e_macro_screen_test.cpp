@@ -5,7 +5,9 @@
 // - the screen page: a picture and a short video imported, all frames uploaded: the keyboard's
 //   screen memory holds the RGB565 blocks of the frames (the picture's checked against its own
 //   pixels, the video's against the frame files); then an upload whose chunk the keyboard refuses
-//   shows the upload error and every frame file is still there, unchanged.
+//   shows the upload error and every frame file is still there, unchanged;
+// - a frame cleared in the editor is the frame saved, uploaded and shown after a restart; one
+//   frame saved while there are more frames than the mode holds is saved, and said so.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -300,6 +302,16 @@ class DrawingScenario : public ScreenScenario {
     EXPECT_TRUE(open) << "the editor window opened and painted";
     return open;
   }
+  // The program ended and started again (the program-wide screen state as a new process has it),
+  // its screen page open.
+  bool RestartOnScreenPage() {
+    Stop();
+    isFirst = 0;
+    g_screenPageShown = 0;
+    g_screenFramesChanged = 0;
+    ScreenUndoIndex = 0;
+    return OpenScreenPage();
+  }
   // A stroke along a row with the pointer, as the system sends it to the editor's window.
   void Stroke(int row, int firstColumn, int lastColumn) {
     const HWND hwnd = Editor()->GetHWND();
@@ -424,12 +436,7 @@ TEST_F(DrawingScenario, AStrokeReachesTheScreenAndStaysWithItsFrame) {
   SnapEditor("reopened");
 
   // The program ends and starts again: the frame shows the stroke (the upload saved it).
-  Stop();
-  isFirst = 0;
-  g_screenPageShown = 0;
-  g_screenFramesChanged = 0;
-  ScreenUndoIndex = 0;
-  ASSERT_TRUE(OpenScreenPage());
+  ASSERT_TRUE(RestartOnScreenPage());
   ASSERT_NE(Frame(0), nullptr);
   EXPECT_TRUE(WhiteRun(Frame(0)->m_cells, 30, 40, 60)) << "the frame after the restart";
   EXPECT_TRUE(WhiteRun(Editor()->m_cells, 30, 40, 60)) << "the editor after the restart";
@@ -471,6 +478,105 @@ TEST_F(DrawingScenario, TheEditorGoesWithTheKeyboardsPageAndComesBackWithIt) {
   ASSERT_TRUE(SelectTab(kKeyboard));
   PumpFor(100);
   EXPECT_FALSE(m_kb->HasScreenWnd() && ::IsWindowVisible(Editor()->GetHWND())) << "no editor over the lighting page";
+}
+
+// "Clear frame" clears the frame itself: its thumbnail, the bitmap and the pixels saved, what is
+// uploaded, and what the next start shows are the cleared canvas, not the picture before it.
+TEST_F(DrawingScenario, AFrameClearedInTheEditorIsTheFrameSavedUploadedAndShownAfterARestart) {
+  PlugScreenKeyboard();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(OpenScreenPage());
+  Stroke(10, 10, 30);
+  ASSERT_TRUE(PumpUntil([&] { return WhiteRun(Frame(0)->m_cells, 10, 10, 30); }));
+  {
+    BoxAnswers boxes({1});
+    ASSERT_TRUE(Click(FindIn(m_kb, L"save_frame_btn")));
+    ASSERT_EQ(boxes.Texts(), std::vector<std::wstring>{L"save_succeed"});
+  }
+
+  ASSERT_TRUE(Click(FindIn(m_kb, L"clear_frame_btn")));
+  const std::array<ScreenCell, kScreenCellCount> cleared = Editor()->m_cells;
+  ASSERT_FALSE(WhiteRun(cleared, 10, 10, 30)) << "the editor cleared";
+  // The cells of the grid whose colour is off the cleared canvas's (a thumbnail paints black as
+  // 1, 1, 1).
+  auto offCleared = [&](const auto& cells) {
+    int n = 0;
+    for (int r = 0; r < kScreenHeight; ++r)
+      for (int c = 0; c < kScreenWidth; ++c) {
+        const ScreenCell& x = cells[static_cast<std::size_t>(r * kScreenMaxColumns + c)];
+        const ScreenCell& y = cleared[static_cast<std::size_t>(r * kScreenMaxColumns + c)];
+        n += std::abs(x.red - y.red) > 1 || std::abs(x.green - y.green) > 1 || std::abs(x.blue - y.blue) > 1;
+      }
+    return n;
+  };
+  EXPECT_EQ(offCleared(Frame(0)->m_cells), 0) << "the frame's thumbnail as the editor shows it";
+  SnapEditor("cleared");
+  {
+    BoxAnswers boxes({1});
+    ASSERT_TRUE(Click(FindIn(m_kb, L"save_frame_btn")));
+    ASSERT_EQ(boxes.Texts(), std::vector<std::wstring>{L"save_succeed"});
+  }
+  const std::wstring user = m_kb->GetUserDataFolder().str();
+  screen::Picture bitmap;
+  ASSERT_TRUE(screen::ReadPicture(platform::ToUtf8(user) + "ScreenFamres/0.bmp", kScreenWidth, kScreenHeight, false, bitmap));
+  const screen::Picture expected = screen::PictureOfCells(cleared.data(), kScreenWidth, kScreenHeight);
+  std::array<ScreenCell, kScreenCellCount> saved{};
+  screen::CellsOfPicture(bitmap, saved.data());
+  EXPECT_EQ(offCleared(saved), 0) << "the frame's bitmap";
+  const Json::Value pixels = JsonMember(JsonMember(ReadJsonFile(user + L"ScreenFrame.json"), "Frame")[0], "Pixel");
+  ASSERT_EQ(JsonArraySize(pixels), static_cast<std::size_t>(kScreenWidth * kScreenHeight));
+  int disagree = 0;
+  for (int i = 0; i < kScreenWidth * kScreenHeight; ++i)
+    disagree += JsonInt(JsonMember(pixels[i], "Red")) != expected.bgr[static_cast<std::size_t>(3 * i + 2)];
+  EXPECT_EQ(disagree, 0) << "pixels of \"ScreenFrame.json\" other than the cleared frame's";
+
+  ASSERT_TRUE(Click(FindIn(m_kb, L"uploading_option")));
+  {
+    BoxAnswers boxes;
+    ASSERT_TRUE(Click(FindIn(m_kb, L"uploading_frame_btn")));
+    EXPECT_TRUE(boxes.Texts().empty());
+  }
+  EXPECT_EQ(ScreenMemory(), BlockOf(expected)) << "the cleared frame in the keyboard's screen memory";
+
+  ASSERT_TRUE(RestartOnScreenPage());
+  ASSERT_NE(Frame(0), nullptr);
+  EXPECT_EQ(offCleared(Frame(0)->m_cells), 0) << "the cleared frame after the restart";
+  Snap("after the restart");
+}
+
+// One frame saved while the frames are more than picture mode holds (made in animation mode): the
+// frame is saved and the user is told so.
+TEST_F(DrawingScenario, OneFrameSavedPastTheModesFrameLimitIsSavedAndSaidSo) {
+  PlugScreenKeyboard();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(OpenScreenPage());
+  CControlUI* modes = FindIn(m_kb, L"screen_mode_combo_Select");
+  ASSERT_TRUE(SelectItem(modes, 1));  // animation
+  ASSERT_TRUE(Click(FindIn(m_kb, L"frame_option")));
+  while (m_kb->GetScreenState().frameCount <= keyboard::kPictureFrameLimit)
+    ASSERT_TRUE(Click(FindIn(m_kb, L"add_frame_btn")));
+  ASSERT_TRUE(SelectItem(modes, 0));  // picture mode
+  ASSERT_GT(m_kb->GetScreenState().frameCount, m_kb->GetScreenState().frameLimit);
+
+  Stroke(12, 5, 40);
+  ASSERT_TRUE(PumpUntil([&] { return WhiteRun(Frame(0)->m_cells, 12, 5, 40); }));
+  {
+    BoxAnswers boxes({1});
+    ASSERT_TRUE(Click(FindIn(m_kb, L"save_frame_btn")));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"save_succeed"}) << "what happened";
+  }
+  EXPECT_EQ(g_screenFramesChanged, 0);
+  const std::wstring user = m_kb->GetUserDataFolder().str();
+  screen::Picture bitmap;
+  ASSERT_TRUE(screen::ReadPicture(platform::ToUtf8(user) + "ScreenFamres/0.bmp", kScreenWidth, kScreenHeight, false, bitmap));
+  const std::size_t at = 3 * static_cast<std::size_t>(12 * kScreenWidth + 20);
+  EXPECT_EQ(bitmap.bgr[at], 255);
+  EXPECT_EQ(bitmap.bgr[at + 1], 255);
+  EXPECT_EQ(bitmap.bgr[at + 2], 255) << "the stroke in the frame's bitmap";
+  const Json::Value pixel =
+      JsonMember(JsonMember(ReadJsonFile(user + L"ScreenFrame.json"), "Frame")[0], "Pixel")[12 * kScreenWidth + 20];
+  EXPECT_EQ(JsonInt(JsonMember(pixel, "Flag")), 1) << "the stroke in \"ScreenFrame.json\"";
+  Snap("one frame saved");
 }
 
 }  // namespace
