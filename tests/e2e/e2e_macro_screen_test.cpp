@@ -7,7 +7,8 @@
 //   pixels, the video's against the frame files); then an upload whose chunk the keyboard refuses
 //   shows the upload error and every frame file is still there, unchanged;
 // - a frame cleared in the editor is the frame saved, uploaded and shown after a restart; one
-//   frame saved while there are more frames than the mode holds is saved, and said so.
+//   frame saved while there are more frames than the mode holds is saved, and said so;
+// - a video exported from a screen of 240 x 135 holds every row of its frames.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -172,14 +173,34 @@ class ScreenScenario : public DevicePageTest {
     DevicePageTest::TearDown();
   }
   // The set's keyboard is replaced by one with a screen (before Start).
-  void PlugScreenKeyboard() {
+  void PlugScreenKeyboard(int width = kScreenWidth, int height = kScreenHeight) {
     Emulated(kKeyboard).Unplug();
     emulator::KeyboardDescription d = emulator::StandardKeyboard();
-    d.screenWidth = kScreenWidth;
-    d.screenHeight = kScreenHeight;
+    d.screenWidth = static_cast<std::uint8_t>(width);
+    d.screenHeight = static_cast<std::uint8_t>(height);
     d.screenCapacity = 60;
     m_keyboard = emulator::models::MakeKeyboard(d);
     ASSERT_TRUE(m_keyboard->Plug());
+  }
+  ScreenWnd* Editor() { return m_kb != nullptr ? m_kb->GetScreenState().canvas : nullptr; }
+  // A click on the button whose file dialog the user answers with the file.
+  bool ClickChoosing(CControlUI* button, const std::string& file, CScriptedFileDialogs& dialogs) {
+    dialogs.Choose(platform::FromUtf8(file));
+    return Click(button);
+  }
+  // The keyboard's page on its screen tab with the editor open and painted (m_kb).
+  bool OpenScreenPage() {
+    m_kb = dynamic_cast<COstrelKeyboardDevice*>(OpenPage(kKeyboard));
+    if (m_kb == nullptr) return false;
+    // The tab shows at the attach; the keyboard reads its screen size at its first link check.
+    if (!PumpUntil([&] { return m_kb->GetScreenWidth() != 0; })) {
+      ADD_FAILURE() << "the keyboard's screen size was not read";
+      return false;
+    }
+    if (!Click(FindIn(m_kb, L"screen_Op_tab"))) return false;
+    const bool open = PumpUntil([&] { return m_kb->HasScreenWnd() && Editor()->GetCellSize() > 0; });
+    EXPECT_TRUE(open) << "the editor window opened and painted";
+    return open;
   }
   emulator::KeyboardFirmware& ScreenFirmware() { return m_keyboard->FirmwareAs<emulator::KeyboardFirmware>(); }
   std::vector<std::uint8_t> ScreenMemory() {
@@ -188,6 +209,7 @@ class ScreenScenario : public DevicePageTest {
   }
 
   std::shared_ptr<emulator::VirtualDevice> m_keyboard;
+  COstrelKeyboardDevice* m_kb = nullptr;
 };
 
 TEST_F(ScreenScenario, APictureAndAVideoReachTheScreenMemoryAndAFailedChunkLosesNoFrameFile) {
@@ -212,10 +234,8 @@ TEST_F(ScreenScenario, APictureAndAVideoReachTheScreenMemoryAndAFailedChunkLoses
 
   CScriptedFileDialogs dialogs;
   ASSERT_TRUE(Click(FindIn(kb, L"uploading_option")));
-  dialogs.Choose(platform::FromUtf8(png));
-  ASSERT_TRUE(Click(FindIn(kb, L"import_pictrue_btn")));
-  dialogs.Choose(platform::FromUtf8(avi));
-  ASSERT_TRUE(Click(FindIn(kb, L"import_gif_btn")));
+  ASSERT_TRUE(ClickChoosing(FindIn(kb, L"import_pictrue_btn"), png, dialogs));
+  ASSERT_TRUE(ClickChoosing(FindIn(kb, L"import_gif_btn"), avi, dialogs));
   EXPECT_EQ(dialogs.Pending(), 0u) << "both dialogs were asked";
   ASSERT_EQ(kb->GetScreenState().frameCount, 4) << "the picture in frame 0, the video's three after it";
   Snap("imported");
@@ -283,25 +303,40 @@ TEST_F(ScreenScenario, APictureAndAVideoReachTheScreenMemoryAndAFailedChunkLoses
   EXPECT_EQ(JsonArraySize(JsonMember(ReadJsonFile(user + L"ScreenFrame.json"), "Frame")), 4u);
 }
 
+// The keyboard's screen of 240 x 135 (an odd height): the video exported holds the frames' last
+// row too, as reading it back at the screen's size shows.
+TEST_F(ScreenScenario, AVideoExportedHoldsTheScreensWholeFrames) {
+  constexpr int kWidth = 240, kHeight = 135;
+  PlugScreenKeyboard(kWidth, kHeight);
+  if (HasFatalFailure()) return;
+  // The picture the user imports: dark, its last row white.
+  screen::Picture picture{kWidth, kHeight, std::vector<BYTE>(kWidth * kHeight * 3, 20)};
+  std::fill(picture.bgr.end() - kWidth * 3, picture.bgr.end(), 255);
+  const std::string png = Scratch() + "last-row.png";
+  const std::string avi = Scratch() + "export.avi";
+  ASSERT_TRUE(screen::WritePicture(png, picture));
+
+  ASSERT_TRUE(OpenScreenPage());
+  ASSERT_EQ(m_kb->GetScreenHeight(), kHeight);
+  CScriptedFileDialogs dialogs;
+  ASSERT_TRUE(Click(FindIn(m_kb, L"uploading_option")));
+  ASSERT_TRUE(ClickChoosing(FindIn(m_kb, L"import_pictrue_btn"), png, dialogs));
+  ASSERT_TRUE(ClickChoosing(FindIn(m_kb, L"save_gif_btn"), avi, dialogs));
+  EXPECT_EQ(dialogs.Pending(), 0u) << "both dialogs were asked";
+
+  std::vector<screen::Picture> frames;
+  ASSERT_EQ(screen::ReadVideo(avi, kWidth, kHeight, false, 10, frames), screen::VideoRead::Read);
+  ASSERT_EQ(frames.size(), 1u);
+  // The codec is lossy: near, not equal.
+  auto green = [&](int row, int column) { return frames[0].bgr[static_cast<std::size_t>(3 * (row * kWidth + column) + 1)]; };
+  EXPECT_GE(green(kHeight - 1, kWidth / 2), 200) << "the last row";
+  EXPECT_LE(green(kHeight - 2, kWidth / 2), 60) << "the row above it";
+}
+
 // --- Drawing in the screen editor.
 
 class DrawingScenario : public ScreenScenario {
  protected:
-  ScreenWnd* Editor() { return m_kb != nullptr ? m_kb->GetScreenState().canvas : nullptr; }
-  // The keyboard's page on its screen tab with the editor open and painted.
-  bool OpenScreenPage() {
-    m_kb = dynamic_cast<COstrelKeyboardDevice*>(OpenPage(kKeyboard));
-    if (m_kb == nullptr) return false;
-    // The tab shows at the attach; the keyboard reads its screen size at its first link check.
-    if (!PumpUntil([&] { return m_kb->GetScreenWidth() != 0; })) {
-      ADD_FAILURE() << "the keyboard's screen size was not read";
-      return false;
-    }
-    if (!Click(FindIn(m_kb, L"screen_Op_tab"))) return false;
-    const bool open = PumpUntil([&] { return m_kb->HasScreenWnd() && Editor()->GetCellSize() > 0; });
-    EXPECT_TRUE(open) << "the editor window opened and painted";
-    return open;
-  }
   // The program ended and started again (the program-wide screen state as a new process has it),
   // its screen page open.
   bool RestartOnScreenPage() {
@@ -358,7 +393,6 @@ class DrawingScenario : public ScreenScenario {
     return rc;
   }
 
-  COstrelKeyboardDevice* m_kb = nullptr;
   int m_editorSnaps = 0;
 };
 
