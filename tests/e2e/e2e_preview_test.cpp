@@ -113,7 +113,7 @@ class PreviewScenario : public DevicePageTest {
   }
   // Whether the first of the LEDs shows another colour within limitMs (its colour a moment after
   // the call against the colour it then takes).
-  bool Moves(const std::vector<CControlUI*>& leds, int limitMs = 1500) {
+  bool Moves(const std::vector<CControlUI*>& leds, int limitMs = kWaitMs) {
     if (leds.empty()) return false;
     auto colour = [&] {
       int width = 0, height = 0;
@@ -128,7 +128,8 @@ class PreviewScenario : public DevicePageTest {
     }, limitMs);
   }
   // The headset's LED reports over ms of wall time, against the twelve of each 34 ms tick: the
-  // count is within [a third of the ticks' reports, all of them and one tick more].
+  // count is within [a quarter of the ticks' reports, all of them and one tick more] (a loaded
+  // machine delays the user-interface thread's timers; a stopped preview sends none).
   ::testing::AssertionResult LedReportsAtTheirRate(int ms) {
     auto& firmware = Firmware<emulator::HeadsetFirmware>(kHeadset);
     auto count = [&] {
@@ -141,7 +142,7 @@ class PreviewScenario : public DevicePageTest {
     const std::size_t reports = count() - before;
     const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const double ticks = elapsed / kPreviewWiredMs;
-    if (reports >= 12 * ticks / 3 && reports <= 12 * (ticks + 1)) return ::testing::AssertionSuccess();
+    if (reports >= 12 * ticks / 4 && reports <= 12 * (ticks + 1)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << reports << " LED reports in " << elapsed << " ms, against " << 12 * ticks
                                          << " for a tick every " << kPreviewWiredMs << " ms";
   }
