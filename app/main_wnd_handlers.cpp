@@ -341,7 +341,9 @@ void CMainWnd::OnControlClick(TNotifyUI& msg) {
 void CMainWnd::SaveScreenFrames(COstrelKeyboardDevice* keyboard, bool all) {
   const bool written = all ? keyboard->SaveAllFrames() : keyboard->SaveCurrentFrame();
   const keyboard::ScreenEditorState& state = keyboard->GetScreenState();
-  if (state.frameCount > state.frameLimit) {
+  // Only the list of all frames is refused past the mode's limit; one frame is saved whatever
+  // the count.
+  if (all && state.frameCount > state.frameLimit) {
     AskUser(_T("message_erro_over_text"), 1, 0);
   } else if (!written) {
     AskUser(_T("save_erro_text"), 1, 0);

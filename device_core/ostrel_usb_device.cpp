@@ -348,6 +348,10 @@ void COstrelUSBDevice::ApplyLayerOff(const std::vector<LightInfo>& items) { ligh
 
 void COstrelUSBDevice::ShowFunctionPage(int page) {
   m_functionPage = page;
+  // The preview's tick on another page did not re-arm it; one that runs on every page need not
+  // be disturbed.
+  if (page == 1 && !m_previewSendsFrame)
+    if (CDeviceOptionUI* tab = m_optionTab.load()) tab->WakePreview();
   pages::CachedPageControl(this, m_functionSwitch, L"device_function_switch");
   pages::CachedPageControl(this, m_keyFunctionSwitch, L"device_key_function_switch");
   if (m_functionSwitch == nullptr || m_keyFunctionSwitch == nullptr) return;

@@ -129,6 +129,11 @@ class COstrelUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CNot
   // calls it too; a tick that finds the picture seen re-arms the preview as usual.
   void SetWindowShown(bool shown);
   bool IsWindowShown() const { return !m_windowHidden; }
+  // A preview whose tick also sends the frame to the device (the headset's LEDs follow that tick
+  // alone) runs on whatever function page shows; any other stops while a page other than the
+  // lighting page (1) shows, and the lighting page shown again resumes it (ShowFunctionPage).
+  void SetPreviewSendsFrame(bool sends) { m_previewSendsFrame = sends; }
+  bool PreviewSendsFrame() const { return m_previewSendsFrame; }
   bool SleepPreviewWhileUnseen();
   void TickUnseenPreview();
   // Base: nothing.
@@ -182,7 +187,8 @@ class COstrelUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CNot
   // Zeroes the glow levels and the ring.
   virtual void ClearEffectBuffers();
   // Stores the page number and switches the tab layouts "device_function_switch" and
-  // "device_key_function_switch" by it (both must exist).
+  // "device_key_function_switch" by it (both must exist). The lighting page (1) resumes a preview
+  // that stopped while another page showed.
   virtual void ShowFunctionPage(int page);
   virtual int GetFunctionPage();
   // Sets the profile paths in the device's profile object. Base: nothing.
@@ -352,6 +358,7 @@ class COstrelUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CNot
   std::atomic<bool> m_previewAsleep{false};
   bool m_windowHidden = false;          // user-interface thread
   bool m_previewAsleepUnseen = false;   // user-interface thread
+  bool m_previewSendsFrame = false;
   lighting::PacedLoop* m_frameLoop = nullptr;
   std::vector<DuiLib::CDuiString> m_areaLightNames;
   std::vector<DuiLib::CDuiString> m_lightModeNames;

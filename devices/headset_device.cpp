@@ -24,6 +24,8 @@ COstrelHS6533Device::COstrelHS6533Device()
   m_kind = kDeviceKindHeadset;
   m_light.m_stepCount = 0;
   m_profile.SetDeviceIndex(kProfileDeviceIndex);
+  // The LED reports go out with the preview's tick alone, whatever page shows.
+  SetPreviewSendsFrame(true);
 }
 
 COstrelHS6533Device::~COstrelHS6533Device() {

@@ -369,6 +369,8 @@ void COstrelKeyboardDevice::ClearCanvas() {
   if (canvas == nullptr) return;
   for (ScreenCell& c : canvas->m_cells) c = ScreenCell{canvas->m_bkColor.red, canvas->m_bkColor.green, canvas->m_bkColor.blue, 0, 0};
   RepaintCanvas();
+  // The frame is what is saved and uploaded: it follows the canvas, as after every canvas change.
+  StoreCanvasInFrame();
 }
 
 void COstrelKeyboardDevice::ClearAllFrames() {

@@ -252,9 +252,10 @@ void CDeviceOptionUI::OnDeviceTimer(UINT id) {
       // A tick that showed nothing new of a frame that cannot change sleeps until the device
       // wakes it (WakePreview): the next tick would show the same. A picture no one sees (its page
       // hidden, the window inactive or hidden) sleeps until the window is painted, made active or
-      // shown.
-      if (link.IsOpen() && m_device->GetFunctionPage() == 1 && !m_device->SleepPreviewWhileUnseen() &&
-          !m_device->SleepPreview(mark))
+      // shown. Another function page stops the chain until the lighting page shows again, except
+      // where the tick also sends the frame to the device: that device's lights depend on it.
+      const bool onItsPage = m_device->GetFunctionPage() == 1 || m_device->PreviewSendsFrame();
+      if (link.IsOpen() && onItsPage && !m_device->SleepPreviewWhileUnseen() && !m_device->SleepPreview(mark))
         ArmTimer(TIMER_LIGHT_PREVIEW, PreviewInterval());
       break;
     }

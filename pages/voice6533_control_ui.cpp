@@ -114,7 +114,12 @@ void CVoice6533ControlUI::SelectCustomEq(int n) {
 }
 
 void CVoice6533ControlUI::RemoveCustomEqName(int n) {
-  if (CComboUI* combo = NameCombo()) combo->RemoveAt(n);
+  CComboUI* combo = NameCombo();
+  if (combo == nullptr) return;
+  // The combo would select a neighbour of a removed selected row with a notification, and the
+  // main window would apply that preset to the headset: the row is unselected quietly first.
+  if (n >= 0 && combo->GetCurSel() == n) combo->SelectItem(-1, false, false);
+  combo->RemoveAt(n);
 }
 
 void CVoice6533ControlUI::RemoveAllCustomEqNames() {

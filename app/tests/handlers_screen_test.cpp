@@ -325,6 +325,12 @@ TEST_F(ScreenHandlerTest, FrameSavesClearTheChangedFlagOnlyWhenEverythingWasWrit
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, L"message_erro_over_text");
   EXPECT_EQ(g_screenFramesChanged, 1);
+  // One frame is saved whatever the count, and said so.
+  boxes.clear();
+  Click(_T("save_frame_btn"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, L"save_succeed");
+  EXPECT_EQ(g_screenFramesChanged, 0);
 }
 
 // The four import and export buttons: each asks its own dialog (open or save, with its filter);

@@ -265,6 +265,55 @@ TEST(KeyboardScreenFrames, BackgroundColourTakesOnlyUnsetCells) {
   EXPECT_EQ(s.View(0)->m_cells[1].green, 0xB0) << "stored in the frame";
 }
 
+// Every operation that changes the canvas leaves the current frame as the canvas shows it, so
+// what is saved (the frame's bitmap, the file's pixels) and uploaded is what the editor shows.
+TEST(KeyboardScreenFrames, EveryCanvasOperationStoresTheCanvasInTheFrame) {
+  struct Case {
+    const char* what;
+    void (*operation)(COstrelKeyboardDevice&);
+  };
+  const Case cases[] = {
+      {"clear", [](COstrelKeyboardDevice& kb) { kb.ClearCanvas(); }},
+      {"invert", [](COstrelKeyboardDevice& kb) { kb.InvertCanvas(); }},
+      {"background colour", [](COstrelKeyboardDevice& kb) { kb.SetBkColor(0x00203040); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenRig s(4, 3);
+    ASSERT_TRUE(s.rig.Ready());
+    ScreenWnd* canvas = s.Canvas();
+    ASSERT_NE(canvas, nullptr);
+    // A picture in the frame: the left half drawn in red, the rest unset.
+    for (int r = 0; r < 3; ++r)
+      for (int col = 0; col < 4; ++col)
+        canvas->m_cells[static_cast<std::size_t>(r * kScreenMaxColumns + col)] =
+            ScreenCell{static_cast<BYTE>(col < 2 ? 200 : 0), 0, 0, 0, col < 2 ? 1 : 0};
+    s.kb().StoreCanvasInFrame();
+    ASSERT_TRUE(s.kb().SaveCurrentFrame());
+
+    c.operation(s.kb());
+    for (int r = 0; r < 3; ++r)
+      for (int col = 0; col < 4; ++col) {
+        const ScreenCell& shown = canvas->m_cells[static_cast<std::size_t>(r * kScreenMaxColumns + col)];
+        const ScreenCell& kept = s.View(0)->m_cells[static_cast<std::size_t>(r * kScreenMaxColumns + col)];
+        EXPECT_EQ(kept.set, shown.set) << r << "," << col;
+        EXPECT_EQ(kept.red, shown.red) << r << "," << col;
+      }
+
+    // Saved: the bitmap and the file's pixels both hold the canvas.
+    ASSERT_TRUE(s.kb().SaveCurrentFrame());
+    const std::string bmp = FileBytes(s.User() + L"ScreenFamres/0.bmp");
+    const Json::Value pixels = JsonMember(JsonMember(s.Frames(), "Frame")[0], "Pixel");
+    ASSERT_EQ(bmp.size(), 54u + 4 * 12);
+    ASSERT_EQ(JsonArraySize(pixels), 12u);
+    for (int i = 0; i < 12; ++i) {
+      const ScreenCell& shown = canvas->m_cells[static_cast<std::size_t>(i / 4 * kScreenMaxColumns + i % 4)];
+      EXPECT_EQ(static_cast<BYTE>(bmp[54 + 4 * i + 2]), shown.red) << "bitmap pixel " << i;
+      EXPECT_EQ(JsonInt(JsonMember(pixels[i], "Red")), shown.red) << "file pixel " << i;
+    }
+  }
+}
+
 TEST(KeyboardScreenFrames, PictureModeWithThirtyOneFrames) {
   ScreenRig s(4, 3);
   ASSERT_TRUE(s.rig.Ready());

@@ -405,6 +405,55 @@ TEST_F(DeviceTab, APreviewOnlyShowingTheFrameSleepsWhileNoOneSeesItAndTicksWhenP
   for (const Case& c : cases) c.see(device, true);
 }
 
+// A user moving to another function page and back: the preview that stopped on the other page
+// runs again as soon as the lighting page shows, whether its frame loop moves or sleeps, and a
+// preview that also sends the frame to the device never stops for a page (nor is its running
+// chain restarted when the lighting page comes back).
+TEST_F(DeviceTab, TheLightingPageShownAgainResumesThePreviewAndOneSendingTheFrameRunsOnEveryPage) {
+  LoopDevice moving(true), still;
+  for (RecordingDevice* d : {static_cast<RecordingDevice*>(&device), static_cast<RecordingDevice*>(&moving),
+                             static_cast<RecordingDevice*>(&still)}) {
+    const char* what = d == &device ? "no frame loop" : d == &moving ? "a moving frame" : "a still frame";
+    tab->AttachDevice(d);
+    d->GetCommandLink().SetOpen(TRUE);
+    if (d != &device) {
+      ASSERT_TRUE(static_cast<LoopDevice*>(d)->Parked(0)) << what;
+    }
+    auto previewsIn = [&](std::uint32_t ms) { return PreviewsIn(*d, ms); };
+    host.Manager().SetTimer(tab, TIMER_LIGHT_PREVIEW, 5);
+    Step(5);
+    for (int page : {2, 3, 4, 5, 9}) {
+      if (d == &still) {
+        EXPECT_EQ(previewsIn(34 * 3), 0) << what << ": asleep on the lighting page";
+        ASSERT_TRUE(still.Change());  // a mode chosen: the loop's wake re-arms the preview
+      }
+      d->ShowFunctionPage(page);
+      EXPECT_EQ(previewsIn(34), 1) << what << ", page " << page << ": the tick that finds another page";
+      EXPECT_EQ(previewsIn(34 * 10), 0) << what << ", page " << page;
+      d->ShowFunctionPage(1);
+      EXPECT_EQ(previewsIn(34), 1) << what << ", page " << page << ": the lighting page again";
+      if (d != &still) {
+        EXPECT_EQ(previewsIn(34 * 5), 5) << what << ", page " << page;
+      }
+    }
+  }
+
+  // A preview that sends the frame runs on every page, at its interval.
+  tab->AttachDevice(&device);
+  device.SetPreviewSendsFrame(true);
+  host.Manager().SetTimer(tab, TIMER_LIGHT_PREVIEW, 5);
+  Step(5);
+  for (int page : {6, 7, 2, 5}) {
+    device.ShowFunctionPage(page);
+    EXPECT_EQ(PreviewsIn(device, 34 * 10), 10) << "page " << page;
+  }
+  Step(20);
+  device.ShowFunctionPage(1);
+  EXPECT_EQ(PreviewsIn(device, 14), 1) << "the running chain kept its time";
+  EXPECT_EQ(PreviewsIn(device, 34 * 5), 5);
+  device.SetPreviewSendsFrame(false);
+}
+
 TEST_F(DeviceTab, KeepAliveRestartsAfter50MsAndTheOnlineWatchNeedsAnOpenLink) {
   ASSERT_TRUE(device_test::AttachCommandLink(device.GetCommandLink(), *receiver, true));
   device_test::SleepReleaser releaser;

@@ -153,6 +153,26 @@ TEST_F(VoicePage, CustomPresetNamesShowAsTypedAndSelectingEmptiesTheNameEdit) {
   EXPECT_EQ(voice->GetCustomEqCount(), 0);
 }
 
+// Deleting a preset removes its row: no other row is chosen by that (a selection would be
+// applied to the headset), whether the removed row was selected or not.
+TEST_F(VoicePage, RemovingAPresetRowSelectsNoOtherRowAndRaisesNothing) {
+  struct Case {
+    int selected, removed;
+    int selectedAfter;  // -1: none
+  };
+  const Case cases[] = {{0, 0, -1}, {1, 1, -1}, {2, 2, -1}, {0, 2, 0}, {2, 0, 1}, {-1, 1, -1}};
+  for (const Case& c : cases) {
+    voice->RemoveAllCustomEqNames();
+    for (const wchar_t* name : {L"A", L"B", L"C"}) voice->AddCustomEqName(name);
+    voice->SelectCustomEq(c.selected);
+    host->ClearNotes();
+    voice->RemoveCustomEqName(c.removed);
+    EXPECT_EQ(host->CountNotes(L"itemselect"), 0) << c.selected << ", " << c.removed;
+    EXPECT_EQ(voice->GetCustomEqCount(), 2);
+    EXPECT_EQ(voice->GetSelectedCustomEqIndex(), c.selectedAfter) << c.selected << ", " << c.removed;
+  }
+}
+
 TEST_F(VoicePage, PageRefreshShowsTheStoredStateWithoutNotifications) {
   struct Stored {
     int micMuted, mic, monitorMuted, monitor, eqType;

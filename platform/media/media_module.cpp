@@ -116,12 +116,24 @@ int WritePicture(const char* path, int width, int height, const unsigned char* b
 int WriteVideo(const char* path, double fps, int width, int height, size_t count, const unsigned char* const* frames) {
   if (path == nullptr || frames == nullptr || count == 0 || width < 1 || height < 1) return 0;
   try {
+    // XVID codes pictures of even sides (its colour planes have half the rows and columns): the
+    // encoder drops the last row or column of an odd side. Such a frame goes out one row or column
+    // larger, its last one repeated, so that every pixel is kept; a reader fitting the video back
+    // to the odd size with nearest-neighbour interpolation drops just that repeat.
+    const int padRows = height % 2, padColumns = width % 2;
     cv::VideoWriter writer(path, cv::CAP_FFMPEG, cv::VideoWriter::fourcc('X', 'V', 'I', 'D'), fps,
-                           cv::Size(width, height), true);
+                           cv::Size(width + padColumns, height + padRows), true);
     if (!writer.isOpened()) return 0;
+    cv::Mat padded;
     for (size_t i = 0; i < count; ++i) {
       if (frames[i] == nullptr) return 0;
-      writer.write(MatOf(width, height, frames[i]));
+      const cv::Mat frame = MatOf(width, height, frames[i]);
+      if (padRows == 0 && padColumns == 0) {
+        writer.write(frame);
+        continue;
+      }
+      cv::copyMakeBorder(frame, padded, 0, padRows, 0, padColumns, cv::BORDER_REPLICATE);
+      writer.write(padded);
     }
     writer.release();
     return 1;

@@ -36,7 +36,9 @@ struct PellixMediaApi {
                     void* context);
   // Writes a picture; the type follows the path's extension. 1 when written.
   int (*write_picture)(const char* path, int width, int height, const unsigned char* bgr);
-  // Writes an XVID video of count frames of one size at fps frames a second. 1 when written.
+  // Writes an XVID video of count frames of one size at fps frames a second. 1 when written. A
+  // side of odd length is coded one pixel longer, its last row or column repeated (XVID codes
+  // even sides): every pixel of the frames is in the file.
   int (*write_video)(const char* path, double fps, int width, int height, size_t count,
                      const unsigned char* const* frames);
 };

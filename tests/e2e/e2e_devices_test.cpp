@@ -1,13 +1,14 @@
 // The mouse, the pad and the headset as a user meets them in the real main window:
 // - the mouse's DPI stages (a slider dragged, a value typed), its polling rate and one bullet of a
 //   gun reach the mouse's settings block and gun area (and the gun file); its macro page shows;
+//   a stage switched off is switched on again with its box;
 // - the pad's light mode reaches its block, the firmware's own bytes carried unchanged;
 // - light sync from the pad with all four devices on: every device's frame holds the pad's colour,
 //   and follows when the user gives the pad another colour and syncs again; the headset's LED
 //   reports carry it;
 // - the headset's equaliser preset, microphone level and a custom preset reach the audio
 //   library's store, and a new main window over the same folders shows them again while the
-//   store still holds them.
+//   store still holds them; deleting a custom preset leaves the headset's equaliser as it was.
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -124,6 +125,40 @@ TEST_F(DeviceScenario, MouseDpiStagesPollingRateAndAGunBulletReachTheMouse) {
   // The mouse's macro page is there too.
   ASSERT_TRUE(Click(FindIn(ms, L"macro_Op_tab")));
   EXPECT_TRUE(ShownOnScreen(FindIn(ms, L"macro_btn_starredio"))) << "the mouse's macro page is on show";
+}
+
+TEST_F(DeviceScenario, ADpiStageSwitchedOffIsSwitchedOnAgainWithItsBox) {
+  COstrelUSBDevice* ms = OpenPage(kMouse);
+  ASSERT_NE(ms, nullptr);
+  auto& firmware = Firmware<emulator::MouseFirmware>(kMouse);
+  ASSERT_TRUE(Click(FindIn(ms, L"cursor_Op_tab")));
+  // A stage that is on and not the current one (whose box is locked).
+  int stage = -1;
+  for (int i = mouse::kStageCount - 1; i >= 0 && stage < 0; --i) {
+    auto* box = FindInAs<COptionUI>(ms, (L"DPI_enable_check_" + std::to_wstring(i)).c_str());
+    ASSERT_NE(box, nullptr);
+    if (box->IsSelected() && box->IsEnabled()) stage = i;
+  }
+  ASSERT_GE(stage, 0) << "a stage that can be switched off";
+  auto* box = FindInAs<COptionUI>(ms, (L"DPI_enable_check_" + std::to_wstring(stage)).c_str());
+  CControlUI* row = FindIn(ms, (L"DPI_layout_" + std::to_wstring(stage)).c_str());
+  ASSERT_NE(row, nullptr);
+  auto active = [&] {
+    auto lock = Emulated(kMouse).Lock();
+    return firmware.Block(0)[mouse::block::kStages + mouse::block::kStageBytes * static_cast<std::size_t>(stage)];
+  };
+
+  ASSERT_TRUE(Click(box));
+  EXPECT_FALSE(box->IsSelected());
+  EXPECT_FALSE(row->IsEnabled()) << "the stage's row goes with the stage";
+  EXPECT_EQ(active(), 0) << "the stage is off at the mouse";
+  Snap("stage switched off");
+  EXPECT_TRUE(box->IsEnabled()) << "the box of the stage switched off";
+  ASSERT_TRUE(Click(box));
+  EXPECT_TRUE(box->IsSelected());
+  EXPECT_TRUE(row->IsEnabled());
+  EXPECT_NE(active(), 0) << "the stage is on again at the mouse";
+  Snap("stage switched on again");
 }
 
 // --- Pad and light sync.
@@ -297,6 +332,50 @@ TEST_F(HeadsetScenario, EqualiserMicrophoneAndACustomPresetReachTheStoreAndSurvi
   EXPECT_EQ(voice->GetCustomEqName(0).str(), L"Night");
   EXPECT_EQ(again->GetSystemSetStages().EqType, CHs6533Profiledata::kCustomEqType);
   for (int b = 0; b < 10; ++b) EXPECT_EQ(voice->GetEqBandValue(b), custom[static_cast<std::size_t>(b)]) << "band " << b;
+}
+
+// Deleting a custom preset changes the page and the profile, not the headset: the equaliser the
+// user hears stays as it was, whichever row (the first, the last) is deleted.
+TEST_F(HeadsetScenario, DeletingACustomPresetLeavesTheHeadsetsEqualiserAsItWas) {
+  COstrelUSBDevice* hs = OpenPage(kHeadset);
+  ASSERT_NE(hs, nullptr);
+  ASSERT_TRUE(Click(FindIn(hs, L"6533_voice_Op_tab")));
+  ASSERT_TRUE(Click(FindIn(hs, L"6533_eq_option_13")));
+  auto band = [&](int b) { return FindIn(hs, (L"6533_eq_hz_slider_" + std::to_wstring(b)).c_str()); };
+  // Three presets, each with its own first band.
+  const wchar_t* names[] = {L"Alpha", L"Beta", L"Gamma"};
+  for (int p = 0; p < 3; ++p) {
+    ASSERT_TRUE(SetValue(band(0), 3 * p - 4));
+    ASSERT_TRUE(TypeInto(FindIn(hs, L"custom_eq_name_edit"), names[p]));
+    BoxAnswers boxes;
+    ASSERT_TRUE(Click(FindIn(hs, L"hs_EQ_btn_save")));
+    ASSERT_TRUE(boxes.Texts().empty());
+  }
+  ASSERT_NE(Voice(), nullptr);
+  ASSERT_EQ(Voice()->GetCustomEqCount(), 3);
+  CControlUI* combo = FindIn(hs, L"custom_eq_name_combo");
+
+  // The first row chosen, a band moved (what the headset now plays), the row deleted; then the
+  // last row in the same way.
+  struct Step {
+    int row;
+    int moved;
+    std::vector<std::wstring> left;
+  };
+  const Step steps[] = {{0, 7, {L"Beta", L"Gamma"}}, {1, -6, {L"Beta"}}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(::testing::Message() << "row " << s.row);
+    ASSERT_TRUE(SelectItem(combo, s.row));
+    ASSERT_TRUE(SetValue(band(4), s.moved));
+    const std::vector<int> playing = StoredBands();
+    ASSERT_EQ(playing[4], s.moved);
+    ASSERT_TRUE(Click(FindIn(hs, L"hs_EQ_btn_delete")));
+    PumpFor(50);
+    EXPECT_EQ(StoredBands(), playing) << "the headset's equaliser after the deletion";
+    ASSERT_EQ(Voice()->GetCustomEqCount(), static_cast<int>(s.left.size()));
+    for (std::size_t i = 0; i < s.left.size(); ++i) EXPECT_EQ(Voice()->GetCustomEqName(static_cast<int>(i)).str(), s.left[i]);
+  }
+  Snap("presets deleted");
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 // - the screen page: a picture and a short video imported, all frames uploaded: the keyboard's
 //   screen memory holds the RGB565 blocks of the frames (the picture's checked against its own
 //   pixels, the video's against the frame files); then an upload whose chunk the keyboard refuses
-//   shows the upload error and every frame file is still there, unchanged.
+//   shows the upload error and every frame file is still there, unchanged;
+// - a frame cleared in the editor is the frame saved, uploaded and shown after a restart; one
+//   frame saved while there are more frames than the mode holds is saved, and said so;
+// - a video exported from a screen of 240 x 135 holds every row of its frames.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -170,14 +173,34 @@ class ScreenScenario : public DevicePageTest {
     DevicePageTest::TearDown();
   }
   // The set's keyboard is replaced by one with a screen (before Start).
-  void PlugScreenKeyboard() {
+  void PlugScreenKeyboard(int width = kScreenWidth, int height = kScreenHeight) {
     Emulated(kKeyboard).Unplug();
     emulator::KeyboardDescription d = emulator::StandardKeyboard();
-    d.screenWidth = kScreenWidth;
-    d.screenHeight = kScreenHeight;
+    d.screenWidth = static_cast<std::uint8_t>(width);
+    d.screenHeight = static_cast<std::uint8_t>(height);
     d.screenCapacity = 60;
     m_keyboard = emulator::models::MakeKeyboard(d);
     ASSERT_TRUE(m_keyboard->Plug());
+  }
+  ScreenWnd* Editor() { return m_kb != nullptr ? m_kb->GetScreenState().canvas : nullptr; }
+  // A click on the button whose file dialog the user answers with the file.
+  bool ClickChoosing(CControlUI* button, const std::string& file, CScriptedFileDialogs& dialogs) {
+    dialogs.Choose(platform::FromUtf8(file));
+    return Click(button);
+  }
+  // The keyboard's page on its screen tab with the editor open and painted (m_kb).
+  bool OpenScreenPage() {
+    m_kb = dynamic_cast<COstrelKeyboardDevice*>(OpenPage(kKeyboard));
+    if (m_kb == nullptr) return false;
+    // The tab shows at the attach; the keyboard reads its screen size at its first link check.
+    if (!PumpUntil([&] { return m_kb->GetScreenWidth() != 0; })) {
+      ADD_FAILURE() << "the keyboard's screen size was not read";
+      return false;
+    }
+    if (!Click(FindIn(m_kb, L"screen_Op_tab"))) return false;
+    const bool open = PumpUntil([&] { return m_kb->HasScreenWnd() && Editor()->GetCellSize() > 0; });
+    EXPECT_TRUE(open) << "the editor window opened and painted";
+    return open;
   }
   emulator::KeyboardFirmware& ScreenFirmware() { return m_keyboard->FirmwareAs<emulator::KeyboardFirmware>(); }
   std::vector<std::uint8_t> ScreenMemory() {
@@ -186,6 +209,7 @@ class ScreenScenario : public DevicePageTest {
   }
 
   std::shared_ptr<emulator::VirtualDevice> m_keyboard;
+  COstrelKeyboardDevice* m_kb = nullptr;
 };
 
 TEST_F(ScreenScenario, APictureAndAVideoReachTheScreenMemoryAndAFailedChunkLosesNoFrameFile) {
@@ -210,10 +234,8 @@ TEST_F(ScreenScenario, APictureAndAVideoReachTheScreenMemoryAndAFailedChunkLoses
 
   CScriptedFileDialogs dialogs;
   ASSERT_TRUE(Click(FindIn(kb, L"uploading_option")));
-  dialogs.Choose(platform::FromUtf8(png));
-  ASSERT_TRUE(Click(FindIn(kb, L"import_pictrue_btn")));
-  dialogs.Choose(platform::FromUtf8(avi));
-  ASSERT_TRUE(Click(FindIn(kb, L"import_gif_btn")));
+  ASSERT_TRUE(ClickChoosing(FindIn(kb, L"import_pictrue_btn"), png, dialogs));
+  ASSERT_TRUE(ClickChoosing(FindIn(kb, L"import_gif_btn"), avi, dialogs));
   EXPECT_EQ(dialogs.Pending(), 0u) << "both dialogs were asked";
   ASSERT_EQ(kb->GetScreenState().frameCount, 4) << "the picture in frame 0, the video's three after it";
   Snap("imported");
@@ -281,24 +303,49 @@ TEST_F(ScreenScenario, APictureAndAVideoReachTheScreenMemoryAndAFailedChunkLoses
   EXPECT_EQ(JsonArraySize(JsonMember(ReadJsonFile(user + L"ScreenFrame.json"), "Frame")), 4u);
 }
 
+// The keyboard's screen of 240 x 135 (an odd height): the video exported holds the frames' last
+// row too, as reading it back at the screen's size shows.
+TEST_F(ScreenScenario, AVideoExportedHoldsTheScreensWholeFrames) {
+  constexpr int kWidth = 240, kHeight = 135;
+  PlugScreenKeyboard(kWidth, kHeight);
+  if (HasFatalFailure()) return;
+  // The picture the user imports: dark, its last row white.
+  screen::Picture picture{kWidth, kHeight, std::vector<BYTE>(kWidth * kHeight * 3, 20)};
+  std::fill(picture.bgr.end() - kWidth * 3, picture.bgr.end(), 255);
+  const std::string png = Scratch() + "last-row.png";
+  const std::string avi = Scratch() + "export.avi";
+  ASSERT_TRUE(screen::WritePicture(png, picture));
+
+  ASSERT_TRUE(OpenScreenPage());
+  ASSERT_EQ(m_kb->GetScreenHeight(), kHeight);
+  CScriptedFileDialogs dialogs;
+  ASSERT_TRUE(Click(FindIn(m_kb, L"uploading_option")));
+  ASSERT_TRUE(ClickChoosing(FindIn(m_kb, L"import_pictrue_btn"), png, dialogs));
+  ASSERT_TRUE(ClickChoosing(FindIn(m_kb, L"save_gif_btn"), avi, dialogs));
+  EXPECT_EQ(dialogs.Pending(), 0u) << "both dialogs were asked";
+
+  std::vector<screen::Picture> frames;
+  ASSERT_EQ(screen::ReadVideo(avi, kWidth, kHeight, false, 10, frames), screen::VideoRead::Read);
+  ASSERT_EQ(frames.size(), 1u);
+  // The codec is lossy: near, not equal.
+  auto green = [&](int row, int column) { return frames[0].bgr[static_cast<std::size_t>(3 * (row * kWidth + column) + 1)]; };
+  EXPECT_GE(green(kHeight - 1, kWidth / 2), 200) << "the last row";
+  EXPECT_LE(green(kHeight - 2, kWidth / 2), 60) << "the row above it";
+}
+
 // --- Drawing in the screen editor.
 
 class DrawingScenario : public ScreenScenario {
  protected:
-  ScreenWnd* Editor() { return m_kb != nullptr ? m_kb->GetScreenState().canvas : nullptr; }
-  // The keyboard's page on its screen tab with the editor open and painted.
-  bool OpenScreenPage() {
-    m_kb = dynamic_cast<COstrelKeyboardDevice*>(OpenPage(kKeyboard));
-    if (m_kb == nullptr) return false;
-    // The tab shows at the attach; the keyboard reads its screen size at its first link check.
-    if (!PumpUntil([&] { return m_kb->GetScreenWidth() != 0; })) {
-      ADD_FAILURE() << "the keyboard's screen size was not read";
-      return false;
-    }
-    if (!Click(FindIn(m_kb, L"screen_Op_tab"))) return false;
-    const bool open = PumpUntil([&] { return m_kb->HasScreenWnd() && Editor()->GetCellSize() > 0; });
-    EXPECT_TRUE(open) << "the editor window opened and painted";
-    return open;
+  // The program ended and started again (the program-wide screen state as a new process has it),
+  // its screen page open.
+  bool RestartOnScreenPage() {
+    Stop();
+    isFirst = 0;
+    g_screenPageShown = 0;
+    g_screenFramesChanged = 0;
+    ScreenUndoIndex = 0;
+    return OpenScreenPage();
   }
   // A stroke along a row with the pointer, as the system sends it to the editor's window.
   void Stroke(int row, int firstColumn, int lastColumn) {
@@ -346,7 +393,6 @@ class DrawingScenario : public ScreenScenario {
     return rc;
   }
 
-  COstrelKeyboardDevice* m_kb = nullptr;
   int m_editorSnaps = 0;
 };
 
@@ -424,12 +470,7 @@ TEST_F(DrawingScenario, AStrokeReachesTheScreenAndStaysWithItsFrame) {
   SnapEditor("reopened");
 
   // The program ends and starts again: the frame shows the stroke (the upload saved it).
-  Stop();
-  isFirst = 0;
-  g_screenPageShown = 0;
-  g_screenFramesChanged = 0;
-  ScreenUndoIndex = 0;
-  ASSERT_TRUE(OpenScreenPage());
+  ASSERT_TRUE(RestartOnScreenPage());
   ASSERT_NE(Frame(0), nullptr);
   EXPECT_TRUE(WhiteRun(Frame(0)->m_cells, 30, 40, 60)) << "the frame after the restart";
   EXPECT_TRUE(WhiteRun(Editor()->m_cells, 30, 40, 60)) << "the editor after the restart";
@@ -471,6 +512,105 @@ TEST_F(DrawingScenario, TheEditorGoesWithTheKeyboardsPageAndComesBackWithIt) {
   ASSERT_TRUE(SelectTab(kKeyboard));
   PumpFor(100);
   EXPECT_FALSE(m_kb->HasScreenWnd() && ::IsWindowVisible(Editor()->GetHWND())) << "no editor over the lighting page";
+}
+
+// "Clear frame" clears the frame itself: its thumbnail, the bitmap and the pixels saved, what is
+// uploaded, and what the next start shows are the cleared canvas, not the picture before it.
+TEST_F(DrawingScenario, AFrameClearedInTheEditorIsTheFrameSavedUploadedAndShownAfterARestart) {
+  PlugScreenKeyboard();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(OpenScreenPage());
+  Stroke(10, 10, 30);
+  ASSERT_TRUE(PumpUntil([&] { return WhiteRun(Frame(0)->m_cells, 10, 10, 30); }));
+  {
+    BoxAnswers boxes({1});
+    ASSERT_TRUE(Click(FindIn(m_kb, L"save_frame_btn")));
+    ASSERT_EQ(boxes.Texts(), std::vector<std::wstring>{L"save_succeed"});
+  }
+
+  ASSERT_TRUE(Click(FindIn(m_kb, L"clear_frame_btn")));
+  const std::array<ScreenCell, kScreenCellCount> cleared = Editor()->m_cells;
+  ASSERT_FALSE(WhiteRun(cleared, 10, 10, 30)) << "the editor cleared";
+  // The cells of the grid whose colour is off the cleared canvas's (a thumbnail paints black as
+  // 1, 1, 1).
+  auto offCleared = [&](const auto& cells) {
+    int n = 0;
+    for (int r = 0; r < kScreenHeight; ++r)
+      for (int c = 0; c < kScreenWidth; ++c) {
+        const ScreenCell& x = cells[static_cast<std::size_t>(r * kScreenMaxColumns + c)];
+        const ScreenCell& y = cleared[static_cast<std::size_t>(r * kScreenMaxColumns + c)];
+        n += std::abs(x.red - y.red) > 1 || std::abs(x.green - y.green) > 1 || std::abs(x.blue - y.blue) > 1;
+      }
+    return n;
+  };
+  EXPECT_EQ(offCleared(Frame(0)->m_cells), 0) << "the frame's thumbnail as the editor shows it";
+  SnapEditor("cleared");
+  {
+    BoxAnswers boxes({1});
+    ASSERT_TRUE(Click(FindIn(m_kb, L"save_frame_btn")));
+    ASSERT_EQ(boxes.Texts(), std::vector<std::wstring>{L"save_succeed"});
+  }
+  const std::wstring user = m_kb->GetUserDataFolder().str();
+  screen::Picture bitmap;
+  ASSERT_TRUE(screen::ReadPicture(platform::ToUtf8(user) + "ScreenFamres/0.bmp", kScreenWidth, kScreenHeight, false, bitmap));
+  const screen::Picture expected = screen::PictureOfCells(cleared.data(), kScreenWidth, kScreenHeight);
+  std::array<ScreenCell, kScreenCellCount> saved{};
+  screen::CellsOfPicture(bitmap, saved.data());
+  EXPECT_EQ(offCleared(saved), 0) << "the frame's bitmap";
+  const Json::Value pixels = JsonMember(JsonMember(ReadJsonFile(user + L"ScreenFrame.json"), "Frame")[0], "Pixel");
+  ASSERT_EQ(JsonArraySize(pixels), static_cast<std::size_t>(kScreenWidth * kScreenHeight));
+  int disagree = 0;
+  for (int i = 0; i < kScreenWidth * kScreenHeight; ++i)
+    disagree += JsonInt(JsonMember(pixels[i], "Red")) != expected.bgr[static_cast<std::size_t>(3 * i + 2)];
+  EXPECT_EQ(disagree, 0) << "pixels of \"ScreenFrame.json\" other than the cleared frame's";
+
+  ASSERT_TRUE(Click(FindIn(m_kb, L"uploading_option")));
+  {
+    BoxAnswers boxes;
+    ASSERT_TRUE(Click(FindIn(m_kb, L"uploading_frame_btn")));
+    EXPECT_TRUE(boxes.Texts().empty());
+  }
+  EXPECT_EQ(ScreenMemory(), BlockOf(expected)) << "the cleared frame in the keyboard's screen memory";
+
+  ASSERT_TRUE(RestartOnScreenPage());
+  ASSERT_NE(Frame(0), nullptr);
+  EXPECT_EQ(offCleared(Frame(0)->m_cells), 0) << "the cleared frame after the restart";
+  Snap("after the restart");
+}
+
+// One frame saved while the frames are more than picture mode holds (made in animation mode): the
+// frame is saved and the user is told so.
+TEST_F(DrawingScenario, OneFrameSavedPastTheModesFrameLimitIsSavedAndSaidSo) {
+  PlugScreenKeyboard();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(OpenScreenPage());
+  CControlUI* modes = FindIn(m_kb, L"screen_mode_combo_Select");
+  ASSERT_TRUE(SelectItem(modes, 1));  // animation
+  ASSERT_TRUE(Click(FindIn(m_kb, L"frame_option")));
+  while (m_kb->GetScreenState().frameCount <= keyboard::kPictureFrameLimit)
+    ASSERT_TRUE(Click(FindIn(m_kb, L"add_frame_btn")));
+  ASSERT_TRUE(SelectItem(modes, 0));  // picture mode
+  ASSERT_GT(m_kb->GetScreenState().frameCount, m_kb->GetScreenState().frameLimit);
+
+  Stroke(12, 5, 40);
+  ASSERT_TRUE(PumpUntil([&] { return WhiteRun(Frame(0)->m_cells, 12, 5, 40); }));
+  {
+    BoxAnswers boxes({1});
+    ASSERT_TRUE(Click(FindIn(m_kb, L"save_frame_btn")));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"save_succeed"}) << "what happened";
+  }
+  EXPECT_EQ(g_screenFramesChanged, 0);
+  const std::wstring user = m_kb->GetUserDataFolder().str();
+  screen::Picture bitmap;
+  ASSERT_TRUE(screen::ReadPicture(platform::ToUtf8(user) + "ScreenFamres/0.bmp", kScreenWidth, kScreenHeight, false, bitmap));
+  const std::size_t at = 3 * static_cast<std::size_t>(12 * kScreenWidth + 20);
+  EXPECT_EQ(bitmap.bgr[at], 255);
+  EXPECT_EQ(bitmap.bgr[at + 1], 255);
+  EXPECT_EQ(bitmap.bgr[at + 2], 255) << "the stroke in the frame's bitmap";
+  const Json::Value pixel =
+      JsonMember(JsonMember(ReadJsonFile(user + L"ScreenFrame.json"), "Frame")[0], "Pixel")[12 * kScreenWidth + 20];
+  EXPECT_EQ(JsonInt(JsonMember(pixel, "Flag")), 1) << "the stroke in \"ScreenFrame.json\"";
+  Snap("one frame saved");
 }
 
 }  // namespace

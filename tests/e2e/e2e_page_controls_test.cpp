@@ -2,7 +2,7 @@
 // real window, each checked at the device model, the file or the pixels it changes:
 // - the mouse: a DPI stage's colour opens the colour picker and its choice reaches the stage's
 //   swatch, the profile and the mouse's settings block; the battery display shows the charge the
-//   mouse reports, with its picture; a drag over the whole picture ends in the selection handler;
+//   mouse reports in its text and its bar, with its picture; a drag over the whole picture ends in the selection handler;
 //   the desktop's mouse settings; the mouse, pad and headset pages have no screen tab;
 // - the keyboard's lighting: a preset colour, the lights switched off and on again, the custom
 //   colours filled and cleared, the music colours (a preset, the background cleared, the music
@@ -13,6 +13,8 @@
 //   and its keys are there again after a restart;
 // - a key assigned another function shows its mark on the keyboard picture, and loses it when
 //   set back to its default;
+// - the key page's keyboard picture offers only keys it can assign, and each key chosen there
+//   becomes the key's function, at the keyboard too;
 // - the main window: the device tabs' arrows, the light-control switch, the setting progress, and
 //   the no-device panel's button.
 #include <algorithm>
@@ -32,6 +34,8 @@
 #include "devices/mouse_device.h"
 #include "emulator/keyboard_firmware.h"
 #include "emulator/mouse_firmware.h"
+#include "pages/key_set_control_ui.h"
+#include "pages/key_tables.h"
 #include "pages/mp_device_power_ui.h"
 #include "platform/dui/list.h"
 #include "platform/dui/sdl/tests/sdl_input.h"
@@ -152,6 +156,23 @@ TEST_F(PageControls, MouseStageColourBatteryPictureDragAndDesktopSettings) {
   EXPECT_EQ(std::wstring(charge->GetBkImage()), L"file='power/powered.png'");
   PumpFor(50);
   EXPECT_GT(ColoursIn(charge->GetPos()), 3u) << "the charge picture is drawn";
+  {
+    // The bar shows the charge: four fifths of its middle row in the charge's green.
+    CControlUI* bar = FindIn(power, L"device_Power_progress");
+    ASSERT_NE(bar, nullptr);
+    const RECT r = bar->GetPos();
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> pixels = Pixels(&width, &height);
+    const int y = (r.top + r.bottom) / 2;
+    ASSERT_TRUE(r.right > r.left && y >= 0 && y < height && r.right <= width);
+    int green = 0;
+    for (int x = r.left; x < r.right; ++x) {
+      const std::uint32_t p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+      green += (p >> 8 & 0xFF) >= 150 && (p >> 16 & 0xFF) < 120;
+    }
+    EXPECT_NEAR(static_cast<double>(green) / (r.right - r.left), 0.8, 0.1)
+        << green << " of " << r.right - r.left << " pixels of the bar green at 80 %";
+  }
 
   // Only the keyboard has a screen.
   for (int which : {kMouse, kPad, kHeadset}) {
@@ -472,6 +493,53 @@ TEST_F(PageControls, AKeyAssignedAnotherFunctionShowsItsMarkUntilItIsSetBackToIt
   ASSERT_TRUE(Click(FindIn(kb, L"key_butt_keysave")));
   EXPECT_EQ(kb->GetKeyAssignments()[7].Assignment(), kb->GetKeyAssignments()[7].DefaultAssignment());
   EXPECT_EQ(marks(changed), 0) << "the key back on its default keeps no mark";
+}
+
+// The "Keyboard key" tab's picture: every key on show names a row the page assigns by name, and
+// choosing it gives the key being set that key (its usage, no modifier); the last one chosen
+// reaches the keyboard with the key page's write.
+TEST_F(PageControls, TheKeyPagesPictureOffersOnlyKeysItAssignsAndEachChosenIsAssigned) {
+  auto* kb = dynamic_cast<COstrelKeyboardDevice*>(OpenPage(kKeyboard));
+  ASSERT_NE(kb, nullptr);
+  ASSERT_TRUE(Click(FindIn(kb, L"key_Op_tab")));
+  constexpr int kKey = 7;
+  ASSERT_TRUE(Click(FindIn(kb, (L"key_" + std::to_wstring(kKey)).c_str())));
+  CControlUI* functions = FindIn(kb, L"keyset_function_combo");
+  ASSERT_TRUE(SelectItem(functions, ItemWithUserData(functions, std::to_wstring(kKeyFunctionKeyboardKey))));
+  Snap("keyboard key tab");
+
+  int offered = 0;
+  DWORD last = 0;
+  for (int i = 0; i < CKeySetControlUI::kPictureKeyCount; ++i) {
+    CControlUI* key = FindIn(kb, (L"keyboard_key_" + std::to_wstring(i)).c_str());
+    ASSERT_NE(key, nullptr) << i;
+    if (!ShownOnScreen(key)) continue;
+    ++offered;
+    const std::wstring name = key->GetUserData().str();
+    const int row = FindKeyboardKeyByShortName(name.c_str());
+    EXPECT_GE(row, 0) << "keyboard_key_" << i << " offers \"" << platform::ToUtf8(name) << "\", which the page cannot assign";
+    if (row < 8) continue;  // no key (a modifier is chosen with the modifier boxes)
+    ASSERT_TRUE(Click(key));
+    const KeyFunction& k = KeyboardKeyTable[static_cast<std::size_t>(row)];
+    last = static_cast<DWORD>(k.type) << 16 | k.p2;
+    EXPECT_EQ(kb->GetKeyAssignments()[kKey].Assignment(), last) << "keyboard_key_" << i << " " << platform::ToUtf8(name);
+  }
+  EXPECT_GE(offered, 100) << "keys of the picture on show";
+  ASSERT_NE(last, kb->GetKeyAssignments()[kKey].DefaultAssignment());
+  auto& firmware = Firmware<emulator::KeyboardFirmware>(kKeyboard);
+  auto keysDoing = [&](DWORD assignment) {
+    std::vector<emulator::KeyCode> keyMap;
+    {
+      auto lock = Emulated(kKeyboard).Lock();
+      keyMap = firmware.KeyMap(firmware.Description().keyCount);
+    }
+    return std::count_if(keyMap.begin(), keyMap.end(), [&](const emulator::KeyCode& c) {
+      return c[0] == (assignment >> 16 & 0xFF) && c[1] == (assignment >> 8 & 0xFF) && c[2] == (assignment & 0xFF);
+    });
+  };
+  const auto before = keysDoing(last);
+  ASSERT_TRUE(Click(FindIn(kb, L"key_butt_prosave")));
+  EXPECT_EQ(keysDoing(last), before + 1) << "one more key of the keyboard does what was chosen last";
 }
 
 // --- The main window.

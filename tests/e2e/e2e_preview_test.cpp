@@ -4,15 +4,21 @@
 //   red, then blue; the direction choices, unused there and disabled, stay readable, the chosen
 //   one marked;
 // - the pad in its wave mode: its LEDs are lit in colours, and two pictures taken a moment apart
-//   differ where the LEDs are.
+//   differ where the LEDs are;
+// - moving between a device's pages and between devices: the pictures move again on their
+//   lighting pages and the headset's LED reports keep their rate on every page.
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "devices/headset_device.h"
 #include "devices/keyboard_device.h"
 #include "devices/mouse_pad_device.h"
+#include "emulator/headset_firmware.h"
 #include "pages/device_key_button_ui.h"
+#include "platform/win/winshell.h"
 #include "tests/e2e/e2e_device_pages.h"
 
 using namespace DuiLib;
@@ -104,6 +110,41 @@ class PreviewScenario : public DevicePageTest {
     return TypeInto(FindIn(device, L"deng_edit_R"), std::to_wstring(red)) &&
            TypeInto(FindIn(device, L"deng_edit_G"), std::to_wstring(green)) &&
            TypeInto(FindIn(device, L"deng_edit_B"), std::to_wstring(blue));
+  }
+  // Whether the first of the LEDs shows another colour within limitMs (its colour a moment after
+  // the call against the colour it then takes).
+  bool Moves(const std::vector<CControlUI*>& leds, int limitMs = kWaitMs) {
+    if (leds.empty()) return false;
+    auto colour = [&] {
+      int width = 0, height = 0;
+      const std::vector<std::uint32_t> pixels = Pixels(&width, &height);
+      return MeanIn(pixels, width, height, leds.front()->GetPos());
+    };
+    PumpFor(100);
+    const Mean first = colour();
+    return PumpUntil([&] {
+      const Mean now = colour();
+      return std::abs(now.red - first.red) + std::abs(now.green - first.green) + std::abs(now.blue - first.blue) >= 60;
+    }, limitMs);
+  }
+  // The headset's LED reports over ms of wall time, against the twelve of each 34 ms tick: the
+  // count is within [a quarter of the ticks' reports, all of them and one tick more] (a loaded
+  // machine delays the user-interface thread's timers; a stopped preview sends none).
+  ::testing::AssertionResult LedReportsAtTheirRate(int ms) {
+    auto& firmware = Firmware<emulator::HeadsetFirmware>(kHeadset);
+    auto count = [&] {
+      auto lock = Emulated(kHeadset).Lock();
+      return firmware.LedReportCount();
+    };
+    const std::size_t before = count();
+    const auto start = std::chrono::steady_clock::now();
+    PumpFor(ms);
+    const std::size_t reports = count() - before;
+    const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ticks = elapsed / kPreviewWiredMs;
+    if (reports >= 12 * ticks / 4 && reports <= 12 * (ticks + 1)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << reports << " LED reports in " << elapsed << " ms, against " << 12 * ticks
+                                         << " for a tick every " << kPreviewWiredMs << " ms";
   }
   // How many of the buttons show mostly the channel (0 red, 1 green, 2 blue): it is at least
   // twice each other channel and bright.
@@ -256,6 +297,61 @@ TEST_F(PreviewScenario, TheMouseInItsSpectrumCycleShowsTheColourMovingOn) {
     }, 1500)) << "the first LED kept its colour" << (run == 1 ? " after the restart" : "");
     Snap("spectrum, later");
   }
+}
+
+// The user moves between the pages of a device and between devices: the headset's LEDs are fed
+// by its preview (its twelve LED reports every 34 ms tick), on its equaliser page too, and its
+// picture follows its effect when its lighting page shows again; the mouse's picture stands
+// still on its other pages and moves again on its lighting page, in the mode it had and in one
+// chosen after the round.
+TEST_F(PreviewScenario, MovingBetweenPagesAndDevicesLeavesThePicturesMovingAndTheHeadsetsLedsFed) {
+  constexpr int kHeadsetSpectrum = 1;  // "headset_light_spectrum_cycle" in the headset's list
+  constexpr int kMouseSpectrum = 1, kMouseWave = 0;
+  COstrelUSBDevice* hs = ShowPageInMode(kHeadset, kHeadsetSpectrum);
+  ASSERT_NE(hs, nullptr);
+  const std::vector<CControlUI*> hsLeds = PictureButtons(Manager(), hs, L"light_");
+  ASSERT_GE(hsLeds.size(), 10u) << "the headset picture's LEDs on screen";
+  EXPECT_TRUE(Moves(hsLeds)) << "the headset's picture in its spectrum cycle";
+  EXPECT_TRUE(LedReportsAtTheirRate(1000)) << "on the lighting page";
+
+  // The equaliser page, and back.
+  ASSERT_TRUE(Click(FindIn(hs, L"6533_voice_Op_tab")));
+  EXPECT_TRUE(LedReportsAtTheirRate(1000)) << "on the equaliser page";
+  ASSERT_TRUE(Click(FindIn(hs, L"deng_Op_tab")));
+  EXPECT_TRUE(Moves(hsLeds)) << "the headset's picture back on its lighting page";
+  EXPECT_TRUE(LedReportsAtTheirRate(1000)) << "back on the lighting page";
+  Snap("headset, lighting again");
+
+  // The mouse: its other pages in turn, then its lighting page again.
+  COstrelUSBDevice* ms = ShowPageInMode(kMouse, kMouseSpectrum);
+  ASSERT_NE(ms, nullptr);
+  const std::vector<CControlUI*> msLeds = PictureButtons(Manager(), ms, L"light_0_");
+  ASSERT_GE(msLeds.size(), 10u) << "the mouse picture's LEDs on screen";
+  EXPECT_TRUE(Moves(msLeds)) << "the mouse's picture in its spectrum cycle";
+  for (const wchar_t* page : {L"cursor_Op_tab", L"key_Op_tab", L"macro_Op_tab", L"system_Op_tab"}) {
+    SCOPED_TRACE(platform::ToUtf8(page));
+    ASSERT_TRUE(Click(FindIn(ms, page)));
+    PumpFor(100);
+    ASSERT_TRUE(Click(FindIn(ms, L"deng_Op_tab")));
+    EXPECT_TRUE(Moves(msLeds)) << "the mouse's picture back on its lighting page";
+  }
+  ASSERT_TRUE(Click(FindIn(ms, L"cursor_Op_tab")));
+  PumpFor(100);
+  ASSERT_TRUE(Click(FindIn(ms, L"deng_Op_tab")));
+  ASSERT_TRUE(SelectItem(FindIn(ms, L"light_combo_modeSelect"), kMouseWave));
+  EXPECT_TRUE(Moves(msLeds)) << "the mouse's picture in the wave chosen after the round";
+  Snap("mouse, wave");
+
+  // The headset again, on its equaliser page; the mouse and back; then its lighting page.
+  ASSERT_TRUE(SelectTab(kHeadset));
+  ASSERT_TRUE(Click(FindIn(hs, L"6533_voice_Op_tab")));
+  ASSERT_TRUE(SelectTab(kMouse));
+  ASSERT_TRUE(SelectTab(kHeadset));
+  EXPECT_TRUE(LedReportsAtTheirRate(1000)) << "on the equaliser page after the mouse's";
+  ASSERT_TRUE(Click(FindIn(hs, L"deng_Op_tab")));
+  EXPECT_TRUE(Moves(hsLeds)) << "the headset's picture after the round";
+  EXPECT_TRUE(LedReportsAtTheirRate(1000)) << "after the round";
+  Snap("headset after the round");
 }
 
 }  // namespace

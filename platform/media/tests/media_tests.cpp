@@ -1,5 +1,6 @@
 // The media module as the program finds it (beside the test program in bin/): a picture written,
 // read back and decoded from its bytes through the table; and the modules the loader must refuse.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -72,6 +73,52 @@ TEST_F(MediaFolder, TheModuleBesideTheProgramWritesReadsAndDecodesAPicture) {
   EXPECT_EQ(media->decode_picture(bytes.data(), 8, Take, &none), 0) << "a cut PNG";
   EXPECT_EQ(none.calls, 0);
   EXPECT_EQ(media->read_picture((dir / "missing.png").string().c_str(), 3, 2, 0, read.data()), 0);
+}
+
+struct Frames {
+  int width = 0, height = 0;
+  std::vector<std::vector<unsigned char>> bgr;
+};
+
+void TakeVideoFrame(void* context, const unsigned char* bgr) {
+  auto* f = static_cast<Frames*>(context);
+  f->bgr.emplace_back(bgr, bgr + static_cast<std::size_t>(f->width) * f->height * 3);
+}
+
+// A video of pictures of odd sides (the keyboard's screen is 240 x 135) keeps every row and
+// column: read back at its size, the last row and the last column hold what was written there.
+TEST_F(MediaFolder, AVideoOfOddSidesKeepsItsLastRowAndColumn) {
+  const PellixMediaApi* media = platform::media::Module();
+  ASSERT_NE(media, nullptr);
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{240, 135}, Size{97, 48}, Size{96, 49}}) {
+    SCOPED_TRACE(::testing::Message() << size.width << " x " << size.height);
+    // Black with a white last row and a grey last column.
+    std::vector<unsigned char> picture(static_cast<std::size_t>(size.width) * size.height * 3, 0);
+    auto px = [&](std::vector<unsigned char>& p, int r, int c) {
+      return &p[(static_cast<std::size_t>(r) * size.width + c) * 3];
+    };
+    for (int c = 0; c < size.width; ++c) std::fill_n(px(picture, size.height - 1, c), 3, 255);
+    for (int r = 0; r < size.height - 1; ++r) std::fill_n(px(picture, r, size.width - 1), 3, 128);
+    const std::vector<const unsigned char*> frames(3, picture.data());
+    const std::string avi = (dir / "clip.avi").string();
+    ASSERT_EQ(media->write_video(avi.c_str(), 10.0, size.width, size.height, frames.size(), frames.data()), 1);
+
+    Frames read{size.width, size.height, {}};
+    ASSERT_EQ(media->read_video(avi.c_str(), size.width, size.height, 0, 10, TakeVideoFrame, &read),
+              kPellixMediaVideoRead);
+    ASSERT_EQ(read.bgr.size(), 3u);
+    for (auto& f : read.bgr) {
+      // The codec is lossy: near, not equal.
+      EXPECT_GE(px(f, size.height - 1, size.width / 2)[1], 200) << "the last row";
+      EXPECT_LE(px(f, size.height - 2, size.width / 2)[1], 60) << "the row above it";
+      EXPECT_NEAR(px(f, size.height / 2, size.width - 1)[1], 128, 40) << "the last column";
+      EXPECT_LE(px(f, size.height / 2, size.width / 2)[1], 60) << "the middle";
+    }
+    fs::remove(avi);
+  }
 }
 
 TEST_F(MediaFolder, AModuleThatCannotServeIsRefusedAndTheRealOneServesAgain) {
