@@ -206,9 +206,12 @@ void CMainWnd::EnableDeviceSwitching(int lockControls, int enabled) {
   m_deviceSwitching = on;
 }
 
-void CMainWnd::OnHookSingleKey(WPARAM, LPARAM lParam) {
+void CMainWnd::OnHookSingleKey(WPARAM wParam, LPARAM lParam) {
   const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
   if (key == nullptr) return;
+  // The chord is the keys held at the last press: releases change nothing. Taken too, a chord typed
+  // the natural way (Alt down, X down, X up, Alt up) would end as the modifier alone.
+  if (wParam == WM_KEYUP || wParam == WM_SYSKEYUP) return;
   // Only a key typed into the key edit of this window: the UI layer keeps a control's focus
   // while the whole window is inactive, and keys typed into other programs are never assigned.
   CControlUI* focus = m_pm.GetFocus();

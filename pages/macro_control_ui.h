@@ -199,8 +199,8 @@ class CMacroControlUI : public DuiLib::CHorizontalLayoutUI {
 // The control factory registered under "CMacroControlUI".
 DuiLib::CControlUI* CreateMacroControlUI();
 
-// The repeat states of the eight hook handlers live for the whole run and are shared by every
-// macro page; the program never resets them. Tests start each case from a fresh process's states.
+// The repeat states of the eight hook handlers are shared by every macro page; each start of a
+// recording begins them anew (StartRecord). Tests start each case from a fresh process's states.
 void ResetMacroRecordRepeatStates();
 
 template <class T>

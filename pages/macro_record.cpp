@@ -28,8 +28,8 @@ enum Handler { kAppendKey, kBeforeKey, kAfterKey, kReplaceKey, kAppendMouse, kBe
                kHandlerCount };
 
 // What a handler remembers to drop repeats: a key handler the last key that went down, a mouse
-// handler the last message that passed. One per handler, shared by every page, for the whole
-// run (UI thread only).
+// handler the last message that passed. One per handler, shared by every page, from the start of a
+// recording on (UI thread only).
 struct RepeatState {
   DWORD scan = 0;
   DWORD extended = 0;
@@ -58,6 +58,10 @@ int CMacroControlUI::StartRecord(int mode) {
     ShowMessageBox(PageWindow(), nullptr, L"message_text_cant_start_record", 96, 1, 0);
     return 0;
   }
+  // What the handlers remember of an earlier recording ends with it: the hooks come off inside the
+  // click on the stop button, before they hear that click's release (or a key let go after it),
+  // and a press remembered from then would drop the first press of this recording as a repeat.
+  ResetMacroRecordRepeatStates();
   m_nRecordMode = mode;
   m_dwLastEventTick = ::GetTickCount();
   if (mode == 2) ReadFixedTime();

@@ -35,11 +35,11 @@ class KeyCommands : public CommandsTest {
     Window().GetPaintManager()->SetFocus(Child(d, L"keyset_keyboard_text_edit"));
     ::SetActiveWindow(host->Handle());
   }
-  void Capture(DWORD scanCode, DWORD flags) {
+  void Capture(DWORD scanCode, DWORD flags, WPARAM message = WM_KEYDOWN) {
     KBDLLHOOKSTRUCT key{};
     key.scanCode = scanCode;
-    key.flags = flags;
-    Window().OnHookSingleKey(WM_KEYDOWN, reinterpret_cast<LPARAM>(&key));
+    key.flags = flags | (message == WM_KEYUP || message == WM_SYSKEYUP ? LLKHF_UP : 0);
+    Window().OnHookSingleKey(message, reinterpret_cast<LPARAM>(&key));
   }
 };
 
@@ -114,6 +114,37 @@ TEST_F(KeyCommands, KeyCaptureFromTheHook) {
   Capture(0x1E, 0);
   EXPECT_EQ(keys->GetModifierOption(), 0);
   EXPECT_EQ(keyboard->GetKeyAssignments()[1].Assignment(), 0x200004u);
+}
+
+// A chord typed the natural way, and its keys let go in either order: what was held at the last
+// press stays captured.
+TEST_F(KeyCommands, KeyCaptureKeepsTheKeysHeldAtTheLastPress) {
+  constexpr DWORD kLeftAlt = 0x38, kX = 0x2D;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<DWORD, WPARAM>> keys;
+  };
+  const Case cases[] = {
+      {"Alt down, X down, X up, Alt up",
+       {{kLeftAlt, WM_SYSKEYDOWN}, {kX, WM_SYSKEYDOWN}, {kX, WM_SYSKEYUP}, {kLeftAlt, WM_KEYUP}}},
+      {"Alt down, X down, Alt up, X up",
+       {{kLeftAlt, WM_SYSKEYDOWN}, {kX, WM_SYSKEYDOWN}, {kLeftAlt, WM_KEYUP}, {kX, WM_KEYUP}}},
+  };
+  WriteTemplate(L"kb", {0x200004, 0x200005});
+  auto* keyboard = Add<RecordingKeyboard>(kDeviceKindKeyboard, L"kb");
+  keyboard->real = true;
+  keyboard->LoadProfile(1);
+  keyboard->SelectKey(1);
+  CKeySetControlUI* keys = Keys(keyboard);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    keys->SelectModifierOption(-1);
+    FocusKeyEdit(keyboard);
+    for (const auto& [scan, message] : c.keys) Capture(scan, 0, message);
+    EXPECT_EQ(keys->GetModifierOption(), 3);
+    EXPECT_FALSE(keys->GetEditText(KeySetControl::KeyTextEdit).IsEmpty()) << "X's name, not Alt's empty text";
+    EXPECT_EQ(keyboard->GetKeyAssignments()[1].Assignment(), 0x20041Bu) << "Alt+X";
+  }
 }
 
 TEST_F(KeyCommands, KeyCaptureIgnoresUnknownKeysAndKeysOutsideTheEdit) {

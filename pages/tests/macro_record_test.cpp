@@ -177,6 +177,28 @@ TEST_F(MacroRecording, TheClickThatStopsIsNotRecorded) {
   EXPECT_FALSE(Child(L"macro_follow_mouse")->IsEnabled()) << "the macro has actions now";
 }
 
+// The hooks came off before they heard the release of the Stop click, or of a key held over it:
+// the next recording still records its first press of each.
+TEST_F(MacroRecording, ThePressesWhoseReleasesTheLastRecordingMissedAreRecordedAgain) {
+  ASSERT_EQ(page->StartRecord(3), 1);
+  host.Repaint();
+  RECT window{};
+  ::GetWindowRect(host.Handle(), &window);
+  POINT on = DuiHost::Center(Child(L"macro_btn_stopredio"));
+  on.x += window.left;
+  on.y += window.top;
+  Key(WM_KEYDOWN, kScanA);
+  Mouse(WM_LBUTTONDOWN, 0, on);
+  page->StopRecord();
+  page->DeleteAllEvents();
+
+  ASSERT_EQ(page->StartRecord(3), 1);
+  Key(WM_KEYDOWN, kScanA);
+  Mouse(WM_LBUTTONDOWN);
+  EXPECT_EQ(AllShown(),
+            (std::vector<std::wstring>{L"keyboard_key_A kbd / down / 0", L"mouse_key_left mouse / down / 10"}));
+}
+
 TEST_F(MacroRecording, InsertAndReplaceNeedACurrentRow) {
   Json::Value document(Json::objectValue);
   for (int i = 0; i < 3; ++i) document["Events"].append(Event("down", 4 + i, 10, "100"));

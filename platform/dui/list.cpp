@@ -13,6 +13,9 @@ namespace {
 
 IListItemUI* AsItem(CControlUI* c) { return c ? static_cast<IListItemUI*>(c->GetInterface(_T("ListItem"))) : nullptr; }
 
+// The look an owner gives its items; null without an owner (nothing is drawn then).
+const TListInfoUI* OwnerLook(IListOwnerUI* owner) { return owner ? owner->GetListInfo() : nullptr; }
+
 // The list look attributes shared by lists and combos ("item..." names).
 bool ApplyListInfoAttribute(TListInfoUI& info, LPCTSTR name, LPCTSTR v) {
   if (SameName(name, _T("itemfont"))) {
@@ -72,10 +75,9 @@ bool ApplyListInfoAttribute(TListInfoUI& info, LPCTSTR name, LPCTSTR v) {
 }
 
 // Background of an item by its state, from the owner's look.
-void DrawListItemBk(HDC hDC, CControlUI* item, IListItemUI* li, IListOwnerUI* owner, const RECT& rc, UINT state,
+void DrawListItemBk(HDC hDC, CControlUI* item, IListItemUI* li, const TListInfoUI* info, const RECT& rc, UINT state,
                     int index) {
-  if (!owner) return;
-  TListInfoUI* info = owner->GetListInfo();
+  if (!info) return;
   CPaintManagerUI* pm = item->GetManager();
   DWORD color = 0;
   const CDuiString* image = nullptr;
@@ -100,17 +102,16 @@ void DrawListItemBk(HDC hDC, CControlUI* item, IListItemUI* li, IListOwnerUI* ow
   }
 }
 
-DWORD ItemTextColor(CControlUI* item, IListItemUI* li, TListInfoUI* info, UINT state) {
+DWORD ItemTextColor(CControlUI* item, IListItemUI* li, const TListInfoUI* info, UINT state) {
   if (!item->IsEnabled()) return info->dwDisabledTextColor;
   if (li->IsSelected()) return info->dwSelectedTextColor;
   if (state & UISTATE_HOT) return info->dwHotTextColor;
   return info->dwTextColor;
 }
 
-void DrawItemTextIn(HDC hDC, CControlUI* item, IListItemUI* li, IListOwnerUI* owner, RECT rc, LPCTSTR text,
+void DrawItemTextIn(HDC hDC, CControlUI* item, IListItemUI* li, const TListInfoUI* info, RECT rc, LPCTSTR text,
                     UINT state) {
-  if (!owner || !text || !*text || !item->GetManager()) return;
-  TListInfoUI* info = owner->GetListInfo();
+  if (!info || !text || !*text || !item->GetManager()) return;
   CDPI* dpi = item->GetManager()->GetDPIObj();
   RECT pad = dpi->Scale(info->rcTextPadding);
   rc.left += pad.left;
@@ -780,7 +781,7 @@ void CListElementUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
 }
 
 void CListElementUI::DrawItemBk(HDC hDC, const RECT& rcItem) {
-  DrawListItemBk(hDC, this, this, m_pOwner, rcItem, m_uButtonState, m_iIndex);
+  DrawListItemBk(hDC, this, this, OwnerLook(m_pOwner), rcItem, m_uButtonState, m_iIndex);
 }
 
 // CListLabelElementUI --------------------------------------------------------------------
@@ -810,7 +811,7 @@ bool CListLabelElementUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI*) {
 }
 
 void CListLabelElementUI::DrawItemText(HDC hDC, const RECT& rcItem) {
-  DrawItemTextIn(hDC, this, this, m_pOwner, rcItem, GetText(), m_uButtonState);
+  DrawItemTextIn(hDC, this, this, OwnerLook(m_pOwner), rcItem, GetText(), m_uButtonState);
 }
 
 // CListTextElementUI ---------------------------------------------------------------------
@@ -848,12 +849,12 @@ void CListTextElementUI::DrawItemText(HDC hDC, const RECT& rcItem) {
   if (!m_pOwner) return;
   TListInfoUI* info = m_pOwner->GetListInfo();
   if (info->nColumns == 0) {
-    DrawItemTextIn(hDC, this, this, m_pOwner, rcItem, GetText(0), m_uButtonState);
+    DrawItemTextIn(hDC, this, this, info, rcItem, GetText(0), m_uButtonState);
     return;
   }
   for (int i = 0; i < info->nColumns; ++i) {
     RECT rc = MakeRect(info->rcColumn[i].left, rcItem.top, info->rcColumn[i].right, rcItem.bottom);
-    DrawItemTextIn(hDC, this, this, m_pOwner, rc, GetText(i), m_uButtonState);
+    DrawItemTextIn(hDC, this, this, info, rc, GetText(i), m_uButtonState);
   }
 }
 
@@ -925,12 +926,14 @@ bool CListContainerElementUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* 
 
 void CListContainerElementUI::DrawItemText(HDC hDC, const RECT& rcItem) {
   CDuiString text = GetText();
-  if (!text.IsEmpty()) DrawItemTextIn(hDC, this, this, m_pOwner, rcItem, text, m_uButtonState);
+  if (!text.IsEmpty()) DrawItemTextIn(hDC, this, this, ItemLook(), rcItem, text, m_uButtonState);
 }
 
 void CListContainerElementUI::DrawItemBk(HDC hDC, const RECT& rcItem) {
-  DrawListItemBk(hDC, this, this, m_pOwner, rcItem, m_uButtonState, m_iIndex);
+  DrawListItemBk(hDC, this, this, ItemLook(), rcItem, m_uButtonState, m_iIndex);
 }
+
+const TListInfoUI* CListContainerElementUI::ItemLook() { return OwnerLook(m_pOwner); }
 
 SIZE CListContainerElementUI::EstimateSize(SIZE szAvailable) {
   SIZE s = CContainerUI::EstimateSize(szAvailable);

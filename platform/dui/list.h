@@ -297,6 +297,9 @@ class CListContainerElementUI : public CContainerUI, public IListItemUI {
   SIZE EstimateSize(SIZE szAvailable) override;
 
  protected:
+  // The look the item is drawn with (colours, text padding, font): its owner's; null without one.
+  virtual const TListInfoUI* ItemLook();
+
   int m_iIndex = -1;
   bool m_bSelected = false;
   IListOwnerUI* m_pOwner = nullptr;

@@ -6,6 +6,7 @@
 
 #include "platform/dui/container.h"
 #include "platform/dui/resource.h"
+#include "platform/dui/tooltip.h"
 #include "platform/dui/window_backend.h"
 #include "platform/dui/winuser.h"
 #include "platform/win/winclock.h"
@@ -504,7 +505,10 @@ void CPaintManagerUI::RenameControl(CControlUI* pControl, LPCTSTR pstrOldName) {
 void CPaintManagerUI::ReapObjects(CControlUI* pControl) {
   if (!pControl) return;
   if (pControl == m_pEventKey) m_pEventKey = nullptr;
-  if (pControl == m_pEventHover) m_pEventHover = nullptr;
+  if (pControl == m_pEventHover) {
+    m_pEventHover = nullptr;
+    HideToolTip();
+  }
   if (pControl == m_pEventClick) {
     m_pEventClick = nullptr;
     if (m_bMouseCapture) ReleaseCapture();
@@ -883,9 +887,30 @@ void CPaintManagerUI::UpdateHover(POINT pt, WORD keyState) {
   if (now == m_pEventHover) return;
   CControlUI* old = m_pEventHover;
   m_pEventHover = now;
-  m_sShownToolTip.Empty();
+  HideToolTip();
   if (old) SendEvent(old, UIEVENT_MOUSELEAVE, 0, 0, pt, keyState);
   if (now && m_pEventHover == now) SendEvent(now, UIEVENT_MOUSEENTER, 0, 0, pt, keyState);
+}
+
+void CPaintManagerUI::ShowToolTip(CControlUI* c, POINT pt) {
+  m_sShownToolTip = m_pToolTipCallBack ? m_pToolTipCallBack->GetToolTip(c) : CDuiString();
+  if (m_sShownToolTip.IsEmpty()) m_sShownToolTip = c->GetToolTip();
+  // Only for the control the pointer is on, with no button held, in a window that takes input.
+  if (m_sShownToolTip.IsEmpty() || c != m_pEventHover || m_pEventClick || !::IsWindowVisible(m_hWndPaint) ||
+      !::IsWindowEnabled(m_hWndPaint)) {
+    HideToolTip();
+    return;
+  }
+  if (!m_pToolTip) m_pToolTip = std::make_unique<CToolTipWnd>();
+  POINT screen = pt;
+  ::ClientToScreen(m_hWndPaint, &screen);
+  m_pToolTip->Show(this, screen, c->GetToolTipTitle(), m_sShownToolTip, c->GetToolTipWidth());
+}
+
+void CPaintManagerUI::HideToolTip(bool stopHover) {
+  m_sShownToolTip.Empty();
+  if (m_pToolTip) m_pToolTip->Hide();
+  if (stopHover && m_hWndPaint) ::KillTimer(m_hWndPaint, kHoverTimer);
 }
 
 bool CPaintManagerUI::PreMessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
@@ -921,6 +946,33 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
 
   if (uMsg == WM_LBUTTONDOWN || uMsg == WM_RBUTTONDOWN || uMsg == WM_MBUTTONDOWN || uMsg == WM_LBUTTONDBLCLK) {
     NotePointerPress(m_hWndPaint);
+  }
+  switch (uMsg) {
+    // A press, a key, the wheel, the focus gone or the window going take the tip away.
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+    case WM_XBUTTONDOWN:
+    case WM_MOUSEWHEEL:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      HideToolTip(true);
+      break;
+    case WM_KILLFOCUS:
+    case WM_CLOSE:
+      HideToolTip();
+      break;
+    case WM_SHOWWINDOW:
+      if (wParam == 0) HideToolTip(true);
+      break;
+    case WM_DESTROY:
+      m_pToolTip.reset();
+      break;
+    default:
+      break;
   }
   if (uMsg == AsyncNotifyMessage()) {
     ProcessAsyncNotifications();
@@ -987,15 +1039,16 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     }
     case WM_MOUSEHOVER: {
       CControlUI* c = FindControl(pt);
-      if (!c) return false;
-      m_sShownToolTip = m_pToolTipCallBack ? m_pToolTipCallBack->GetToolTip(c) : CDuiString();
-      if (m_sShownToolTip.IsEmpty()) m_sShownToolTip = c->GetToolTip();
+      if (!c) {
+        HideToolTip();
+        return false;
+      }
+      ShowToolTip(c, pt);
       SendEvent(c, UIEVENT_MOUSEHOVER, 0, 0, pt, 0);
       return true;
     }
     case WM_MOUSELEAVE: {
-      m_sShownToolTip.Empty();
-      ::KillTimer(m_hWndPaint, kHoverTimer);
+      HideToolTip(true);
       if (m_pEventHover && !m_bMouseCapture) {
         CControlUI* old = m_pEventHover;
         m_pEventHover = nullptr;

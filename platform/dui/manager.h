@@ -15,6 +15,7 @@
 namespace DuiLib {
 
 class CNotifyPump;
+class CToolTipWnd;
 
 // A message map entry: a handler for a notification type, optionally only for the control of
 // one name. Handlers are members of the pump's class (or of a base) taking TNotifyUI&; the
@@ -289,6 +290,8 @@ class CPaintManagerUI {
   void SetToolTipCallBack(IToolTipCallBack* pCallBack) { m_pToolTipCallBack = pCallBack; }
   // The tool tip that hovering shows now (empty: none).
   CDuiString GetShownToolTip() const { return m_sShownToolTip; }
+  // The window that shows it (tooltip.h), null until a tip was first shown.
+  CToolTipWnd* GetToolTipWindow() const { return m_pToolTip.get(); }
 
   // The window's messages. True when handled (lRes the result).
   bool MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
@@ -315,6 +318,11 @@ class CPaintManagerUI {
   void ProcessAsyncNotifications();
   void ProcessDelayedCleanup();
   void UpdateHover(POINT pt, WORD keyState);
+  // The pointer rests on c: its tool tip shows beside the pointer (none: the tip goes).
+  void ShowToolTip(CControlUI* c, POINT pt);
+  // The tip goes (a move to another control, a leave, a press, a key, the focus gone); the
+  // hover timer stops with a press or a key, so it comes back only after the pointer moved.
+  void HideToolTip(bool stopHover = false);
   CControlUI* FindInTree(CControlUI* root, LPCTSTR name) const;
 
   CDuiString m_sName;
@@ -367,6 +375,7 @@ class CPaintManagerUI {
   bool m_bAsyncPosted = false;
   IToolTipCallBack* m_pToolTipCallBack = nullptr;
   CDuiString m_sShownToolTip;
+  std::unique_ptr<CToolTipWnd> m_pToolTip;
 
   mutable std::mutex m_timerLock;  // m_aTimers: armed from any thread
   std::vector<TimerInfo> m_aTimers;

@@ -48,11 +48,38 @@ void CMenuElementUI::DoEvent(TEventUI& event) {
 }
 
 void CMenuElementUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
-  if (CDuiString(pstrName).CompareNoCase(_T("checked")) == 0) {
+  const CDuiString name(pstrName);
+  if (name.CompareNoCase(_T("checked")) == 0) {
     SetChecked(ParseBool(pstrValue));
+  } else if (name.CompareNoCase(_T("textcolor")) == 0) {
+    m_dwTextColor = ParseColor(pstrValue);
+  } else if (name.CompareNoCase(_T("hottextcolor")) == 0) {
+    m_dwHotTextColor = ParseColor(pstrValue);
+  } else if (name.CompareNoCase(_T("hotbkcolor")) == 0) {
+    m_dwHotBkColor = ParseColor(pstrValue);
+  } else if (name.CompareNoCase(_T("textpadding")) == 0) {
+    m_rcTextPadding = ParseRect(pstrValue);
+    m_bTextPadding = true;
+  } else {
+    CListContainerElementUI::SetAttribute(pstrName, pstrValue);
     return;
   }
-  CListContainerElementUI::SetAttribute(pstrName, pstrValue);
+  Invalidate();
+}
+
+const TListInfoUI* CMenuElementUI::ItemLook() {
+  const TListInfoUI* menu = CListContainerElementUI::ItemLook();
+  if (!menu) return nullptr;
+  m_look = *menu;
+  if (m_dwTextColor) {
+    m_look.dwTextColor = m_dwTextColor;
+    m_look.dwHotTextColor = m_dwTextColor;
+    m_look.dwSelectedTextColor = m_dwTextColor;
+  }
+  if (m_dwHotTextColor) m_look.dwHotTextColor = m_dwHotTextColor;
+  if (m_dwHotBkColor) m_look.dwHotBkColor = m_dwHotBkColor;
+  if (m_bTextPadding) m_look.rcTextPadding = m_rcTextPadding;
+  return &m_look;
 }
 
 void CMenuElementUI::PaintText(HDC) {}

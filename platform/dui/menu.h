@@ -31,6 +31,9 @@ class CMenuUI : public CListUI {
   LPVOID GetInterface(LPCTSTR pstrName) override;
 };
 
+// A menu item. Its look is the menu's ("itemtextcolor", "itemhotbkcolor" ... on the Menu), where
+// the item's own "textcolor" (its text in every state but disabled, unless the state's own colour
+// is given), "hottextcolor", "hotbkcolor" and "textpadding" override it for this item.
 class CMenuElementUI : public CListContainerElementUI {
  public:
   LPCTSTR GetClass() const override;
@@ -42,8 +45,18 @@ class CMenuElementUI : public CListContainerElementUI {
   void PaintText(HDC hDC) override;
   SIZE EstimateSize(SIZE szAvailable) override;
 
+ protected:
+  const TListInfoUI* ItemLook() override;
+
  private:
   bool m_bChecked = false;
+  // The item's own look (0 / unset: the menu's).
+  DWORD m_dwTextColor = 0;
+  DWORD m_dwHotTextColor = 0;
+  DWORD m_dwHotBkColor = 0;
+  bool m_bTextPadding = false;
+  RECT m_rcTextPadding{};
+  TListInfoUI m_look;  // the menu's look with the item's own over it, made for each paint
 };
 
 class CMenuWnd : public WindowImplBase {

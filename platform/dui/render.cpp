@@ -161,6 +161,9 @@ void CRenderEngine::DrawPie(HDC hDC, const RECT& rc, float startDeg, float sweep
 
 void CRenderEngine::DrawText(HDC hDC, CPaintManagerUI* pManager, RECT& rc, LPCTSTR pstrText, DWORD dwTextColor,
                              int iFont, UINT uStyle) {
+  // The controls' texts (names the user typed, language texts that list "&") are drawn as
+  // written: an "&" is no mnemonic prefix here.
+  uStyle |= DT_NOPREFIX;
   IRenderer* r = RendererOf(hDC, pManager);
   if (!r || !pstrText) return;
   FontSpec font = pManager ? pManager->GetFontSpec(iFont) : FontSpec();
@@ -207,7 +210,7 @@ SIZE CRenderEngine::GetTextSize(HDC hDC, CPaintManagerUI* pManager, LPCTSTR pstr
   IRenderer* r = RendererOf(hDC, pManager);
   if (!r || !pstrText) return SIZE{};
   FontSpec font = pManager ? pManager->GetFontSpec(iFont) : FontSpec();
-  return r->MeasureText(pstrText, font, uStyle, 0);
+  return r->MeasureText(pstrText, font, uStyle | DT_NOPREFIX, 0);
 }
 
 bool CRenderEngine::DrawImageInfo(HDC hDC, CPaintManagerUI* pManager, const RECT& rcItem, const RECT& rcPaint,

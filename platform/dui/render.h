@@ -101,7 +101,8 @@ class CRenderEngine {
   static void DrawEllipse(HDC hDC, const RECT& rc, DWORD color);
   static void DrawPie(HDC hDC, const RECT& rc, float startDeg, float sweepDeg, DWORD color);
   // Text in rc with the manager's font iFont (-1: default) and DT_* uStyle. With DT_CALCRECT
-  // nothing is drawn and rc receives the size the text needs.
+  // nothing is drawn and rc receives the size the text needs. Texts are drawn and measured as
+  // written: DT_NOPREFIX is always added ("&" is no mnemonic prefix).
   static void DrawText(HDC hDC, CPaintManagerUI* pManager, RECT& rc, LPCTSTR pstrText, DWORD dwTextColor,
                        int iFont, UINT uStyle);
   // Text with the small markup DuiLib texts may carry ({b}, {i}, {u}, {c #...}, {f n}, {a}, <...>

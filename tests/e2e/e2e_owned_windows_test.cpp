@@ -17,8 +17,7 @@
 #include "pages/screen_wnd.h"
 #include "platform/dui/sdl/sdl_backend.h"
 #include "platform/dui/sdl/tests/sdl_input.h"
-#include "tests/e2e/e2e_device_pages.h"
-#include "tests/e2e/e2e_xtest_typing.h"
+#include "tests/e2e/e2e_xtest_page.h"
 #include "tests/support/dui_support.h"
 
 using namespace DuiLib;
@@ -29,24 +28,11 @@ namespace {
 // Linux key codes of what the scenarios type.
 constexpr unsigned kKeyA = 30, kKeyB = 48, kKeyX = 45, kKeyY = 21;
 
-class OwnedWindowsTest : public DevicePageTest, public ::testing::WithParamInterface<bool> {
+class OwnedWindowsTest : public XTestPageTest {
  protected:
-  OwnedWindowsTest() { UseWindowManager(GetParam() ? WindowManager::Openbox : WindowManager::None); }
-
-  // The user's X client, on the scenario's own display (known once the harness has set it up).
-  void SetUp() override {
-    DevicePageTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    m_xtest = std::make_unique<XTestTyping>();
-    if (!m_xtest->Ok()) GTEST_SKIP() << "the X display has no XTEST";
-  }
-
-  void TearDown() override {
-    m_xtest.reset();  // before its display ends
-    if (HasFailure() && Running()) Snap("at the failure");
-    if (Running()) Stop();
+  // The window goes before its keyboard is pulled.
+  void AfterStop() override {
     if (m_screenKeyboard) m_screenKeyboard->Unplug();
-    DevicePageTest::TearDown();
   }
 
   // The set's keyboard replaced by one with a screen, the window started on its page and the
@@ -83,19 +69,6 @@ class OwnedWindowsTest : public DevicePageTest, public ::testing::WithParamInter
   }
   POINT OnScreen(CControlUI* control) { return OnScreen(Handle(), control); }
 
-  // The share of the window's pixels that the screen shows at its place (1: nothing covers it).
-  double ShownShare(HWND window) {
-    int width = 0, height = 0;
-    const std::vector<std::uint32_t> own = Backend().ReadPresentedPixels(window, &width, &height);
-    RECT rc{};
-    ::GetWindowRect(window, &rc);
-    if (own.empty() || width != rc.right - rc.left || height != rc.bottom - rc.top) return 0;
-    const std::vector<std::uint32_t> seen = User().ScreenPixels(rc.left, rc.top, width, height);
-    if (seen.size() != own.size()) return 0;
-    std::size_t same = 0;
-    for (std::size_t i = 0; i < own.size(); ++i) same += (own[i] & 0xFFFFFFu) == seen[i];
-    return static_cast<double>(same) / static_cast<double>(own.size());
-  }
   // Whether the window shows whole on the screen, waited for a while (the display settles).
   bool ShowsWhole(HWND window, double* share, int limitMs = 3000) {
     return PumpUntil([&] { return (*share = ShownShare(window)) > 0.98; }, limitMs);
@@ -120,8 +93,6 @@ class OwnedWindowsTest : public DevicePageTest, public ::testing::WithParamInter
     return edit->GetText().str();
   }
 
-  std::unique_ptr<XTestTyping> m_xtest;
-  XTestTyping& User() { return *m_xtest; }
   std::shared_ptr<emulator::VirtualDevice> m_screenKeyboard;
 };
 

@@ -70,7 +70,14 @@ bool PumpUntil(const std::function<bool()>& cond, int limitMs) {
   while (!cond()) {
     if (Clock::now() >= end) return false;
     platform::PumpMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // The pause is the window backend's own wait, as the program's loop sleeps: the display's
+    // connection is among what it watches, so input the X server sent meanwhile is read at the
+    // next pump (a peek alone reads the connection only when something else has read it).
+    if (platform::IMessageWaiter* waiter = GetWindowBackend().GetMessageWaiter()) {
+      waiter->Wait(2);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
   return true;
 }

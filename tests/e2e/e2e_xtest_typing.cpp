@@ -34,15 +34,23 @@ void XTestTyping::Tap(unsigned linuxCode) {
   }
 }
 
+void XTestTyping::Key(unsigned linuxCode, bool down) {
+  if (m_connection->display == nullptr) return;
+  XTestFakeKeyEvent(m_connection->display, linuxCode + 8, down ? True : False, CurrentTime);
+  XFlush(m_connection->display);
+}
+
 void XTestTyping::MoveTo(int x, int y) {
   if (m_connection->display == nullptr) return;
   XTestFakeMotionEvent(m_connection->display, -1, x, y, CurrentTime);
   XFlush(m_connection->display);
 }
 
-void XTestTyping::LeftButton(bool down) {
+void XTestTyping::LeftButton(bool down) { Button(1, down); }
+
+void XTestTyping::Button(unsigned button, bool down) {
   if (m_connection->display == nullptr) return;
-  XTestFakeButtonEvent(m_connection->display, 1, down ? True : False, CurrentTime);
+  XTestFakeButtonEvent(m_connection->display, button, down ? True : False, CurrentTime);
   XFlush(m_connection->display);
 }
 

@@ -19,10 +19,15 @@ class XTestTyping {
   bool Ok() const;
   // A press and a release of a key by its Linux code (the X key code less 8).
   void Tap(unsigned linuxCode);
+  // The key pressed (down) or released, alone: chords are typed key by key.
+  void Key(unsigned linuxCode, bool down);
   // The pointer moved to (x, y) on the screen; the left button pressed or released where it is.
   // The X server sends them to whatever window the user would hit there.
   void MoveTo(int x, int y);
   void LeftButton(bool down);
+  // Any button by its X number (1 left, 2 middle, 3 right, 4/5 the wheel's notches) pressed or
+  // released where the pointer is.
+  void Button(unsigned button, bool down);
   // A move to (x, y), then a press and a release there.
   void Click(int x, int y);
   // What the screen shows in the rectangle (screen coordinates) as 0xRRGGBB rows: the windows as

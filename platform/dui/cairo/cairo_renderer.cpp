@@ -67,13 +67,6 @@ std::wstring Prepare(std::wstring_view text, UINT format) {
   return out;
 }
 
-double TextWidth(cairo_t* cr, const std::string& s) {
-  if (s.empty()) return 0;
-  cairo_text_extents_t e;
-  cairo_text_extents(cr, s.c_str(), &e);
-  return e.x_advance;
-}
-
 }  // namespace
 
 CCairoRenderer::CCairoRenderer() {
@@ -325,9 +318,42 @@ void SyncApplicationFonts() {
 
 void CCairoRenderer::SelectFont(cairo_t* cr, const FontSpec& font) {
   SyncApplicationFonts();
-  const std::string family = ToUtf8(font.face);
-  cairo_set_font_face(cr, CFontLibrary::Instance().Face(family, font.bold, font.italic));
+  m_family = ToUtf8(font.face);
+  m_bold = font.bold;
+  m_italic = font.italic;
+  m_face = CFontLibrary::Instance().Face(m_family, font.bold, font.italic);
+  cairo_set_font_face(cr, m_face);
   cairo_set_font_size(cr, font.size > 0 ? font.size : 12);
+}
+
+std::vector<FaceRun> CCairoRenderer::Runs(const std::string& s) {
+  return CFontLibrary::Instance().Runs(m_family, m_bold, m_italic, s);
+}
+
+double CCairoRenderer::TextWidth(cairo_t* cr, const std::string& s) {
+  double width = 0;
+  for (const FaceRun& run : Runs(s)) {
+    if (run.face != m_face) cairo_set_font_face(cr, run.face);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, run.text.c_str(), &e);
+    width += e.x_advance;
+    if (run.face != m_face) cairo_set_font_face(cr, m_face);
+  }
+  return width;
+}
+
+void CCairoRenderer::ShowText(cairo_t* cr, double x, double baseline, const std::string& s) {
+  // Each run starts where the one before it ended by TextWidth's measure, so a text is drawn
+  // exactly as wide as it was measured.
+  for (const FaceRun& run : Runs(s)) {
+    if (run.face != m_face) cairo_set_font_face(cr, run.face);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, run.text.c_str(), &e);
+    cairo_move_to(cr, x, baseline);
+    cairo_show_text(cr, run.text.c_str());
+    x += e.x_advance;
+    if (run.face != m_face) cairo_set_font_face(cr, m_face);
+  }
 }
 
 std::vector<std::string> CCairoRenderer::LayoutLines(cairo_t* cr, const std::string& text, UINT format,
@@ -415,8 +441,7 @@ void CCairoRenderer::DrawText(const RECT& rc, std::wstring_view text, DWORD colo
     if (format & DuiLib::DT_CENTER) x = rc.left + std::floor((RectWidth(rc) - w) / 2);
     else if (format & DuiLib::DT_RIGHT) x = rc.right - std::ceil(w);
     const double baseline = top + std::round(fe.ascent);
-    cairo_move_to(cr, x, baseline);
-    cairo_show_text(cr, line.c_str());
+    ShowText(cr, x, baseline, line);
     if (font.underline && !line.empty()) {
       const double thickness = std::max(1.0, std::round(font.size / 14.0));
       cairo_rectangle(cr, x, baseline + thickness, std::ceil(w), thickness);

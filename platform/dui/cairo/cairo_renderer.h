@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dui/cairo/cairo_fonts.h"
 #include "platform/dui/cairo/cairo_images.h"
 #include "platform/dui/renderer.h"
 
@@ -58,7 +59,14 @@ class CCairoRenderer : public DuiLib::IRenderer {
  private:
   cairo_t* Context();
   void SetColor(cairo_t* cr, DWORD color);
+  // Sets the font's own face and size on cr; the text calls below then use that font.
   void SelectFont(cairo_t* cr, const DuiLib::FontSpec& font);
+  // The selected font's runs of s (a face for each part; cairo_fonts.h).
+  std::vector<FaceRun> Runs(const std::string& s);
+  // Advance of s with the selected font, each run measured with its face.
+  double TextWidth(cairo_t* cr, const std::string& s);
+  // Draws s from (x, baseline), run after run.
+  void ShowText(cairo_t* cr, double x, double baseline, const std::string& s);
   // Lines of text as they are laid out into maxWidth (maxWidth <= 0: no wrapping).
   std::vector<std::string> LayoutLines(cairo_t* cr, const std::string& text, UINT format, int maxWidth);
   void DrawPicturePart(cairo_t* cr, cairo_surface_t* picture, const RECT& src, const RECT& dst, bool xtiled,
@@ -71,6 +79,11 @@ class CCairoRenderer : public DuiLib::IRenderer {
   int m_clipDepth = 0;           // PushClip levels open on m_cr
   cairo_surface_t* m_measureSurface = nullptr;
   cairo_t* m_measure = nullptr;  // context for measuring text outside any pass
+  // The font SelectFont set last: its request and its own face.
+  std::string m_family;
+  bool m_bold = false;
+  bool m_italic = false;
+  cairo_font_face_t* m_face = nullptr;
   CPictureCache m_pictures;
 };
 

@@ -142,7 +142,11 @@ bool CSdlWindowBackend::CreateNativeWindow(HWND hwnd, const DuiLib::NativeWindow
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
   if (params.exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   w->noActivate = (params.exStyle & WS_EX_NOACTIVATE) != 0;
-  if (params.exStyle & WS_EX_TOOLWINDOW) {
+  if (params.exStyle & WS_EX_TRANSPARENT) {
+    flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_SKIP_TASKBAR;
+    w->toolTip = true;
+    w->noActivate = true;
+  } else if (params.exStyle & WS_EX_TOOLWINDOW) {
     flags |= SDL_WINDOW_SKIP_TASKBAR;
     // A tool window with an owner is a popup (a menu); without one, a utility window.
     flags |= params.parent ? SDL_WINDOW_POPUP_MENU : SDL_WINDOW_UTILITY;
@@ -154,6 +158,7 @@ bool CSdlWindowBackend::CreateNativeWindow(HWND hwnd, const DuiLib::NativeWindow
     m_error = SDL_GetError();
     return false;
   }
+  if (w->toolTip) native::PassPointerThrough(w->window);
   // The surface is drawn by Cairo on the CPU; SDL's software renderer presents it without
   // loading a GL driver (less memory, the same pixels on every machine). SDL_RENDER_DRIVER
   // chooses another renderer where wanted.
@@ -214,9 +219,17 @@ void CSdlWindowBackend::ShowNativeWindow(HWND hwnd, int showCmd) {
       SDL_ShowWindow(w->window);
       SDL_RestoreWindow(w->window);
       break;
-    default:
+    default: {
+      // Without a window manager SDL gives every window it maps the keyboard focus: a tool tip
+      // gives it straight back to where it was (the same connection, so no key can fall between
+      // on the display's side of it).
+      const std::uintptr_t focus = w->toolTip && !wasShown ? native::FocusedWindowId(w->window) : 0;
       SDL_ShowWindow(w->window);
+      if (focus != 0 && focus != native::WindowId(w->window) && native::HasInputFocus(w->window)) {
+        native::FocusWindowId(w->window, focus);
+      }
       break;
+    }
   }
   if (!wasShown && IsNativeWindowVisible(hwnd)) {
     // Mapped on top of everything: above its owner, but its own owned windows go back above it.

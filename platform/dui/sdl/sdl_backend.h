@@ -110,6 +110,9 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
     std::uint64_t stackedAt = 0;  // when the program last put it on top (shown or raised)
     bool popup = false;  // a menu: placed by the program, never focused by the window manager
     bool noActivate = false;  // WS_EX_NOACTIVATE: shown and pressed without ever being activated
+    // WS_EX_TRANSPARENT: a tool tip. The pointer passes through it to the window below, and the
+    // display's keyboard focus never stays on it (its focus events mean nothing to the layer).
+    bool toolTip = false;
     bool shownUnpresented = false;  // shown since the last present: the next one is traced
     CCairoRenderer surface;
   };

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include "platform/dui/sdl/sdl_backend.h"
+#include "platform/dui/sdl/sdl_x11.h"
 #include "platform/dui/winuser.h"
 #include "platform/win/winshell.h"
 
@@ -185,6 +186,8 @@ void WindowEvent(CSdlWindowBackend& backend, const SDL_WindowEvent& e) {
       if (backend.CaptureWindow() != hwnd) PostMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+      // A tool tip's focus is the display's passing whim (ShowNativeWindow gives it back).
+      if (w->toolTip) break;
       // A window that takes no activation is never activated, though the display may give it
       // the focus as it appears (X without a window manager focuses every window SDL maps).
       if (w->noActivate) break;
@@ -193,6 +196,11 @@ void WindowEvent(CSdlWindowBackend& backend, const SDL_WindowEvent& e) {
       backend.OnNativeFocusGained(*w);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST: {
+      if (w->toolTip) break;
+      // A loss the display has undone since (a tool tip that took the focus as it appeared gave
+      // it straight back): the window has the display's focus now (asked of the display itself),
+      // and nothing changed.
+      if (native::WindowId(w->window) != 0 && native::HasInputFocus(w->window)) break;
       // The focus went to a window of ours that takes no activation (a popup appearing): the
       // program keeps its activation and its popups stay; the focus comes back here, where the
       // keys are typed.
@@ -224,9 +232,10 @@ void WindowEvent(CSdlWindowBackend& backend, const SDL_WindowEvent& e) {
   }
 }
 
-// The window that has keyboard focus, or the one the event names.
+// The window that has keyboard focus, or the one the event names; a key the display gave a tool
+// tip goes to the window the tip belongs to.
 HWND KeyTarget(CSdlWindowBackend& backend, Uint32 windowId) {
-  if (auto* w = backend.FindBySdlId(windowId)) return w->hwnd;
+  if (auto* w = backend.FindBySdlId(windowId)) return w->toolTip && w->owner ? w->owner : w->hwnd;
   if (SDL_Window* focus = SDL_GetKeyboardFocus())
     if (auto* w = backend.FindBySdlId(SDL_GetWindowID(focus))) return w->hwnd;
   return nullptr;

@@ -6,6 +6,7 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 #endif
 
 namespace platform::dui::native {
@@ -94,6 +95,33 @@ std::uintptr_t FocusedWindowId(SDL_Window* window) {
   (void)window;
 #endif
   return 0;
+}
+
+void FocusWindowId(SDL_Window* window, std::uintptr_t id) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  Display* display = nullptr;
+  ::Window xwindow = 0;
+  if (id == 0 || !X11Of(window, &display, &xwindow)) return;
+  XSetInputFocus(display, static_cast<::Window>(id), RevertToParent, CurrentTime);
+  XFlush(display);
+#else
+  (void)window;
+  (void)id;
+#endif
+}
+
+void PassPointerThrough(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  Display* display = nullptr;
+  ::Window xwindow = 0;
+  int event = 0, error = 0;
+  if (!X11Of(window, &display, &xwindow) || !XShapeQueryExtension(display, &event, &error)) return;
+  // No rectangle: the window takes no pointer input anywhere.
+  XShapeCombineRectangles(display, xwindow, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+  XFlush(display);
+#else
+  (void)window;
+#endif
 }
 
 void* DisplayConnection(SDL_Window* window, int* fd) {

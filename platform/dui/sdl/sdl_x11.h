@@ -26,6 +26,13 @@ std::uintptr_t WindowId(SDL_Window* window);
 // window (X11: asked of the server); 0 when none has it, and on other drivers.
 std::uintptr_t FocusedWindowId(SDL_Window* window);
 
+// Gives the keyboard focus to the window the display names id (FocusedWindowId's name), on the
+// display of the given window (X11: XSetInputFocus); nothing on other drivers.
+void FocusWindowId(SDL_Window* window, std::uintptr_t id);
+// Pointer events pass through the window to whatever lies below it (X11: an empty input shape).
+// Nothing on other drivers.
+void PassPointerThrough(SDL_Window* window);
+
 // The connection to the window's display that the message loop waits on (X11: SDL's display
 // connection, its descriptor in *fd); null on other drivers.
 void* DisplayConnection(SDL_Window* window, int* fd);

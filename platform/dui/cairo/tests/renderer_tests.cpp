@@ -188,6 +188,28 @@ TEST(CairoRenderer, FontsFallBackToTheStandInFamily) {
   EXPECT_GT(bold.cx, plain.cx);
 }
 
+// Characters the font's own face lacks (CJK in DejaVu Sans) come from an installed face that has
+// them, and a text mixing both faces is drawn exactly as wide as it is measured.
+TEST(CairoRenderer, CharactersTheFaceLacksComeFromAFaceThatHasThem) {
+  const FontSpec font{L"DejaVu Sans", 20, false, false, false};
+  const std::vector<platform::dui::FaceRun> runs =
+      platform::dui::CFontLibrary::Instance().Runs("DejaVu Sans", false, false, "ab\u7b2c\u4e00cd");
+  ASSERT_EQ(runs.size(), 3u) << "the CJK characters in a run of their own (fonts-wqy-microhei installs one)";
+  EXPECT_EQ(runs[0].text, "ab");
+  EXPECT_EQ(runs[1].text, "\u7b2c\u4e00");
+  EXPECT_EQ(runs[2].text, "cd");
+  EXPECT_EQ(runs[0].face, runs[2].face);
+  EXPECT_NE(runs[0].face, runs[1].face);
+
+  Canvas c(300, 40);
+  // Full-width glyphs, not the narrow boxes of the missing-glyph sign.
+  EXPECT_GE(c.r.MeasureText(L"\u7b2c\u4e00", font, DuiLib::DT_SINGLELINE, 0).cx, 36);
+  const std::wstring mixed = L"ab\u7b2c\u4e00cd";
+  c.r.DrawText(RECT{10, 0, 290, 40}, mixed, 0xFF000000, -1, font, DuiLib::DT_SINGLELINE | DuiLib::DT_VCENTER);
+  const RECT ink = c.InkBox();
+  EXPECT_NEAR(ink.right - 10, c.r.MeasureText(mixed, font, DuiLib::DT_SINGLELINE, 0).cx, 3);
+}
+
 TEST(CairoRenderer, ImageStringsDrawPartsCornersTilesFadeAndTint) {
   // 10 x 10 picture: red 2-pixel border, blue middle, transparent top-left pixel.
   const std::string path = WritePng("renderer_picture.png", 10, 10, [](int x, int y) -> DWORD {
