@@ -496,6 +496,7 @@ CControlUI* CContainerUI::FindSubControl(LPCTSTR pstrSubControlName) {
 
 void CContainerUI::ProcessScrollBar(RECT rc, int cxRequired, int cyRequired) {
   bool relayout = false;
+  const SIZE before = CContainerUI::GetScrollPos();
   if (m_pVerticalScrollBar) {
     int avail = RectHeight(rc);
     int range = cyRequired - avail;
@@ -538,8 +539,11 @@ void CContainerUI::ProcessScrollBar(RECT rc, int cxRequired, int cyRequired) {
       m_pHorizontalScrollBar->SetScrollPos(0);
     }
   }
-  // A scroll bar that appeared or went away changes the room of the children: lay out once
-  // more (the guard keeps it to one extra pass).
+  // A scroll bar that appeared or went away changes the room of the children, and a range that
+  // shrank below the position moved the position back: the children were placed for the old
+  // one. Lay out once more (the guard keeps it to one extra pass).
+  const SIZE after = CContainerUI::GetScrollPos();
+  if (after.cx != before.cx || after.cy != before.cy) relayout = true;
   if (relayout && !m_bSetPos) {
     m_bSetPos = true;
     SetPos(m_rcItem, false);
@@ -655,7 +659,9 @@ void CContainerUI::LayOutInLine(bool vertical) {
   int freeSpace = along(avail) - fixedSum;
   std::vector<int> stretched = DistributeStretch(bounds, freeSpace + minSum);
 
-  SIZE scroll = GetScrollPos();
+  // The container's own scroll bars move its children. A list answers GetScrollPos with its
+  // body's position, which moves the rows inside the body, not the body inside the list.
+  SIZE scroll = CContainerUI::GetScrollPos();
   int pos = (vertical ? area.top : area.left) - along(scroll);
   UINT alignAlong = vertical ? m_iChildVAlign : m_iChildAlign;
   UINT alignAcross = vertical ? m_iChildAlign : m_iChildVAlign;
