@@ -240,7 +240,12 @@ void CContainerUI::Move(SIZE szOffset, bool bNeedInvalidate) {
 bool CContainerUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl) {
   RECT rcTemp;
   if (!RectIntersect(&rcTemp, rcPaint, m_rcItem)) return true;
-  CControlUI::DoPaint(hDC, rcPaint, pStopControl);
+  // Its own drawing; the children decide for themselves how they look disabled.
+  if (hDC != nullptr && IsPaintedFaded()) {
+    PaintFaded(hDC, rcTemp, [&] { return CControlUI::DoPaint(hDC, rcPaint, pStopControl); });
+  } else {
+    CControlUI::DoPaint(hDC, rcPaint, pStopControl);
+  }
   if (!m_items.empty()) {
     RECT area = ChildArea();
     RECT inner;
