@@ -70,7 +70,13 @@ bool PumpUntil(const std::function<bool()>& cond, int limitMs) {
   while (!cond()) {
     if (Clock::now() >= end) return false;
     platform::PumpMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // The pause waits as the program's message loop does: on the window system's connection too,
+    // so that what the X server sends meanwhile (the user's pointer, through XTest) is read.
+    if (platform::IMessageWaiter* waiter = GetWindowBackend().GetMessageWaiter()) {
+      waiter->Wait(2);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
   return true;
 }

@@ -23,6 +23,8 @@ class XTestTyping {
   // The X server sends them to whatever window the user would hit there.
   void MoveTo(int x, int y);
   void LeftButton(bool down);
+  // Notches of the wheel where the pointer is: up (away from the user) when positive, else down.
+  void Wheel(int notches);
   // A move to (x, y), then a press and a release there.
   void Click(int x, int y);
   // What the screen shows in the rectangle (screen coordinates) as 0xRRGGBB rows: the windows as
