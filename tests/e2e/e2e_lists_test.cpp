@@ -129,6 +129,7 @@ class ListsAndLooks : public DevicePageTest {
     }
     return true;
   }
+  // The file of the macro selected in the list, as read now.
   Json::Value MacroFile(COstrelUSBDevice* kb, CListUI* names) {
     const std::wstring guid = names->GetItemAt(names->GetCurSel())->GetUserData().str();
     return ReadJsonFile(kb->GetUserDataFolder().str() + guid + L".mac");
