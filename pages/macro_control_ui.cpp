@@ -102,7 +102,13 @@ void CMacroControlUI::LoadMacroConfig() {
     row->SetToolTip(name);
     row->SetUserData(Wide(entry.guid));
   }
-  if (list != nullptr && list->GetCount() > 0) list->SelectItem(0, false);
+  if (list != nullptr && list->GetCount() > 0) {
+    list->SelectItem(0, false);
+  } else {
+    // No macro to show: the actions' controls are off, as after the last macro was deleted
+    // (recorded or inserted rows would belong to no macro and be dropped unsaved).
+    EnableMacroControls(false);
+  }
 }
 
 int CMacroControlUI::GetSelectedMacroIndex() {

@@ -46,7 +46,7 @@ class CMacroControlUI : public DuiLib::CHorizontalLayoutUI {
   // The folder of "macro.config" and the ".mac" files, ending in "/".
   void SetMacroFolder(const DuiLib::CDuiString& folder) { m_sMacroFolder = folder; }
   // Rebuilds "macro_name_list" and the name snapshot from "macro.config" and selects the first
-  // macro. Nothing before a folder is set.
+  // macro; with none, the macro controls are disabled. Nothing before a folder is set.
   void LoadMacroConfig();
   // The names as the last LoadMacroConfig read them.
   std::vector<DuiLib::CDuiString> GetMacroNames() const { return m_vMacroNames; }
@@ -118,8 +118,8 @@ class CMacroControlUI : public DuiLib::CHorizontalLayoutUI {
   void InsertVerticalMove(bool up) { InsertMouseAction(WM_MOUSEMOVE, up ? 2 : 3, nullptr); }
 
   // Recording --------------------------------------------------------------------------------
-  // mode 1 record time, 2 fixed time, 3 ignore time. 1 started; 0 refused (follow mouse with
-  // actions in the list: a message box says so).
+  // mode 1 record time, 2 fixed time, 3 ignore time. 1 started; 0 refused, with a message box
+  // that says why: no macro is selected, or follow mouse with actions in the list.
   int StartRecord(int mode);
   void StopRecord();
   void SetEditingEnabled(bool enabled);

@@ -52,6 +52,11 @@ void ResetMacroRecordRepeatStates() {
 // Start and stop ---------------------------------------------------------------------------------
 
 int CMacroControlUI::StartRecord(int mode) {
+  // A recording goes into the selected macro: without one its rows would be dropped unsaved.
+  if (GetSelectedMacroIndex() < 0) {
+    ShowMessageBox(PageWindow(), nullptr, L"message_text_cant_record_no_macro", 96, 1, 0);
+    return 0;
+  }
   auto* follow = Find<CCheckBoxUI>(kMacroFollowMouse);
   CListUI* list = ActionList();
   if (follow != nullptr && follow->GetCheck() && list != nullptr && list->GetCount() > 0) {

@@ -171,6 +171,26 @@ TEST_F(MacroPage, DeletingTheThirdOfFiveAndTheOnlyOne) {
   EXPECT_TRUE(Child(L"macro_btn_export")->IsEnabled()) << "the added macro is shown";
 }
 
+// Without a macro there is nothing to record or insert into: the actions' controls are off from
+// the start, and a recording asked for all the same is refused with its reason (its rows would
+// belong to no macro and be dropped unsaved).
+TEST_F(MacroPage, WithoutAMacroTheActionsAreOffAndARecordingIsRefusedWithItsReason) {
+  const wchar_t* controls[] = {L"macro_action_layout", L"mouse_move_layout", L"macro_btn_export",
+                               L"macro_btn_name_sub", L"macro_btn_name_edit"};
+  Start();
+  ASSERT_EQ(Names()->GetCount(), 0);
+  for (const wchar_t* name : controls) EXPECT_FALSE(Child(name)->IsEnabled()) << WideToUtf8(name);
+  EXPECT_FALSE(Child(L"macro_btn_starredio")->IsEnabled());
+  EXPECT_EQ(ModalText([&] { EXPECT_EQ(page->StartRecord(1), 0); }), L"message_text_cant_record_no_macro");
+  EXPECT_TRUE(Child(L"macro_btn_starredio")->IsVisible()) << "not recording";
+  EXPECT_FALSE(Child(L"macro_btn_stopredio")->IsVisible());
+
+  page->AddMacro();
+  for (const wchar_t* name : controls) EXPECT_TRUE(Child(name)->IsEnabled()) << WideToUtf8(name);
+  EXPECT_EQ(page->StartRecord(1), 1) << "a macro to record into";
+  page->StopRecord();
+}
+
 TEST_F(MacroPage, AListFileThatDoesNotMatchTheRowsIsRebuiltFromThemAndNothingLeavesTheFolder) {
   // Outside the user folder: a Guid of "../x" must never reach it.
   folder.Write(L"x.mac", "outside");
@@ -408,15 +428,18 @@ TEST(ShippedMacroPage, LayoutHoldsEveryControlAndTheMainSkinTheLabelStyles) {
   ASSERT_NE(page, nullptr);
   for (const wchar_t* name :
        {L"macro_name_list", L"macro_action_list", L"macro_edit_macroname", L"macro_follow_mouse", L"macro_check_time",
-        L"macro_fixed_time_edit", L"macro_name_tab", L"macro_tab_macroaction_edit", L"macro_tab_macrodelay_edit",
-        L"macro_btn_starredio", L"macro_btn_stopredio", L"macro_action_layout", L"mouse_move_layout",
-        L"macro_btn_export", L"macro_btn_name_sub", L"macro_btn_name_edit", L"macro_btn_name_add", L"macro_btn_import",
+        L"macro_fixed_time_edit", L"macro_name_tab", L"macro_btn_starredio", L"macro_btn_stopredio",
+        L"macro_action_layout", L"mouse_move_layout", L"macro_btn_export", L"macro_btn_name_sub", L"macro_btn_name_edit", L"macro_btn_name_add", L"macro_btn_import",
         L"macro_btn_save", L"macro_btn_cancel", L"mouse_x_left_edit", L"mouse_x_right_edit", L"mouse_y_up_edit",
         L"mouse_y_down_edit", L"macro_btn_uptop", L"macro_btn_downbottom", L"macro_btn_up", L"macro_btn_down",
         L"macro_btn_delete", L"macro_btn_deleteall", L"macro_inset_moveleftkey_btn", L"macro_inset_moverightkey_btn",
         L"macro_inset_moveupkey_btn", L"macro_inset_movedownkey_btn"}) {
     EXPECT_NE(host.Manager().FindSubControlByName(page, name), nullptr) << WideToUtf8(name);
   }
+  // Each action row shows its action and holds its own delay edit: no edits of the current row
+  // stand beside the list, doing nothing.
+  for (const wchar_t* name : {L"macro_tab_macroaction_edit", L"macro_tab_macrodelay_edit"})
+    EXPECT_EQ(host.Manager().FindSubControlByName(page, name), nullptr) << WideToUtf8(name);
   EXPECT_NE(dynamic_cast<DuiLib::CListExUI*>(host.Find(L"macro_name_list")), nullptr);
   EXPECT_NE(dynamic_cast<DuiLib::CCheckBoxUI*>(host.Find(L"macro_follow_mouse")), nullptr);
 

@@ -240,7 +240,12 @@ void CContainerUI::Move(SIZE szOffset, bool bNeedInvalidate) {
 bool CContainerUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl) {
   RECT rcTemp;
   if (!RectIntersect(&rcTemp, rcPaint, m_rcItem)) return true;
-  CControlUI::DoPaint(hDC, rcPaint, pStopControl);
+  // Its own drawing; the children decide for themselves how they look disabled.
+  if (hDC != nullptr && IsPaintedFaded()) {
+    PaintFaded(hDC, rcTemp, [&] { return CControlUI::DoPaint(hDC, rcPaint, pStopControl); });
+  } else {
+    CControlUI::DoPaint(hDC, rcPaint, pStopControl);
+  }
   if (!m_items.empty()) {
     RECT area = ChildArea();
     RECT inner;
@@ -496,6 +501,7 @@ CControlUI* CContainerUI::FindSubControl(LPCTSTR pstrSubControlName) {
 
 void CContainerUI::ProcessScrollBar(RECT rc, int cxRequired, int cyRequired) {
   bool relayout = false;
+  const SIZE before = CContainerUI::GetScrollPos();
   if (m_pVerticalScrollBar) {
     int avail = RectHeight(rc);
     int range = cyRequired - avail;
@@ -538,8 +544,11 @@ void CContainerUI::ProcessScrollBar(RECT rc, int cxRequired, int cyRequired) {
       m_pHorizontalScrollBar->SetScrollPos(0);
     }
   }
-  // A scroll bar that appeared or went away changes the room of the children: lay out once
-  // more (the guard keeps it to one extra pass).
+  // A scroll bar that appeared or went away changes the room of the children, and a range that
+  // shrank below the position moved the position back: the children were placed for the old
+  // one. Lay out once more (the guard keeps it to one extra pass).
+  const SIZE after = CContainerUI::GetScrollPos();
+  if (after.cx != before.cx || after.cy != before.cy) relayout = true;
   if (relayout && !m_bSetPos) {
     m_bSetPos = true;
     SetPos(m_rcItem, false);
@@ -655,7 +664,9 @@ void CContainerUI::LayOutInLine(bool vertical) {
   int freeSpace = along(avail) - fixedSum;
   std::vector<int> stretched = DistributeStretch(bounds, freeSpace + minSum);
 
-  SIZE scroll = GetScrollPos();
+  // The container's own scroll bars move its children. A list answers GetScrollPos with its
+  // body's position, which moves the rows inside the body, not the body inside the list.
+  SIZE scroll = CContainerUI::GetScrollPos();
   int pos = (vertical ? area.top : area.left) - along(scroll);
   UINT alignAlong = vertical ? m_iChildVAlign : m_iChildAlign;
   UINT alignAcross = vertical ? m_iChildAlign : m_iChildVAlign;

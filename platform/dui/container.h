@@ -73,6 +73,7 @@ class CContainerUI : public CControlUI, public IContainerUI {
   void SetPos(RECT rc, bool bNeedInvalidate = true) override;
   void Move(SIZE szOffset, bool bNeedInvalidate = true) override;
   bool DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl) override;
+  bool PaintsChildren() const override { return true; }
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
   void SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit = true) override;
   CControlUI* FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT uFlags) override;

@@ -494,7 +494,18 @@ bool CControlUI::Paint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl) {
   if (pStopControl == this) return false;
   RECT rc;
   if (!RectIntersect(&rc, rcPaint, m_rcItem)) return true;
-  return DoPaint(hDC, rcPaint, pStopControl);
+  if (hDC == nullptr || PaintsChildren() || !IsPaintedFaded()) return DoPaint(hDC, rcPaint, pStopControl);
+  return PaintFaded(hDC, rc, [&] { return DoPaint(hDC, rcPaint, pStopControl); });
+}
+
+bool CControlUI::HasOwnDisabledLook() const { return false; }
+
+bool CControlUI::IsPaintedFaded() const {
+  if (IsEnabled()) return false;
+  for (const CControlUI* c = this; c != nullptr && !c->IsEnabled(); c = c->GetParent()) {
+    if (c->HasOwnDisabledLook()) return false;
+  }
+  return true;
 }
 
 bool CControlUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI*) {

@@ -8,6 +8,9 @@
 
 namespace DuiLib {
 
+// The opacity of a disabled control drawn faded.
+inline constexpr BYTE kDisabledOpacity = 102;
+
 using FINDCONTROLPROC = CControlUI* (*)(CControlUI*, LPVOID);
 
 class CControlUI {
@@ -158,8 +161,16 @@ class CControlUI {
   virtual CDuiString GetVirtualWnd() const;
   virtual void SetVirtualWnd(LPCTSTR pstrValue);
 
-  // Painting.
+  // Painting. A disabled control (by its own flag or a parent's) is drawn as disabled: with the
+  // disabled look that its attributes give ("disabledimage", "disabledtextcolor" and their kin)
+  // or that of a disabled control it lies in (a list row's look covers its cells), else faded:
+  // its own drawing put down at kDisabledOpacity. A container's children decide for themselves.
   virtual bool Paint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl = nullptr);
+  // Whether the control's attributes give it a disabled look of its own.
+  virtual bool HasOwnDisabledLook() const;
+  // Whether DoPaint draws child controls (the container fades only its own drawing).
+  virtual bool PaintsChildren() const { return false; }
+  bool IsPaintedFaded() const;
   virtual bool DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl);
   virtual void PaintBkColor(HDC hDC);
   virtual void PaintBkImage(HDC hDC);
@@ -208,6 +219,18 @@ class CControlUI {
   UINT_PTR m_pTag = 0;
   int m_nTooltipWidth = 300;
   UINT m_uButtonState = 0;
+
+  // Runs paint, which draws for this control, with its drawing put down at kDisabledOpacity
+  // inside clip; its result.
+  template <class PaintFn>
+  static bool PaintFaded(HDC hDC, const RECT& clip, PaintFn paint) {
+    hDC->PushClip(clip);
+    hDC->PushLayer();
+    const bool go = paint();
+    hDC->PopLayer(kDisabledOpacity);
+    hDC->PopClip();
+    return go;
+  }
 
   DWORD m_dwBackColor = 0;
   DWORD m_dwBackColor2 = 0;

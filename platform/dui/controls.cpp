@@ -126,6 +126,8 @@ void CLabelUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   }
 }
 
+bool CLabelUI::HasOwnDisabledLook() const { return m_dwDisabledTextColor != 0; }
+
 void CLabelUI::PaintText(HDC hDC) {
   CDuiString text = GetText();
   if (text.IsEmpty() || !m_pManager) return;
@@ -350,6 +352,8 @@ void CButtonUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     CLabelUI::SetAttribute(pstrName, pstrValue);
   }
 }
+
+bool CButtonUI::HasOwnDisabledLook() const { return CLabelUI::HasOwnDisabledLook() || !m_sDisabledImage.IsEmpty(); }
 
 void CButtonUI::PaintText(HDC hDC) {
   DWORD saved = m_dwTextColor;
@@ -1140,6 +1144,8 @@ void CEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     CLabelUI::SetAttribute(pstrName, pstrValue);
   }
 }
+
+bool CEditUI::HasOwnDisabledLook() const { return CLabelUI::HasOwnDisabledLook() || !m_sDisabledImage.IsEmpty(); }
 
 void CEditUI::PaintStatusImage(HDC hDC) {
   const CDuiString* image = &m_sNormalImage;

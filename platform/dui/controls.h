@@ -34,6 +34,8 @@ class CLabelUI : public CControlUI {
 
   SIZE EstimateSize(SIZE szAvailable) override;
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
+  // A "disabledtextcolor".
+  bool HasOwnDisabledLook() const override;
   void PaintText(HDC hDC) override;
 
  protected:
@@ -100,6 +102,8 @@ class CButtonUI : public CLabelUI {
   CDuiString GetBindTabLayoutName() const { return m_sBindTabLayoutName; }
 
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
+  // A "disabledtextcolor" or a "disabledimage".
+  bool HasOwnDisabledLook() const override;
   void PaintText(HDC hDC) override;
   void PaintBkColor(HDC hDC) override;
   void PaintStatusImage(HDC hDC) override;
@@ -319,6 +323,8 @@ class CEditUI : public CLabelUI {
 
   void DoEvent(TEventUI& event) override;
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
+  // A "disabledtextcolor" or a "disabledimage".
+  bool HasOwnDisabledLook() const override;
   void PaintStatusImage(HDC hDC) override;
   void PaintText(HDC hDC) override;
 

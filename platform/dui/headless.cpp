@@ -148,6 +148,19 @@ void CRecordingRenderer::PopClip() {
   m_commands.push_back(std::move(c));
 }
 
+void CRecordingRenderer::PushLayer() {
+  DrawCommand c;
+  c.kind = DrawCommand::kPushLayer;
+  m_commands.push_back(std::move(c));
+}
+
+void CRecordingRenderer::PopLayer(BYTE opacity) {
+  DrawCommand c;
+  c.kind = DrawCommand::kPopLayer;
+  c.width = opacity;
+  m_commands.push_back(std::move(c));
+}
+
 std::vector<std::wstring> CRecordingRenderer::Texts() const {
   std::vector<std::wstring> out;
   for (const DrawCommand& c : m_commands) {

@@ -15,11 +15,11 @@ namespace DuiLib {
 // One recorded call.
 struct DrawCommand {
   enum Kind { kFillRect, kFrameRect, kFrameRoundRect, kLine, kFillEllipse, kFrameEllipse, kFillPie, kText, kImage,
-              kPixels, kPushClip, kPopClip };
+              kPixels, kPushClip, kPopClip, kPushLayer, kPopLayer };
   Kind kind = kFillRect;
   RECT rc{};           // the rectangle, box, text rectangle, image dest; a line's end points
   DWORD color = 0;
-  int width = 0;       // frame and line width
+  int width = 0;       // frame and line width; a popped layer's opacity
   std::wstring text;   // text, or the image file
   int font = -1;       // font index of a text
   FontSpec fontSpec;
@@ -47,6 +47,8 @@ class CRecordingRenderer : public IRenderer {
   void DrawPixels(const RECT& dest, const std::uint32_t* pixels, int width, int height, int stride) override;
   void PushClip(const RECT& rc, int rx, int ry) override;
   void PopClip() override;
+  void PushLayer() override;
+  void PopLayer(BYTE opacity) override;
 
   const std::vector<DrawCommand>& Commands() const { return m_commands; }
   void Clear() { m_commands.clear(); }

@@ -231,6 +231,8 @@ class CListElementUI : public CControlUI, public IListItemUI {
   bool Activate() override;
   void DoEvent(TEventUI& event) override;
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
+  // The owner's look of a disabled item.
+  bool HasOwnDisabledLook() const override { return true; }
   void DrawItemBk(HDC hDC, const RECT& rcItem);
 
  protected:
@@ -292,6 +294,8 @@ class CListContainerElementUI : public CContainerUI, public IListItemUI {
   void DoEvent(TEventUI& event) override;
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
   bool DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl) override;
+  // The owner's look of a disabled item (its cells included).
+  bool HasOwnDisabledLook() const override { return true; }
   void DrawItemText(HDC hDC, const RECT& rcItem) override;
   virtual void DrawItemBk(HDC hDC, const RECT& rcItem);
   SIZE EstimateSize(SIZE szAvailable) override;
@@ -376,6 +380,10 @@ class CComboUI : public CContainerUI, public IListOwnerUI {
   void DoEvent(TEventUI& event) override;
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
   bool DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl) override;
+  // The items show in the drop-down, not in the box.
+  bool PaintsChildren() const override { return false; }
+  // A "disabledimage".
+  bool HasOwnDisabledLook() const override { return !m_sDisabledImage.IsEmpty(); }
   void PaintText(HDC hDC) override;
   void PaintStatusImage(HDC hDC) override;
 

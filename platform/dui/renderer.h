@@ -112,6 +112,12 @@ class IRenderer {
   // PopClip restores the previous one. Pushes and pops pair up within one paint slot.
   virtual void PushClip(const RECT& rc, int rx = 0, int ry = 0) = 0;
   virtual void PopClip() = 0;
+
+  // Layers: after PushLayer the drawing goes into a layer of its own (under the current clip);
+  // PopLayer puts that drawing down at the opacity given (0..255) and drawing goes on below.
+  // Layers nest with clips: a layer pushed inside a clip is popped before it.
+  virtual void PushLayer() = 0;
+  virtual void PopLayer(BYTE opacity) = 0;
 };
 
 }  // namespace DuiLib

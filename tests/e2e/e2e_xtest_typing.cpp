@@ -54,6 +54,17 @@ void XTestTyping::Button(unsigned button, bool down) {
   XFlush(m_connection->display);
 }
 
+void XTestTyping::Wheel(int notches) {
+  if (m_connection->display == nullptr) return;
+  // X reports the wheel as buttons 4 (up) and 5 (down), one press and release a notch.
+  const unsigned button = notches > 0 ? 4 : 5;
+  for (int i = 0; i < (notches > 0 ? notches : -notches); ++i) {
+    XTestFakeButtonEvent(m_connection->display, button, True, CurrentTime);
+    XTestFakeButtonEvent(m_connection->display, button, False, CurrentTime);
+  }
+  XFlush(m_connection->display);
+}
+
 void XTestTyping::Click(int x, int y) {
   MoveTo(x, y);
   LeftButton(true);

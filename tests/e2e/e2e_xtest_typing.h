@@ -28,6 +28,8 @@ class XTestTyping {
   // Any button by its X number (1 left, 2 middle, 3 right, 4/5 the wheel's notches) pressed or
   // released where the pointer is.
   void Button(unsigned button, bool down);
+  // Notches of the wheel where the pointer is: up (away from the user) when positive, else down.
+  void Wheel(int notches);
   // A move to (x, y), then a press and a release there.
   void Click(int x, int y);
   // What the screen shows in the rectangle (screen coordinates) as 0xRRGGBB rows: the windows as

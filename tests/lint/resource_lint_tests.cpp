@@ -130,6 +130,10 @@ const std::map<std::wstring, const char*> kLeftOut = {
     {L"morvel_DPI_edit_", "goes with \"morvel_DPI_slider_\""},
     {L"macro_action", "the macro page makes its action rows itself"},
     {L"macro_delay", "the macro page makes the delay edit of an action row itself"},
+    {L"macro_tab_macroaction_edit", "the macro page's edit of the current row's action: each action row shows its "
+                                    "action, and nothing reads the edit; shown, it would change nothing"},
+    {L"macro_tab_macrodelay_edit", "the macro page's edit of the current row's delay: each action row holds the "
+                                   "edit of its own delay, and nothing reads this one; shown, it would change nothing"},
     {L"frame_option_", "the keyboard's screen page makes one option per frame itself"},
     {L"sep_btn", "the progress window has no buttons: closing it would not stop the upload"},
 };

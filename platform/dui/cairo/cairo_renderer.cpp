@@ -101,7 +101,7 @@ bool CCairoRenderer::Resize(int width, int height) {
   if (m_cr) {
     cairo_destroy(m_cr);
     m_cr = nullptr;
-    m_clipDepth = 0;
+    m_open.clear();
   }
   cairo_surface_destroy(m_surface);
   m_surface = surface;
@@ -123,7 +123,7 @@ cairo_t* CCairoRenderer::Context() {
 void CCairoRenderer::BeginPass(const RECT& rcPaint) {
   if (m_cr) cairo_destroy(m_cr);
   m_cr = nullptr;
-  m_clipDepth = 0;
+  m_open.clear();
   cairo_t* cr = Context();
   cairo_rectangle(cr, rcPaint.left, rcPaint.top, RectWidth(rcPaint), RectHeight(rcPaint));
   cairo_clip(cr);
@@ -132,7 +132,7 @@ void CCairoRenderer::BeginPass(const RECT& rcPaint) {
 void CCairoRenderer::EndPass() {
   if (m_cr) cairo_destroy(m_cr);
   m_cr = nullptr;
-  m_clipDepth = 0;
+  m_open.clear();
   cairo_surface_flush(m_surface);
 }
 
@@ -596,15 +596,30 @@ void CCairoRenderer::DrawPixels(const RECT& dest, const std::uint32_t* pixels, i
 void CCairoRenderer::PushClip(const RECT& rc, int rx, int ry) {
   cairo_t* cr = Context();
   cairo_save(cr);
-  ++m_clipDepth;
+  m_open.push_back(Open::kClip);
   RoundRectPath(cr, rc.left, rc.top, std::max(0, RectWidth(rc)), std::max(0, RectHeight(rc)), rx / 2.0, ry / 2.0);
   cairo_clip(cr);
 }
 
 void CCairoRenderer::PopClip() {
-  if (m_clipDepth == 0 || !m_cr) return;
-  --m_clipDepth;
+  if (m_open.empty() || m_open.back() != Open::kClip || !m_cr) return;
+  m_open.pop_back();
   cairo_restore(m_cr);
+}
+
+void CCairoRenderer::PushLayer() {
+  // The group's surface covers the current clip's extents only.
+  cairo_push_group(Context());
+  m_open.push_back(Open::kLayer);
+}
+
+void CCairoRenderer::PopLayer(BYTE opacity) {
+  if (m_open.empty() || m_open.back() != Open::kLayer || !m_cr) return;
+  m_open.pop_back();
+  cairo_pop_group_to_source(m_cr);
+  cairo_paint_with_alpha(m_cr, opacity / 255.0);
+  // The group became the source: drop it so that the next drawing sets its own.
+  cairo_set_source_rgb(m_cr, 0, 0, 0);
 }
 
 bool WriteSurfacePng(cairo_surface_t* surface, const std::string& path) {

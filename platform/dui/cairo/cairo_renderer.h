@@ -55,8 +55,13 @@ class CCairoRenderer : public DuiLib::IRenderer {
   void DrawPixels(const RECT& dest, const std::uint32_t* pixels, int width, int height, int stride) override;
   void PushClip(const RECT& rc, int rx, int ry) override;
   void PopClip() override;
+  void PushLayer() override;
+  void PopLayer(BYTE opacity) override;
 
  private:
+  // What is open on m_cr, innermost last: a clip (a saved state) or a layer (a group).
+  enum class Open : unsigned char { kClip, kLayer };
+
   cairo_t* Context();
   void SetColor(cairo_t* cr, DWORD color);
   // Sets the font's own face and size on cr; the text calls below then use that font.
@@ -76,7 +81,7 @@ class CCairoRenderer : public DuiLib::IRenderer {
   int m_width = 0;
   int m_height = 0;
   cairo_t* m_cr = nullptr;       // context of the current pass, or of drawing outside a pass
-  int m_clipDepth = 0;           // PushClip levels open on m_cr
+  std::vector<Open> m_open;      // clips and layers open on m_cr; a pass ends them all
   cairo_surface_t* m_measureSurface = nullptr;
   cairo_t* m_measure = nullptr;  // context for measuring text outside any pass
   // The font SelectFont set last: its request and its own face.

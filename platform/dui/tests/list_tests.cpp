@@ -194,6 +194,59 @@ TEST(List, ScrollsTheSelectionIntoViewAndByLines) {
   EXPECT_EQ(list->GetScrollPos().cy, 30);
 }
 
+// The rows scroll inside the list, the list itself stays where its layout puts it: a row added
+// and selected at the end shows at the list's bottom edge, with no blank below it, and rows taken
+// off the end while the list shows its end bring the rows before them down (the list scrolls no
+// further than its last row). The wheel brings the first row back.
+TEST(List, RowsScrollInsideTheListAndNeverPastTheLastRow) {
+  DuiEnvironment env;
+  DuiHost host(kSkin);
+  ASSERT_TRUE(host.Open(200, 300));
+  auto* list = host.FindAs<CListUI>(L"list");
+  const RECT box = list->GetPos();
+  ASSERT_EQ(RectHeight(box), 100);
+  auto expectShownToTheEnd = [&](const char* what) {
+    const RECT body = list->GetList()->GetPos();
+    EXPECT_TRUE(body.top == box.top && body.bottom == box.bottom) << what << ": the body at " << body.top << ".."
+                                                                  << body.bottom << ", the list at " << box.top << ".."
+                                                                  << box.bottom;
+    const int last = list->GetCount() - 1;
+    const RECT first = list->GetItemAt(0)->GetPos();
+    const RECT end = list->GetItemAt(last)->GetPos();
+    if (list->GetCount() * 30 > RectHeight(box)) {
+      EXPECT_EQ(end.bottom, box.bottom) << what << ": the last row ends at the list's bottom edge";
+      EXPECT_EQ(list->GetScrollPos().cy, list->GetScrollRange().cy) << what;
+    } else {
+      EXPECT_EQ(first.top, box.top) << what << ": the rows start at the top";
+      EXPECT_EQ(list->GetScrollPos().cy, 0) << what;
+    }
+  };
+  for (int i = 0; i < 12; ++i) {
+    list->Add(Row(std::to_wstring(i).c_str()));
+    list->SelectItem(i, false);
+    host.Pump();
+    expectShownToTheEnd(("row " + std::to_string(i) + " added").c_str());
+  }
+  // A paint draws the selected row inside the list.
+  const CRecordingRenderer& rec = host.Repaint();
+  const DrawCommand* shown = rec.FindText(L"11");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_GE(shown->rc.top, box.top);
+  EXPECT_LE(shown->rc.bottom, box.bottom);
+  for (int n = 11; n >= 1; --n) {
+    ASSERT_TRUE(list->RemoveAt(n));
+    host.Pump();
+    expectShownToTheEnd(("row " + std::to_string(n) + " removed").c_str());
+  }
+  for (int i = 1; i < 12; ++i) list->Add(Row(std::to_wstring(i).c_str()));
+  list->EndDown();
+  host.Pump();
+  expectShownToTheEnd("the end");
+  for (int notch = 0; notch < 20; ++notch) host.Wheel(DuiHost::Center(list), WHEEL_DELTA);
+  EXPECT_EQ(list->GetScrollPos().cy, 0);
+  EXPECT_EQ(list->GetItemAt(0)->GetPos().top, box.top) << "the wheel brought the first row back";
+}
+
 TEST(Combo, WheelAndKeysStepOverHiddenItemsOnlyWhileFocused) {
   DuiEnvironment env;
   DuiHost host(kSkin);

@@ -114,6 +114,87 @@ TEST(Paint, RecordsTheSkinsColoursTextsBordersAndImages) {
   EXPECT_EQ(depth, 0);
 }
 
+// A disabled control, by its own flag or a parent's, is drawn as disabled: with the look its
+// attributes give or that of the disabled row it lies in, else faded (each control once, a
+// layout its own drawing). Enabled again, it is drawn as before.
+TEST(Paint, DisabledControlsAreDrawnWithTheirOwnDisabledLookOrFaded) {
+  DuiEnvironment env;
+  DuiHost host(LR"(<Window><VerticalLayout>
+      <Label name="plain" text="plain" height="20" textcolor="#FF0000FF" enabled="false"/>
+      <Label text="own" height="20" disabledtextcolor="#FF123456" enabled="false"/>
+      <Button text="pictured" height="20" disabledimage="none.png" enabled="false"/>
+      <HorizontalLayout height="20" bkcolor="#FF202020" enabled="false">
+        <Label text="inner" width="50"/><CheckBox text="box" width="50" enabled="false"/>
+        <Option text="choice" width="50" disabledtextcolor="#FF0A0B0C"/>
+      </HorizontalLayout>
+      <List name="list" height="60" itemdisabledtextcolor="#FF654321"/>
+      <Label text="on" height="20" textcolor="#FF00FF00"/>
+    </VerticalLayout></Window>)");
+  ASSERT_TRUE(host.Open(200, 200));
+  auto* row = new CListTextElementUI;
+  row->SetFixedHeight(20);
+  row->SetText(L"row");
+  row->SetEnabled(false);
+  host.FindAs<CListUI>(L"list")->Add(row);
+  auto* cells = new CListContainerElementUI;
+  cells->SetFixedHeight(20);
+  auto* cell = new CLabelUI;
+  cell->SetText(L"cell");
+  cells->Add(cell);
+  cells->SetEnabled(false);
+  host.FindAs<CListUI>(L"list")->Add(cells);
+  // The layers open around each text, and the opacity each of them is put down with.
+  auto layersAround = [&](const wchar_t* text, std::vector<int>* opacities) {
+    const auto& cmds = host.Repaint().Commands();
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < cmds.size(); ++i) {
+      if (cmds[i].kind == DrawCommand::kPushLayer) open.push_back(i);
+      if (cmds[i].kind == DrawCommand::kPopLayer && !open.empty()) open.pop_back();
+      if (cmds[i].kind != DrawCommand::kText || cmds[i].text != text) continue;
+      // Each open layer's own pop: the first pop after it at its depth.
+      for (std::size_t start : open) {
+        int depth = 0;
+        for (std::size_t k = start + 1; k < cmds.size(); ++k) {
+          if (cmds[k].kind == DrawCommand::kPushLayer) ++depth;
+          if (cmds[k].kind == DrawCommand::kPopLayer && depth-- == 0) {
+            opacities->push_back(cmds[k].width);
+            break;
+          }
+        }
+      }
+      return static_cast<int>(open.size());
+    }
+    return -1;
+  };
+  struct Case {
+    const wchar_t* text;
+    int layers;
+    DWORD colour;  // 0: not checked
+  } cases[] = {
+      {L"plain", 1, 0},  {L"own", 0, 0xFF123456},   {L"pictured", 0, 0},        {L"inner", 1, 0},
+      {L"box", 1, 0},    {L"choice", 0, 0xFF0A0B0C}, {L"row", 0, 0xFF654321}, {L"cell", 0, 0},
+      {L"on", 0, 0xFF00FF00},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> opacities;
+    EXPECT_EQ(layersAround(c.text, &opacities), c.layers) << c.text;
+    for (int opacity : opacities) EXPECT_EQ(opacity, kDisabledOpacity) << c.text;
+    if (c.colour != 0) EXPECT_EQ(host.Repaint().FindText(c.text)->color, c.colour) << c.text;
+  }
+  // The layout's background is put down faded, apart from what it holds.
+  const auto& cmds = host.Repaint().Commands();
+  const auto fill = std::find_if(cmds.begin(), cmds.end(),
+                                 [](const DrawCommand& c) { return c.kind == DrawCommand::kFillRect && c.color == 0xFF202020; });
+  ASSERT_NE(fill, cmds.end());
+  const auto opened = std::count_if(cmds.begin(), fill, [](const DrawCommand& c) { return c.kind == DrawCommand::kPushLayer; });
+  const auto closed = std::count_if(cmds.begin(), fill, [](const DrawCommand& c) { return c.kind == DrawCommand::kPopLayer; });
+  EXPECT_EQ(opened - closed, 1);
+  host.Find(L"plain")->SetEnabled(true);
+  std::vector<int> none;
+  EXPECT_EQ(layersAround(L"plain", &none), 0);
+  EXPECT_EQ(host.Repaint().FindText(L"plain")->color, 0xFF0000FFu);
+}
+
 TEST(Paint, OnlyTheInvalidatedPartIsRepaintedAndTheLayoutComesFirst) {
   DuiEnvironment env;
   DuiHost host(LR"(<Window><VerticalLayout>

@@ -330,6 +330,40 @@ TEST(CairoRenderer, PixelsAndClipping) {
   EXPECT_EQ(k.At(5, 5), kWhite);
 }
 
+// What is drawn in a layer comes down at the layer's opacity, overlaps included (a fill over a
+// fill in the layer shows as one), inside the clip that was current when the layer began; layers
+// and clips nest, and a pop of the other kind than the innermost is ignored.
+TEST(CairoRenderer, LayersComeDownAtTheirOpacityInsideTheirClip) {
+  Canvas c;
+  c.r.PushClip(RECT{10, 10, 40, 40}, 0, 0);
+  c.r.PushLayer();
+  c.r.FillRect(RECT{0, 0, 100, 100}, kRed);
+  c.r.FillRect(RECT{20, 20, 30, 30}, kBlue);
+  c.r.PopClip();  // the layer is innermost: ignored
+  c.r.PopLayer(102);
+  c.r.PopClip();
+  EXPECT_EQ(c.InkBox().left, 10);
+  EXPECT_EQ(c.InkBox().right, 40);
+  const DWORD red = c.At(12, 12), blue = c.At(25, 25);
+  EXPECT_NEAR(static_cast<int>(red >> 16 & 0xFF), 255, 1);
+  EXPECT_NEAR(static_cast<int>(red >> 8 & 0xFF), 255 - 102, 2) << "red at 40 % over white";
+  EXPECT_NEAR(static_cast<int>(blue >> 16 & 0xFF), 255 - 102, 2) << "blue at 40 %, the red under it not showing";
+  EXPECT_NEAR(static_cast<int>(blue & 0xFF), 255, 1);
+  // Drawing after the layer is opaque again and unclipped.
+  c.r.FillRect(RECT{50, 50, 60, 60}, kRed);
+  EXPECT_EQ(c.At(55, 55), kRed);
+
+  // A layer left open by a pass is dropped with it: nothing of it reaches the surface.
+  Canvas d;
+  d.r.BeginPass(RECT{0, 0, 100, 100});
+  d.r.PushLayer();
+  d.r.FillRect(RECT{0, 0, 100, 100}, kRed);
+  d.r.EndPass();
+  EXPECT_EQ(d.Ink(RECT{0, 0, 100, 100}), 0);
+  d.r.FillRect(RECT{1, 1, 2, 2}, kBlue);
+  EXPECT_EQ(d.At(1, 1), kBlue) << "drawing goes on after the pass";
+}
+
 TEST(CairoRenderer, ScreenshotIsThePngOfTheSurfaceAndResizeKeepsPixels) {
   Canvas c(30, 20);
   c.r.FillRect(RECT{3, 4, 5, 6}, kRed);
