@@ -203,6 +203,8 @@ unsigned KeptEmulatedSet::SaverLoop() {
   }
 }
 
+bool KeptEmulatedSet::SaverSleeps() const { return platform::SleepsOn(m_saver->changed); }
+
 void KeptEmulatedSet::End() {
   if (m_ended) return;
   m_ended = true;

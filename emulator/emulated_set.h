@@ -61,6 +61,9 @@ class KeptEmulatedSet {
   // The end of the run: unplugs the devices, stops the saver, then writes what changed since.
   // Only the first call does anything.
   void End();
+  // For tests on the stepped clock: the saver sleeps, and neither a change nor a step of the
+  // clock has ended its sleep since (platform::SleepsOn).
+  bool SaverSleeps() const;
 
  private:
   struct Kept;

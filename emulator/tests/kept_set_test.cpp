@@ -213,12 +213,16 @@ TEST_F(KeptSet, ChangesAreWrittenAShortWhileAfterTheyAreMade) {
   HIDHANDLE handle = HidOpenInterface(keyboard.CommandPath().c_str(), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE);
   ASSERT_NE(handle, nullptr);
-  const std::size_t baseWaiters = platform::Clock::TimedWaiters();
-  // A settings write of the program (byte 16 of the block at offset 0), as the keyboard takes it.
+  // A settings write of the program (byte 16 of the block at offset 0), as the keyboard takes it;
+  // then the saver has seen it and sleeps again, so that the clock's next step counts from there.
   auto writeBlockByte = [&](std::uint8_t value) {
     Report reply;
     ASSERT_TRUE(test_support::Exchange(handle, test_support::CommandRequest(0x06, 16, {value}), &reply));
     ASSERT_EQ(reply[emulator::command::kStatus], emulator::command::kStatusOk);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!set->SaverSleeps() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(set->SaverSleeps()) << "the saver took the change";
   };
   auto fileByte = [&]() -> int {
     emulator::KeptState kept;
@@ -234,7 +238,6 @@ TEST_F(KeptSet, ChangesAreWrittenAShortWhileAfterTheyAreMade) {
   };
 
   writeBlockByte(1);
-  ASSERT_TRUE(platform::Clock::WaitForTimedWaiters(baseWaiters + 1)) << "the saver waits for the changes to pause";
   clock.Advance(KeptEmulatedSet::kQuietMs - 1);
   EXPECT_FALSE(fs::exists(File(kKeyboard))) << "not before the pause";
   clock.Advance(1);
@@ -242,7 +245,6 @@ TEST_F(KeptSet, ChangesAreWrittenAShortWhileAfterTheyAreMade) {
 
   // Changes every 400 ms never pause long enough; they are written 3 s after the first.
   writeBlockByte(2);
-  ASSERT_TRUE(platform::Clock::WaitForTimedWaiters(baseWaiters + 1));
   std::uint8_t last = 2;
   DWORD elapsed = 0;
   for (; elapsed + 400 < KeptEmulatedSet::kLongestDelayMs; elapsed += 400) {
