@@ -16,6 +16,11 @@ std::wstring GetUserDataFolder() {
   return folder + L"/";
 }
 
+std::wstring GetEmulatedDevicesFolder() {
+  const std::wstring state = platform::StateFolder();
+  return state.empty() ? std::wstring() : state + L"/" + kProductName + L"/emulated/";
+}
+
 std::wstring ProductRegistryKey() { return std::wstring(L"SOFTWARE\\") + kProductName; }
 
 bool EnsureProductRegistryKey() {

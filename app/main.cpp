@@ -2,8 +2,8 @@
 // the run of the main window (app/startup.cpp).
 #include <cstdio>
 #include <memory>
-#include <vector>
 
+#include "app/data_folders.h"
 #include "app/startup.h"
 #include "emulator/emulated_set.h"
 #include "platform/dui/manager.h"
@@ -24,8 +24,9 @@ bool ProgramIcon(UINT iconId, platform::dui::TrayPixmap* out) {
 }  // namespace
 
 int main() {
-  // With PELLIX_HID=emulated there are no real devices: one of each kind is plugged.
-  const auto emulated = emulator::PlugEmulatedSet();
+  // With PELLIX_HID=emulated there are no real devices: one of each kind is plugged, with the
+  // memory it kept at the end of the last run.
+  const auto emulated = emulator::PlugEmulatedSet(GetEmulatedDevicesFolder());
   platform::dui::CSdlWindowBackend backend;
   if (!backend.Ok()) {
     std::fprintf(stderr, "No window can be opened: %s\n", backend.Error().c_str());
@@ -43,6 +44,6 @@ int main() {
   }
   DuiLib::SetTrayBackend(nullptr);
   DuiLib::SetWindowBackend(nullptr);
-  for (auto& device : emulated) device->Unplug();
+  if (emulated) emulated->End();
   return code;
 }

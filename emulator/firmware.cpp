@@ -29,6 +29,7 @@ std::uint16_t Offset(const Report& report) {
 
 bool AreaStore::Write(int area, std::size_t offset, const std::uint8_t* data, std::size_t length) {
   if (offset > kMaxAreaSize || length > kMaxAreaSize - offset) return false;
+  ++m_changes[area];
   Report& a = m_areas[area];
   if (a.size() < offset + length) a.resize(offset + length, 0);
   std::copy(data, data + length, a.begin() + static_cast<std::ptrdiff_t>(offset));
@@ -46,14 +47,60 @@ Report AreaStore::Read(int area, std::size_t offset, std::size_t length) const {
 
 bool AreaStore::Replace(int area, Report bytes) {
   if (bytes.size() > kMaxAreaSize) return false;
+  ++m_changes[area];
   m_areas[area] = std::move(bytes);
   return true;
+}
+
+void AreaStore::Clear() {
+  for (const auto& [area, bytes] : m_areas) ++m_changes[area];
+  m_areas.clear();
+}
+
+void AreaStore::Erase(int area) {
+  if (m_areas.erase(area) != 0) ++m_changes[area];
+}
+
+std::uint64_t AreaStore::Changes(int area) const {
+  auto it = m_changes.find(area);
+  return it == m_changes.end() ? 0 : it->second;
 }
 
 const Report& AreaStore::Area(int area) const {
   static const Report kEmpty;
   auto it = m_areas.find(area);
   return it == m_areas.end() ? kEmpty : it->second;
+}
+
+DeviceMemory GenericFirmware::Memory() const {
+  DeviceMemory memory;
+  for (const auto& [area, exactSize] : m_kept)
+    if (m_areas.Has(area)) memory[area] = m_areas.Area(area);
+  return memory;
+}
+
+bool GenericFirmware::Restore(const DeviceMemory& memory) {
+  for (const auto& [area, bytes] : memory) {
+    auto kept = m_kept.find(area);
+    if (kept == m_kept.end() || bytes.size() > AreaStore::kMaxAreaSize) return false;
+    if (kept->second && bytes.size() != *kept->second) return false;
+  }
+  for (const auto& [area, exactSize] : m_kept)
+    if (exactSize && memory.count(area) == 0) return false;
+  for (const auto& [area, exactSize] : m_kept) {
+    auto it = memory.find(area);
+    if (it == memory.end())
+      m_areas.Erase(area);
+    else
+      m_areas.Replace(area, it->second);
+  }
+  return true;
+}
+
+std::uint64_t GenericFirmware::MemoryChanges() const {
+  std::uint64_t changes = 0;
+  for (const auto& [area, exactSize] : m_kept) changes += m_areas.Changes(area);
+  return changes;
 }
 
 void GenericFirmware::OnOutputReport(const Target& target, const Report& report, bool controlPipe,

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/hid/hid_emulated.h"
@@ -50,17 +51,30 @@ class FirmwarePort {
   virtual void SendInputReport(int interfaceNumber, Report report) = 0;
 };
 
+// What a device keeps while it is off (its settings, key and macro areas, colour pages, screen
+// memory), as plain data: byte areas by the firmware's area number.
+using DeviceMemory = std::map<int, Report>;
+
 class Firmware {
  public:
   virtual ~Firmware() = default;
   // An output report that the device took. Called with the device's lock held: a firmware needs
   // no lock of its own, and must not call back into its VirtualDevice.
   virtual void OnOutputReport(const Target& target, const Report& report, bool controlPipe, FirmwarePort& port) = 0;
+
+  // The memory the device keeps while it is off; empty for a firmware that keeps nothing.
+  virtual DeviceMemory Memory() const { return {}; }
+  // Takes a memory back (as Memory gave it, maybe in another run): true when it fits the device,
+  // false when it does not, and then nothing changed.
+  virtual bool Restore(const DeviceMemory& memory) { return memory.empty(); }
+  // Changes of the kept memory since the firmware was made, counted up: what a saver compares.
+  virtual std::uint64_t MemoryChanges() const { return 0; }
 };
 
 // Byte areas of a device (settings blocks, key tables, macro memory, screen memory), addressed
 // by an area number the firmware chooses. Areas grow as they are written, up to kMaxAreaSize;
-// reading past the written part gives zeros.
+// reading past the written part gives zeros. Every write, replacement or erasure of an area is
+// counted (Changes).
 class AreaStore {
  public:
   static constexpr std::size_t kMaxAreaSize = 16u << 20;
@@ -70,11 +84,16 @@ class AreaStore {
   // The area becomes exactly these bytes (it may shrink); false when they pass kMaxAreaSize.
   bool Replace(int area, Report bytes);
   const Report& Area(int area) const;  // the written bytes
-  void Clear() { m_areas.clear(); }
-  void Erase(int area) { m_areas.erase(area); }
+  // Whether the area was written (and not erased since), also when it holds no bytes.
+  bool Has(int area) const { return m_areas.count(area) != 0; }
+  void Clear();
+  void Erase(int area);
+  // The changes of one area so far.
+  std::uint64_t Changes(int area) const;
 
  private:
   std::map<int, Report> m_areas;
+  std::map<int, std::uint64_t> m_changes;
 };
 
 // Answers command reports on its command interface: the reply echoes the request (command
@@ -108,9 +127,20 @@ class GenericFirmware : public Firmware {
   // Commands answered so far, in order (command bytes; the latest 4096 at least).
   const std::vector<std::uint8_t>& Commands() const { return m_commands; }
 
+  // The areas that make the device's memory (Firmware::Memory): an area kept with an exact size
+  // comes back only at that size, any other at most AreaStore::kMaxAreaSize; a kept area that is
+  // not written is not part of the memory. Keeping an area again changes its size rule.
+  void KeepArea(int area, std::optional<std::size_t> exactSize = std::nullopt) { m_kept[area] = exactSize; }
+  DeviceMemory Memory() const override;
+  // Only the kept areas, each by its size rule, and every kept area of exact size; the kept
+  // areas the memory does not hold are erased.
+  bool Restore(const DeviceMemory& memory) override;
+  std::uint64_t MemoryChanges() const override;
+
  private:
   int m_commandInterface;
   AreaStore m_areas;
+  std::map<int, std::optional<std::size_t>> m_kept;
   std::map<std::uint8_t, int> m_reads, m_writes;
   std::map<std::uint8_t, CommandHandler> m_handlers;
   std::vector<std::uint8_t> m_commands;

@@ -37,6 +37,11 @@ void InstallCommandSet(GenericFirmware& firmware, const bool* online) {
   firmware.MapReadCommand(0x1A, areas::kStatus);
   firmware.MapReadCommand(0x1B, areas::kLedMap);
   firmware.MapWriteCommand(0x29, areas::kBlock29);
+  // What the device keeps while it is off: every area a command stores but the light frames,
+  // which only show what the program streams.
+  for (int area : {areas::kConfig, areas::kKeyMap, areas::kKeyColors, areas::kMacro, areas::kShoot, areas::kScreen,
+                   areas::kBlock29})
+    firmware.KeepArea(area);
   // Screen data: bytes 5 to 7 are one 24-bit offset, so byte 7 is no status in the request.
   firmware.SetCommandHandler(0x21, [&firmware](const Report& request, Report& reply) {
     const std::size_t offset = request[command::kOffset] | request[command::kOffset + 1] << 8 |

@@ -30,8 +30,10 @@ inline constexpr int kScreen = 0x21;      // write 0x21, 24-bit offsets
 inline constexpr int kBlock29 = 0x29;     // write 0x29
 }  // namespace areas
 
-// Maps the command set's areas and handlers onto a generic firmware. online: what 0xAA answers
-// (byte 8 0xFF when true), read at every request.
+// Maps the command set's areas and handlers onto a generic firmware, and keeps every area that a
+// command stores but the light frames (0x12) as the device's memory (GenericFirmware::KeepArea,
+// no exact sizes: the device models give theirs). online: what 0xAA answers (byte 8 0xFF when
+// true), read at every request.
 void InstallCommandSet(GenericFirmware& firmware, const bool* online);
 
 // A generic firmware that speaks the whole command set, with per-command status injection and a

@@ -15,9 +15,7 @@ constexpr std::uint8_t kLightFrameCommand = 0x12;
 constexpr std::size_t kCustomSlotByte = 25;
 // Light frames kept for inspection.
 constexpr std::size_t kKeptLightFrames = 4096;
-constexpr std::uint8_t kScreenData = 0x21;
 constexpr std::uint8_t kPrepareScreen = 0x23;
-constexpr std::size_t kScreenMemorySize = 16u << 20;
 
 std::vector<KeyCode> StandardKeyCodes() {
   std::vector<KeyCode> keys;
@@ -72,22 +70,14 @@ KeyboardFirmware::KeyboardFirmware(KeyboardDescription description) : m_descript
     Areas().Write(areas::kConfig, p * kKeyboardProfileStride, d.blocks[p].data(), d.blocks[p].size());
   Areas().Write(areas::kConfig, 0, &d.profileIndex, 1);
   SetCommandHandler(kPrepareScreen, [this](const Report&, Report&) {
-    m_screen.clear();
+    Areas().Erase(areas::kScreen);
     ++m_screenPrepares;
-  });
-  SetCommandHandler(kScreenData, [this](const Report& request, Report& reply) {
-    const std::size_t offset = request[command::kOffset] | request[command::kOffset + 1] << 8 |
-                               request[command::kOffset + 2] << 16;
-    const std::size_t length = std::min<std::size_t>(request[command::kLength], command::kDataSize);
-    if (offset + length > kScreenMemorySize) {
-      reply[command::kStatus] = command::kStatusError;
-      return;
-    }
-    if (m_screen.size() < offset + length) m_screen.resize(offset + length, 0);
-    std::copy_n(request.begin() + command::kData, length, m_screen.begin() + static_cast<std::ptrdiff_t>(offset));
   });
   SetKeyMap(d.keyMap.empty() ? d.keyCodes : d.keyMap);
   SetMacroArea(d.macroArea);
+  // The settings and key areas come back only at the sizes this keyboard has.
+  KeepArea(areas::kConfig, Areas().Area(areas::kConfig).size());
+  KeepArea(areas::kKeyMap, Areas().Area(areas::kKeyMap).size());
 }
 
 void KeyboardFirmware::HandleCommand(const Report& request, Report& reply) {

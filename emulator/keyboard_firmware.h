@@ -94,7 +94,7 @@ class KeyboardFirmware : public FramedFirmware {
   const std::vector<LightFrame>& LightFrames() const { return m_lightFrames; }
   // The screen memory: what the 0x21 chunks stored since the last 0x23 (0x21 past 16 MiB is
   // answered with status 0xFF). ScreenPrepares: the 0x23 commands answered.
-  const std::vector<std::uint8_t>& ScreenMemory() const { return m_screen; }
+  const std::vector<std::uint8_t>& ScreenMemory() const { return Areas().Area(areas::kScreen); }
   int ScreenPrepares() const { return m_screenPrepares; }
 
  private:
@@ -102,7 +102,6 @@ class KeyboardFirmware : public FramedFirmware {
 
   KeyboardDescription m_description;
   std::vector<LightFrame> m_lightFrames;
-  std::vector<std::uint8_t> m_screen;
   int m_screenPrepares = 0;
 };
 

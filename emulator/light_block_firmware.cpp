@@ -37,6 +37,8 @@ LightBlockFirmware::LightBlockFirmware(LightBlockDescription description)
   for (std::size_t p = 0; p < d.blocks.size(); ++p)
     Areas().Write(areas::kConfig, p * kLightBlockStride, d.blocks[p].data(), d.blocks[p].size());
   Areas().Write(areas::kConfig, 0, &d.profileIndex, 1);
+  // The settings memory comes back only at the size this device has.
+  KeepArea(areas::kConfig, Areas().Area(areas::kConfig).size());
 }
 
 std::uint8_t LightBlockFirmware::ProfileIndex() const { return Areas().Read(areas::kConfig, 0, 1)[0]; }

@@ -91,6 +91,8 @@ MouseFirmware::MouseFirmware(MouseDescription description) : m_description(std::
         reply[command::kStatus] = command::kStatusError;
     });
   }
+  // The settings area comes back only at the size this mouse has.
+  KeepArea(areas::kConfig, Areas().Area(areas::kConfig).size());
 }
 
 std::uint8_t MouseFirmware::ProfileIndex() const { return Areas().Read(areas::kConfig, 0, 1)[0]; }

@@ -143,6 +143,27 @@ void VirtualDevice::UnplugOnNextWrite() {
   m_unplugOnWrite = true;
 }
 
+DeviceMemory VirtualDevice::Memory(std::uint64_t* changes) const {
+  std::lock_guard lock(m_mutex);
+  if (changes) *changes = m_firmware->MemoryChanges();
+  return m_firmware->Memory();
+}
+
+bool VirtualDevice::Restore(const DeviceMemory& memory) {
+  std::lock_guard lock(m_mutex);
+  return m_firmware->Restore(memory);
+}
+
+std::uint64_t VirtualDevice::MemoryChanges() const {
+  std::lock_guard lock(m_mutex);
+  return m_firmware->MemoryChanges();
+}
+
+void VirtualDevice::SetMemoryListener(std::function<void()> listener) {
+  std::lock_guard lock(m_mutex);
+  m_memoryListener = std::move(listener);
+}
+
 std::vector<VirtualDevice::WriteRecord> VirtualDevice::Writes() const {
   std::lock_guard lock(m_mutex);
   return m_writes;
@@ -182,6 +203,7 @@ emu::Take VirtualDevice::OnOutputReport(const Target& target, const std::vector<
   std::uint64_t id;
   bool unplugNow = false;
   std::vector<std::pair<CollectingPort::Item, std::uint32_t>> outgoing;
+  std::function<void()> memoryChanged;
   {
     std::lock_guard lock(m_mutex);
     if (m_writes.size() >= kRecordLimit) {
@@ -208,7 +230,10 @@ emu::Take VirtualDevice::OnOutputReport(const Target& target, const std::vector<
     } else if (m_holdWrites) {
       return emu::Take::Held;
     } else {
+      const bool watched = static_cast<bool>(m_memoryListener);
+      const std::uint64_t changesBefore = watched ? m_firmware->MemoryChanges() : 0;
       m_firmware->OnOutputReport(target, report, controlPipe, port);
+      if (watched && m_firmware->MemoryChanges() != changesBefore) memoryChanged = m_memoryListener;
       for (auto& item : port.out) {
         std::uint32_t delay = 0;
         if (Shape(item.report, &delay)) outgoing.push_back({std::move(item), delay});
@@ -220,6 +245,7 @@ emu::Take VirtualDevice::OnOutputReport(const Target& target, const std::vector<
     return emu::Take::Failed;
   }
   for (auto& [item, delay] : outgoing) emu::SendInputReport(id, item.interfaceNumber, std::move(item.report), delay);
+  if (memoryChanged) memoryChanged();
   return emu::Take::Taken;
 }
 

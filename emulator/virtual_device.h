@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -93,6 +94,15 @@ class VirtualDevice : public platform::hid::emulated::Device, public std::enable
   }
   std::unique_lock<std::mutex> Lock() const { return std::unique_lock(m_mutex); }
 
+  // The firmware's memory (Firmware::Memory) with the count of its changes so far, read together
+  // under the device's lock; Restore gives one back (Firmware::Restore).
+  DeviceMemory Memory(std::uint64_t* changes = nullptr) const;
+  bool Restore(const DeviceMemory& memory);
+  std::uint64_t MemoryChanges() const;
+  // Called after a report the device took changed the firmware's memory, on the writer's thread
+  // without the device's lock; empty: none.
+  void SetMemoryListener(std::function<void()> listener);
+
   // platform::hid::emulated::Device
   platform::hid::emulated::Take OnOutputReport(const Target& target, const std::vector<std::uint8_t>& report,
                                                DWORD timeoutMs, bool controlPipe) override;
@@ -124,6 +134,7 @@ class VirtualDevice : public platform::hid::emulated::Device, public std::enable
   bool m_wirelessAbsent = false;
   bool m_holdWrites = false;
   bool m_unplugOnWrite = false;
+  std::function<void()> m_memoryListener;
 };
 
 // The brand's devices as the supported-interface table knows them: interface 0 for the

@@ -12,7 +12,8 @@
 //   server is ever started as a side effect (no autospawn) and no call waits longer than the
 //   bound of one server round trip (connecting included); GetNextPacketSize and GetBuffer never
 //   wait for the server at all.
-// - fake backend (platform/audio/audio_fake.h): scripted endpoints, packets and failures, for tests.
+// - fake backend (platform/audio/audio_fake.h): scripted endpoints, packets and failures, for tests;
+//   selected by PELLIX_AUDIO=fake, it plays a scripted stand-in as the default endpoint.
 // PELLIX_AUDIO=fake selects the fake at start; tests use platform::audio::SelectBackend.
 //
 // Objects are reference counted: a caller that receives an interface pointer owns one reference
@@ -209,7 +210,11 @@ BOOL AvRevertMmThreadCharacteristics(HANDLE token);
 namespace platform::audio {
 
 enum class Backend { Pulse, Fake };
+// The selected backend; the first call selects it from the environment unless SelectBackend did.
 Backend CurrentBackend();
 void SelectBackend(Backend backend);
+// Selects the backend that PELLIX_AUDIO names, as at start: "fake" the fake backend with its
+// stand-in (fake::AddStandIn) added to its script, anything else the sound server.
+void SelectBackendFromEnvironment();
 
 }  // namespace platform::audio

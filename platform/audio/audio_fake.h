@@ -1,6 +1,7 @@
 // The fake audio backend: scripted endpoints, packets and failures behind the Core Audio calls
-// of platform/audio/audio.h. Only tests (through tests/support/audio_support.h) and benchmarks
-// include this header. The script is process-wide; every call is thread-safe.
+// of platform/audio/audio.h, and the stand-in that the program plays with PELLIX_AUDIO=fake. Tests
+// (through tests/support/audio_support.h) and benchmarks script it. The script is process-wide;
+// every call is thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +67,16 @@ void QueueSilentHole(const std::wstring& id, UINT frames);
 // A paced source: while a stream of the endpoint runs, one packet of one device period becomes
 // readable per device period of the program clock (after the queued packets).
 void SetSource(const std::wstring& id, Source source);
+
+// The stand-in that PELLIX_AUDIO=fake plays (platform::audio::SelectBackendFromEnvironment): the
+// endpoint kStandInId, "Scripted stand-in" (48 kHz stereo, 10 ms period), made the default, with
+// a paced source of StandInSamples, so that the music light modes have something that moves.
+inline constexpr wchar_t kStandInId[] = L"fake-stand-in";
+void AddStandIn();
+// The stand-in's signal, the same on every channel: a beat (a hit of an 80 Hz tone and noise that
+// dies away within 150 ms, twice a second) over a sweep (a tone gliding from 150 Hz up to 6 kHz in
+// 4 s, again and again). Fills frames x channels interleaved samples from frame position at rate.
+void StandInSamples(std::uint64_t position, std::int16_t* samples, UINT frames, WORD channels, DWORD rate);
 
 // Observations.
 int Calls(Step step);

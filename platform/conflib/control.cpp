@@ -1,5 +1,7 @@
 #include "platform/conflib/control.h"
 
+#include <algorithm>
+
 #include "platform/win/winlib.h"
 #include "platform/win/winshell.h"
 
@@ -30,12 +32,25 @@ Control::Control() {
              Find(module, "ConfLibTest_FailProperty", m_fail) &&
              Find(module, "ConfLibTest_SetInitResult", m_setInitResult) &&
              Find(module, "ConfLibTest_CallCount", m_callCount) && Find(module, "ConfLibTest_GetCall", m_getCall) &&
-             Find(module, "ConfLibTest_ClearCalls", m_clearCalls);
+             Find(module, "ConfLibTest_ClearCalls", m_clearCalls) && Find(module, "ConfLibState_Get", m_getState) &&
+             Find(module, "ConfLibState_Set", m_setState) && Find(module, "ConfLibState_Changes", m_changes) &&
+             Find(module, "ConfLibState_AddListener", m_addListener) &&
+             Find(module, "ConfLibState_RemoveListener", m_removeListener);
 }
 
 std::string Control::Value(int id, const char* name) const {
   char buffer[1100];
   return m_getValue(id, name, buffer, sizeof buffer) < 0 ? std::string("-") : std::string(buffer);
+}
+
+std::string Control::StateText() const {
+  // The text may grow between asking its length and copying it: then it is asked again.
+  for (;;) {
+    const int32_t length = std::max(m_getState(nullptr, 0), 0);
+    std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
+    const int32_t copied = m_getState(buffer.data(), length + 1);
+    if (copied <= length) return std::string(buffer.data(), static_cast<std::size_t>(std::max(copied, 0)));
+  }
 }
 
 std::vector<std::string> Control::Calls() const {

@@ -1,7 +1,8 @@
 // The stand-in library's exports and control calls, looked up in the library as the program loads
-// it (for tests).
+// it (for tests, and for the emulated set, which keeps the store's values between runs).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,13 @@ struct Control {
   std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
   void ClearCalls() const { m_clearCalls(); }
 
+  // The store's values between runs (osconflib.h, ConfLibState_*).
+  std::string StateText() const;
+  bool SetStateText(const std::string& text) const { return m_setState(text.c_str()) == OSCONFLIB_OK; }
+  std::uint32_t Changes() const { return m_changes(); }
+  void AddListener(void (*callback)(void*), void* context) const { m_addListener(callback, context); }
+  void RemoveListener(void (*callback)(void*), void* context) const { m_removeListener(callback, context); }
+
  private:
   bool m_loaded = false;
   decltype(&::ConfLibTest_Reset) m_reset = nullptr;
@@ -51,6 +59,11 @@ struct Control {
   decltype(&::ConfLibTest_CallCount) m_callCount = nullptr;
   decltype(&::ConfLibTest_GetCall) m_getCall = nullptr;
   decltype(&::ConfLibTest_ClearCalls) m_clearCalls = nullptr;
+  decltype(&::ConfLibState_Get) m_getState = nullptr;
+  decltype(&::ConfLibState_Set) m_setState = nullptr;
+  decltype(&::ConfLibState_Changes) m_changes = nullptr;
+  decltype(&::ConfLibState_AddListener) m_addListener = nullptr;
+  decltype(&::ConfLibState_RemoveListener) m_removeListener = nullptr;
 };
 
 }  // namespace conflib

@@ -88,4 +88,24 @@ OSCONFLIB_API int32_t ConfLibTest_CallCount(void);
 OSCONFLIB_API int32_t ConfLibTest_GetCall(int32_t index, char* out, int32_t capacity);
 OSCONFLIB_API void ConfLibTest_ClearCalls(void);
 
+// --- The store's values between runs: the program's emulated set keeps the emulated headset's
+// values in the headset's state file (emulator/emulated_set.h). Texts are ASCII; these calls are
+// not recorded.
+// Every device's property values as text, one line "<id> <name> <value>" each, device by device
+// and names in order; a value whose name or text holds a space or a line break cannot stand in a
+// line and is left out. Its length; out (capacity bytes, the zero included) gets what fits.
+OSCONFLIB_API int32_t ConfLibState_Get(char* out, int32_t capacity);
+// Every device's values become those of the text (the form above; empty: none). A text that does
+// not parse, or that names a device the store does not list, changes nothing:
+// OSCONFLIB_BAD_ARGUMENT (null: OSCONFLIB_BAD_ARGUMENT too).
+OSCONFLIB_API int32_t ConfLibState_Set(const char* text);
+// The changes of the values since the library was loaded, counted up: every set that stored a
+// value, every ConfLibTest_SetAnswer and ConfLibTest_Reset (ConfLibState_Set is not counted).
+OSCONFLIB_API uint32_t ConfLibState_Changes(void);
+// Listeners: callback(context) runs after every counted change, on the changing thread with no
+// lock of the store held. A listener is added and removed by its pair; once RemoveListener has
+// returned, that listener runs no more.
+OSCONFLIB_API void ConfLibState_AddListener(void (*callback)(void*), void* context);
+OSCONFLIB_API void ConfLibState_RemoveListener(void (*callback)(void*), void* context);
+
 }  // extern "C"

@@ -15,6 +15,9 @@ void SetProgramFolderForTesting(const std::wstring& folder);
 std::wstring LocalAppDataFolder();
 // $XDG_CONFIG_HOME when absolute, else ~/.config; no trailing "/". Empty when neither is known.
 std::wstring ConfigFolder();
+// $XDG_STATE_HOME when absolute, else ~/.local/state; no trailing "/". Empty when neither is
+// known.
+std::wstring StateFolder();
 // Creates a folder and its parents; true when it exists afterwards.
 bool CreateFolders(const std::wstring& path);
 }  // namespace platform

@@ -31,6 +31,7 @@
 #include "platform/dui/list.h"
 #include "platform/win/winshell.h"
 #include "tests/e2e/e2e_device_pages.h"
+#include "tests/e2e/e2e_headset_store.h"
 
 using namespace DuiLib;
 
@@ -246,40 +247,7 @@ std::string FileText(const std::wstring& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class HeadsetScenario : public DevicePageTest {
- protected:
-  // The emulated headset's two audio devices in the store: playback (id 1) and recording (id 2).
-  static constexpr int kPlayback = 1;
-  static constexpr int kRecording = 2;
-
-  void SetUp() override {
-    DevicePageTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(store.Loaded());
-    store.Reset(true);
-  }
-  void TearDown() override {
-    DevicePageTest::TearDown();
-    if (store.Loaded()) store.Reset(false);
-  }
-  CVoice6533ControlUI* Voice() {
-    return dynamic_cast<CVoice6533ControlUI*>(FindIn(Device(kHeadset), L"Voice6533ControlItem"));
-  }
-  std::vector<int> StoredBands() {
-    std::vector<int> bands;
-    for (int b = 1; b <= 10; ++b) {
-      const std::string v = store.Value(kPlayback, ("EQ_Slider" + std::to_string(b)).c_str());
-      bands.push_back(v == "-" ? -999 : std::stoi(v));
-    }
-    return bands;
-  }
-  float StoredMicLevel() {
-    const std::string v = store.Value(kRecording, "VolumeScalarControl");
-    return v == "-" ? -1.0f : std::stof(v);
-  }
-
-  conflib::Control store;
-};
+using HeadsetScenario = HeadsetStoreTest;
 
 TEST_F(HeadsetScenario, EqualiserMicrophoneAndACustomPresetReachTheStoreAndSurviveARestart) {
   COstrelUSBDevice* hs = OpenPage(kHeadset);

@@ -289,6 +289,15 @@ void E2eTest::Stop() {
   }
 }
 
+void E2eTest::ReplaceDevices(const std::vector<std::shared_ptr<emulator::VirtualDevice>>& devices) {
+  for (auto& d : m_devices) d->Unplug();
+  m_devices.clear();
+  for (const auto& d : devices) {
+    m_devices.push_back(m_bus->Plug(d));
+    EXPECT_NE(m_devices.back(), nullptr) << "a replacing device could not be plugged";
+  }
+}
+
 COstrelUSBDevice* E2eTest::Device(int which) {
   if (!m_window) return nullptr;
   if (which < 0 || which >= kDeviceCount) return nullptr;

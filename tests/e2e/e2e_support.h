@@ -156,6 +156,9 @@ class E2eTest : public ::testing::Test {
   F& Firmware(int which) {
     return Emulated(which).FirmwareAs<F>();
   }
+  // Unplugs the emulated devices and plugs these in their place, in the set's order (the devices
+  // of a set made as the program makes it, say); a running window finds them as replugged.
+  void ReplaceDevices(const std::vector<std::shared_ptr<emulator::VirtualDevice>>& devices);
   // The window's device object (the page and driver) of the kind; null before its tab exists.
   COstrelUSBDevice* Device(int which);
   std::vector<CDeviceOptionUI*> Tabs();

@@ -18,7 +18,7 @@ namespace test_support {
 ProgramFolders::ProgramFolders() {
   char pattern[] = "/tmp/pellix-program-XXXXXX";
   if (const char* made = ::mkdtemp(pattern)) m_root = made;
-  for (const char* sub : {"/run", "/data", "/config", "/home"}) ::mkdir((m_root + sub).c_str(), 0700);
+  for (const char* sub : {"/run", "/data", "/config", "/state", "/home"}) ::mkdir((m_root + sub).c_str(), 0700);
 }
 
 ProgramFolders::~ProgramFolders() {
@@ -30,6 +30,7 @@ std::map<std::string, std::string> ProgramFolders::Environment() const {
   return {{"XDG_RUNTIME_DIR", m_root + "/run"},
           {"XDG_DATA_HOME", m_root + "/data"},
           {"XDG_CONFIG_HOME", m_root + "/config"},
+          {"XDG_STATE_HOME", m_root + "/state"},
           {"HOME", m_root + "/home"}};
 }
 

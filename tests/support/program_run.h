@@ -16,8 +16,8 @@
 
 namespace test_support {
 
-// A temporary tree with "run" (0700: the runtime folder), "data", "config" and "home"; removed
-// with everything in it at the end.
+// A temporary tree with "run" (0700: the runtime folder), "data", "config", "state" and "home";
+// removed with everything in it at the end.
 class ProgramFolders {
  public:
   ProgramFolders();
@@ -26,7 +26,7 @@ class ProgramFolders {
   ProgramFolders& operator=(const ProgramFolders&) = delete;
   const std::string& Root() const { return m_root; }
   std::string Runtime() const { return m_root + "/run"; }
-  // XDG_RUNTIME_DIR, XDG_DATA_HOME, XDG_CONFIG_HOME and HOME for the program.
+  // XDG_RUNTIME_DIR, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_STATE_HOME and HOME for the program.
   std::map<std::string, std::string> Environment() const;
 
  private:

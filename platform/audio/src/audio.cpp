@@ -2,7 +2,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <mutex>
 
+#include "platform/audio/audio_fake.h"
 #include "platform/audio/src/backend.h"
 
 namespace platform::audio {
@@ -13,17 +15,23 @@ std::atomic<int> g_backend{-1};  // -1: not chosen yet
 }  // namespace
 
 Backend CurrentBackend() {
-  int b = g_backend.load();
-  if (b < 0) {
-    const char* env = std::getenv("PELLIX_AUDIO");
-    const int chosen = env && std::strcmp(env, "fake") == 0 ? 1 : 0;
-    g_backend.compare_exchange_strong(b, chosen);
-    b = g_backend.load();
+  if (g_backend.load() < 0) {
+    static std::once_flag chosen;
+    std::call_once(chosen, [] {
+      if (g_backend.load() < 0) SelectBackendFromEnvironment();
+    });
   }
-  return b == 1 ? Backend::Fake : Backend::Pulse;
+  return g_backend.load() == 1 ? Backend::Fake : Backend::Pulse;
 }
 
 void SelectBackend(Backend backend) { g_backend = backend == Backend::Fake ? 1 : 0; }
+
+void SelectBackendFromEnvironment() {
+  const char* env = std::getenv("PELLIX_AUDIO");
+  const bool fake = env && std::strcmp(env, "fake") == 0;
+  if (fake) fake::AddStandIn();
+  SelectBackend(fake ? Backend::Fake : Backend::Pulse);
+}
 
 namespace detail {
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -382,6 +383,47 @@ void SetSource(const std::wstring& id, Source source) {
     ep->source = std::move(source);
     ep->sourcePosition = 0;
   }
+}
+
+void StandInSamples(std::uint64_t position, std::int16_t* samples, UINT frames, WORD channels, DWORD rate) {
+  constexpr double kPi = 3.14159265358979323846;
+  constexpr double kBeatSeconds = 0.5, kHitSeconds = 0.15, kDecaySeconds = 0.04, kKickHz = 80;
+  constexpr double kSweepSeconds = 4, kSweepFromHz = 150, kSweepToHz = 6000;
+  const double glide = std::log(kSweepToHz / kSweepFromHz);
+  for (UINT f = 0; f < frames; ++f) {
+    const std::uint64_t n = position + f;
+    const double t = static_cast<double>(n) / rate;
+    const double intoBeat = std::fmod(t, kBeatSeconds);
+    double beat = 0;
+    if (intoBeat < kHitSeconds) {
+      // Noise from the frame number alone, so that the signal is the same in every run.
+      std::uint64_t x = n * 0x9E3779B97F4A7C15ull;
+      x ^= x >> 29;
+      x *= 0xBF58476D1CE4E5B9ull;
+      x ^= x >> 32;
+      const double noise = static_cast<double>(x & 0xFFFF) / 32767.5 - 1;
+      beat = std::exp(-intoBeat / kDecaySeconds) * (0.6 * std::sin(2 * kPi * kKickHz * intoBeat) + 0.4 * noise);
+    }
+    // An exponential glide: the phase is the integral of its frequency.
+    const double intoSweep = std::fmod(t, kSweepSeconds);
+    const double phase =
+        2 * kPi * kSweepFromHz * kSweepSeconds / glide * (std::exp(glide * intoSweep / kSweepSeconds) - 1);
+    const double value = 0.7 * beat + 0.25 * std::sin(phase);
+    const auto sample = static_cast<std::int16_t>(std::lround(std::clamp(value, -1.0, 1.0) * 32767));
+    std::fill_n(samples + static_cast<std::size_t>(f) * channels, channels, sample);
+  }
+}
+
+void AddStandIn() {
+  Endpoint standIn;
+  standIn.id = kStandInId;
+  standIn.friendlyName = L"Scripted stand-in";
+  AddEndpoint(standIn);
+  SetDefault(standIn.id);
+  const DWORD rate = standIn.sampleRate;
+  SetSource(standIn.id, [rate](std::uint64_t position, std::int16_t* samples, UINT frames, WORD channels) {
+    StandInSamples(position, samples, frames, channels, rate);
+  });
 }
 
 int Calls(Step step) {

@@ -1,6 +1,10 @@
 // The Core Audio calls over the fake backend: what the script makes them answer, and the
 // format rules both backends share.
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +44,22 @@ WAVEFORMATEXTENSIBLE Pcm16(WORD channels, DWORD rate, bool extensible) {
   f.Samples.wValidBitsPerSample = 16;
   f.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
   return f;
+}
+
+// Initialises the client for a 48 kHz stereo 16-bit loopback stream and starts it: its capture
+// client, or null (with a failure).
+IAudioCaptureClient* StartLoopback(IAudioClient* client) {
+  const auto format = Pcm16(2, 48000, false);
+  IAudioCaptureClient* capture = nullptr;
+  EXPECT_EQ(client->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_LOOPBACK, 0, 0, &format.Format, nullptr),
+            S_OK);
+  EXPECT_EQ(client->GetService(IID_IAudioCaptureClient, reinterpret_cast<void**>(&capture)), S_OK);
+  if (capture != nullptr && client->Start() != S_OK) {
+    ADD_FAILURE() << "the stream does not start";
+    capture->Release();
+    capture = nullptr;
+  }
+  return capture;
 }
 
 std::wstring FriendlyName(IMMDevice* device, HRESULT* hr) {
@@ -217,12 +237,8 @@ TEST(FakeAudio, PacedSourceFollowsTheSteppedClock) {
   HRESULT hr;
   IMMDevice* device = DefaultEndpoint(&hr);
   IAudioClient* client = Activate(device);
-  const auto format = Pcm16(2, 48000, false);
-  ASSERT_EQ(client->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_LOOPBACK, 0, 0, &format.Format, nullptr),
-            S_OK);
-  IAudioCaptureClient* capture = nullptr;
-  ASSERT_EQ(client->GetService(IID_IAudioCaptureClient, reinterpret_cast<void**>(&capture)), S_OK);
-  ASSERT_EQ(client->Start(), S_OK);
+  IAudioCaptureClient* capture = StartLoopback(client);
+  ASSERT_NE(capture, nullptr);
   UINT frames = 0;
   clock.Advance(9);
   EXPECT_EQ(capture->GetNextPacketSize(&frames), S_OK);
@@ -240,6 +256,58 @@ TEST(FakeAudio, PacedSourceFollowsTheSteppedClock) {
   std::memcpy(&sample, data, sizeof sample);
   EXPECT_EQ(sample, 480) << "the second packet continues where the first ended";
   capture->ReleaseBuffer(frames);
+  capture->Release();
+  client->Release();
+  device->Release();
+}
+
+// What the program gets with PELLIX_AUDIO=fake: the stand-in as the default endpoint, whose packets
+// carry a beat (loud hits twice a second, quieter between) over a sweep that climbs.
+TEST(FakeAudio, TheEnvironmentsFakePlaysAStandInThatMoves) {
+  ManualClock clock;
+  test_support::ScopedFakeAudio audio;
+  const char* saved = std::getenv("PELLIX_AUDIO");
+  const std::string savedValue = saved ? saved : "";
+  ::setenv("PELLIX_AUDIO", "fake", 1);
+  platform::audio::SelectBackendFromEnvironment();
+  if (saved) ::setenv("PELLIX_AUDIO", savedValue.c_str(), 1); else ::unsetenv("PELLIX_AUDIO");
+  EXPECT_EQ(platform::audio::CurrentBackend(), platform::audio::Backend::Fake);
+
+  HRESULT hr;
+  IMMDevice* device = DefaultEndpoint(&hr);
+  ASSERT_NE(device, nullptr) << "a default endpoint: " << std::hex << hr;
+  EXPECT_EQ(FriendlyName(device, &hr), L"Scripted stand-in");
+  IAudioClient* client = Activate(device);
+  IAudioCaptureClient* capture = StartLoopback(client);
+  ASSERT_NE(capture, nullptr);
+  // 4 s of 10 ms packets: each one's loudness and the sign changes of its left channel.
+  std::vector<double> loudness;
+  std::vector<int> crossings;
+  for (int packet = 0; packet < 400; ++packet) {
+    clock.Advance(10);
+    BYTE* data = nullptr;
+    UINT frames = 0;
+    DWORD flags = 0;
+    ASSERT_EQ(capture->GetBuffer(&data, &frames, &flags, nullptr, nullptr), S_OK);
+    ASSERT_EQ(frames, 480u);
+    std::vector<std::int16_t> samples(frames * 2);
+    std::memcpy(samples.data(), data, samples.size() * sizeof(std::int16_t));
+    ASSERT_EQ(capture->ReleaseBuffer(frames), S_OK);
+    double sum = 0;
+    int changes = 0;
+    for (UINT f = 0; f < frames; ++f) {
+      sum += double(samples[2 * f]) * samples[2 * f];
+      if (f > 0 && (samples[2 * f] < 0) != (samples[2 * (f - 1)] < 0)) ++changes;
+    }
+    loudness.push_back(std::sqrt(sum / frames));
+    crossings.push_back(changes);
+  }
+  // A hit at the start of every half second, louder than the sweep alone just before the next.
+  for (int beat = 0; beat < 8; ++beat)
+    EXPECT_GT(loudness[beat * 50], 1.5 * loudness[beat * 50 + 40]) << "beat " << beat;
+  // Between the hits the sweep climbs: about 200 Hz at 0.3 s, about 3 kHz at 3.3 s.
+  EXPECT_LT(crossings[30], 8);
+  EXPECT_GT(crossings[330], 40);
   capture->Release();
   client->Release();
   device->Release();

@@ -1,5 +1,6 @@
 // The emulated property store behind the library's exports (see osconflib.h).
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/conflib/osconflib.h"
@@ -75,6 +77,23 @@ struct Store {
 };
 
 std::mutex g_mutex;
+
+// The changes of the values (ConfLibState_Changes) and their listeners, which run under a lock of
+// their own so that removing one waits for a call in progress.
+using Listener = std::pair<void (*)(void*), void*>;
+std::atomic<uint32_t> g_changes{0};
+std::mutex g_listenerMutex;
+std::vector<Listener> g_listeners;
+
+// Counts a change of the values and tells the listeners. g_mutex is not held.
+void Changed() {
+  g_changes.fetch_add(1);
+  std::lock_guard lock(g_listenerMutex);
+  for (const Listener& l : g_listeners) l.first(l.second);
+}
+
+// Whether the text can stand as a name or value in a line of the state text.
+bool FitsInLine(std::string_view text) { return text.find_first_of(" \r\n") == std::string_view::npos; }
 
 // The store, set up on first use from the process's environment. Callers hold g_mutex.
 Store& TheStore() {
@@ -170,18 +189,18 @@ OSCONFLIB_EXPORT int32_t GetDeviceById(int32_t flow, int32_t index, OsConfLibDev
   return OSCONFLIB_OK;
 }
 
-OSCONFLIB_EXPORT int32_t PropertyControl(OsConfLibDevice info, const char16_t* name, void** value, void** param,
-                                         int32_t set) {
-  if (name == nullptr || value == nullptr || *value == nullptr) return OSCONFLIB_BAD_ARGUMENT;
-  std::lock_guard lock(g_mutex);
+namespace {
+
+// A set or get of PropertyControl. Callers hold g_mutex.
+int32_t PropertyControlLocked(OsConfLibDevice info, const char16_t* name, void* value, void** param, int32_t set) {
   Store& store = TheStore();
   const std::string property = NarrowName(name);
   Device* device = store.Find(info.id);
   if (set != 0) {
     int32_t asInt = 0;
     float asFloat = 0;
-    std::memcpy(&asInt, *value, sizeof asInt);
-    std::memcpy(&asFloat, *value, sizeof asFloat);
+    std::memcpy(&asInt, value, sizeof asInt);
+    std::memcpy(&asFloat, value, sizeof asFloat);
     const std::string text = IsFloatProperty(property) ? FloatText(asFloat) : IntText(asInt);
     store.Record("set " + IntText(info.id) + " " + property + " " + text + ParameterText(property, param));
     if (device == nullptr) return OSCONFLIB_NO_DEVICE;
@@ -194,18 +213,51 @@ OSCONFLIB_EXPORT int32_t PropertyControl(OsConfLibDevice info, const char16_t* n
   if (store.failingGets.count(property)) return OSCONFLIB_FAILED;
   auto it = device->values.find(property);
   if (it != device->values.end()) {
-    WriteAnswer(it->second, *value);
+    WriteAnswer(it->second, value);
     return OSCONFLIB_OK;
   }
   if (property == "GetSupportFeature" && !device->features.empty()) {
-    WriteAnswer(device->features, *value);
+    WriteAnswer(device->features, value);
     return OSCONFLIB_OK;
   }
   if (property == "GetAAMaxVol" && device->info.flow == 1) {
-    WriteAnswer("100", *value);
+    WriteAnswer("100", value);
     return OSCONFLIB_OK;
   }
   return OSCONFLIB_NO_VALUE;
+}
+
+// The values of a state text by device id; false when a line does not parse.
+bool ParseStateText(std::string_view text, std::map<int32_t, std::map<std::string, std::string>>* out) {
+  while (!text.empty()) {
+    const std::size_t eol = text.find('\n');
+    const std::string_view line = text.substr(0, eol);
+    text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+    int32_t id = 0;
+    const auto [idEnd, ec] = std::from_chars(line.data(), line.data() + line.size(), id);
+    if (ec != std::errc() || idEnd == line.data() + line.size() || *idEnd != ' ') return false;
+    const std::string_view rest = line.substr(static_cast<std::size_t>(idEnd - line.data()) + 1);
+    const std::size_t space = rest.find(' ');
+    if (space == 0 || space == std::string_view::npos) return false;
+    const std::string_view value = rest.substr(space + 1);
+    if (!FitsInLine(value)) return false;
+    (*out)[id][std::string(rest.substr(0, space))] = std::string(value);
+  }
+  return true;
+}
+
+}  // namespace
+
+OSCONFLIB_EXPORT int32_t PropertyControl(OsConfLibDevice info, const char16_t* name, void** value, void** param,
+                                         int32_t set) {
+  if (name == nullptr || value == nullptr || *value == nullptr) return OSCONFLIB_BAD_ARGUMENT;
+  int32_t result;
+  {
+    std::lock_guard lock(g_mutex);
+    result = PropertyControlLocked(info, name, *value, param, set);
+  }
+  if (set != 0 && result == OSCONFLIB_OK) Changed();
+  return result;
 }
 
 OSCONFLIB_EXPORT int32_t RegisterCallbackFunction(void*, void*) { return OSCONFLIB_OK; }
@@ -217,8 +269,11 @@ OSCONFLIB_EXPORT int32_t CloseTestSound(void) { return OSCONFLIB_OK; }
 // --- Control calls.
 
 OSCONFLIB_EXPORT void ConfLibTest_Reset(int32_t emulatedHeadset) {
-  std::lock_guard lock(g_mutex);
-  TheStore().Reset(emulatedHeadset != 0);
+  {
+    std::lock_guard lock(g_mutex);
+    TheStore().Reset(emulatedHeadset != 0);
+  }
+  Changed();
 }
 
 OSCONFLIB_EXPORT int32_t ConfLibTest_AddDevice(int32_t flow, int32_t type, int32_t available, const char* features) {
@@ -227,13 +282,16 @@ OSCONFLIB_EXPORT int32_t ConfLibTest_AddDevice(int32_t flow, int32_t type, int32
 }
 
 OSCONFLIB_EXPORT int32_t ConfLibTest_SetAnswer(int32_t id, const char* name, const char* text) {
-  std::lock_guard lock(g_mutex);
-  Device* device = TheStore().Find(id);
-  if (device == nullptr || name == nullptr) return OSCONFLIB_NO_DEVICE;
-  if (text == nullptr)
-    device->values.erase(name);
-  else
-    device->values[name] = text;
+  {
+    std::lock_guard lock(g_mutex);
+    Device* device = TheStore().Find(id);
+    if (device == nullptr || name == nullptr) return OSCONFLIB_NO_DEVICE;
+    if (text == nullptr)
+      device->values.erase(name);
+    else
+      device->values[name] = text;
+  }
+  Changed();
   return OSCONFLIB_OK;
 }
 
@@ -273,4 +331,47 @@ OSCONFLIB_EXPORT int32_t ConfLibTest_GetCall(int32_t index, char* out, int32_t c
 OSCONFLIB_EXPORT void ConfLibTest_ClearCalls(void) {
   std::lock_guard lock(g_mutex);
   TheStore().calls.clear();
+}
+
+// --- The values between runs.
+
+OSCONFLIB_EXPORT int32_t ConfLibState_Get(char* out, int32_t capacity) {
+  std::string text;
+  {
+    std::lock_guard lock(g_mutex);
+    for (const Device& d : TheStore().devices)
+      for (const auto& [name, value] : d.values)
+        if (!name.empty() && FitsInLine(name) && FitsInLine(value))
+          text += IntText(d.info.id) + " " + name + " " + value + "\n";
+  }
+  return CopyOut(text, out, capacity);
+}
+
+OSCONFLIB_EXPORT int32_t ConfLibState_Set(const char* text) {
+  if (text == nullptr) return OSCONFLIB_BAD_ARGUMENT;
+  std::map<int32_t, std::map<std::string, std::string>> values;
+  if (!ParseStateText(text, &values)) return OSCONFLIB_BAD_ARGUMENT;
+  std::lock_guard lock(g_mutex);
+  Store& store = TheStore();
+  for (const auto& [id, named] : values)
+    if (store.Find(id) == nullptr) return OSCONFLIB_BAD_ARGUMENT;
+  for (Device& d : store.devices) {
+    auto it = values.find(d.info.id);
+    d.values = it == values.end() ? std::map<std::string, std::string>() : std::move(it->second);
+  }
+  return OSCONFLIB_OK;
+}
+
+OSCONFLIB_EXPORT uint32_t ConfLibState_Changes(void) { return g_changes.load(); }
+
+OSCONFLIB_EXPORT void ConfLibState_AddListener(void (*callback)(void*), void* context) {
+  if (callback == nullptr) return;
+  std::lock_guard lock(g_listenerMutex);
+  g_listeners.emplace_back(callback, context);
+}
+
+OSCONFLIB_EXPORT void ConfLibState_RemoveListener(void (*callback)(void*), void* context) {
+  std::lock_guard lock(g_listenerMutex);
+  auto it = std::find(g_listeners.begin(), g_listeners.end(), Listener(callback, context));
+  if (it != g_listeners.end()) g_listeners.erase(it);
 }

@@ -167,6 +167,59 @@ TEST_F(ConfLibStore, ALongAnswerFillsTheValueBufferWithoutATerminatorAndNoFurthe
   }
 }
 
+// The values between runs: the text of every device's values, taken back whole into a fresh store;
+// a text that does not fit changes nothing; the changes are counted and told, the restore is not.
+TEST_F(ConfLibStore, TheValuesGoOutAsTextAndComeBackWhole) {
+  lib.Reset(true);
+  const OsConfLibDevice out = Device(0, 0);
+  const OsConfLibDevice in = Device(1, 0);
+  struct Listener {
+    static void Count(void* calls) { ++*static_cast<int*>(calls); }
+  };
+  int told = 0, alsoTold = 0;
+  lib.AddListener(&Listener::Count, &told);
+  lib.AddListener(&Listener::Count, &alsoTold);
+  struct Remove {
+    const conflib::Control& lib;
+    int* told;
+    ~Remove() { lib.RemoveListener(&Listener::Count, told); }
+  } remove{lib, &told}, alsoRemove{lib, &alsoTold};
+  const std::uint32_t before = lib.Changes();
+  ASSERT_EQ(SetInt(out, u"EQ_Slider3", -7), OSCONFLIB_OK);
+  ASSERT_EQ(SetFloat(in, u"VolumeScalarControl", 0.5f), OSCONFLIB_OK);
+  lib.SetAnswer(in.id, "Label", "two words");  // cannot stand in a line: left out
+  lib.FailProperty("MuteControl", false, true);
+  EXPECT_EQ(SetInt(in, u"MuteControl", 1), OSCONFLIB_FAILED);
+  EXPECT_EQ(lib.Changes() - before, 3u) << "two sets and an answer; the refused set is none";
+  EXPECT_EQ(told, 3);
+  EXPECT_EQ(alsoTold, 3) << "every listener is told";
+  const std::string text = lib.StateText();
+  EXPECT_EQ(text, "1 EQ_Slider3 -7\n2 VolumeScalarControl 0.5\n");
+
+  lib.Reset(true);
+  EXPECT_EQ(lib.Value(out.id, "EQ_Slider3"), "-");
+  told = 0;
+  ASSERT_TRUE(lib.SetStateText(text));
+  EXPECT_EQ(told, 0) << "a restore is no change";
+  std::u16string answer;
+  EXPECT_EQ(Get(out, u"EQ_Slider3", answer), OSCONFLIB_OK);
+  EXPECT_EQ(answer, u"-7");
+  EXPECT_EQ(lib.Value(in.id, "VolumeScalarControl"), "0.5");
+
+  const char* refused[] = {"3 EQ_Slider1 1\n", "x EQ_Slider1 1\n", "1 EQ_Slider1\n", "1  2\n", "1 A 2\n\n"};
+  for (const char* bad : refused) {
+    EXPECT_FALSE(lib.SetStateText(bad)) << bad;
+    EXPECT_EQ(lib.Value(out.id, "EQ_Slider3"), "-7") << "nothing changed by " << bad;
+  }
+  ASSERT_TRUE(lib.SetStateText(""));
+  EXPECT_EQ(lib.StateText(), "") << "an empty text: no values";
+  lib.RemoveListener(&Listener::Count, &told);
+  alsoTold = 0;
+  ASSERT_EQ(SetInt(out, u"EQ_Slider3", 1), OSCONFLIB_OK);
+  EXPECT_EQ(told, 0) << "a removed listener is told no more";
+  EXPECT_EQ(alsoTold, 1);
+}
+
 // The store's start follows the process's PELLIX_HID when the library is first used. A copy of the
 // library under another name is a library of its own, with a store of its own.
 TEST(ConfLibStart, TheEmulatedBusOffersTheHeadsetAndOtherwiseNothingIsListed) {

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -11,6 +12,8 @@
 #include "platform/win/winfile.h"
 #include "platform/win/winshell.h"
 #include "platform/win/wintrace.h"
+
+namespace fs = std::filesystem;
 
 namespace platform {
 namespace {
@@ -56,6 +59,37 @@ bool WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
+}
+
+// Damaged copies of one file kept at most; past them the file is left as it is.
+constexpr unsigned kMostKeptCopies = 1000;
+
+// Moves from to the name to, which must be free: nothing that exists there is replaced
+// (error file_exists then). The name is claimed with a hard link, which cannot replace
+// anything, before the old name goes; a file system without hard links gets a check and a
+// rename instead.
+bool MoveToFreeName(const fs::path& from, const fs::path& to, std::error_code& error) {
+  fs::create_hard_link(from, to, error);
+  if (!error) {
+    fs::remove(from, error);
+    if (error) {
+      std::error_code ignored;
+      fs::remove(to, ignored);
+      return false;
+    }
+    return true;
+  }
+  if (error == std::errc::file_exists) {
+    return false;
+  }
+  std::error_code status;
+  if (fs::exists(fs::symlink_status(to, status)) || (status && status != std::errc::no_such_file_or_directory)) {
+    error = std::make_error_code(std::errc::file_exists);
+    return false;
+  }
+  error.clear();
+  fs::rename(from, to, error);
+  return !error;
 }
 
 }  // namespace
@@ -113,6 +147,42 @@ bool ReplaceFileContents(const std::wstring& path, std::string_view bytes) {
     ::close(folderFd);
   }
   return true;
+}
+
+bool KeepDamagedFile(const std::wstring& path) {
+  const fs::path file(ToUtf8(path));
+  std::error_code error;
+  const bool exists = fs::exists(file, error);
+  if (error) {
+    return false;
+  }
+  if (!exists) {
+    return true;
+  }
+  const auto size = fs::file_size(file, error);
+  if (error) {
+    return false;  // not a regular file: nothing the program may replace
+  }
+  if (size == 0) {
+    return true;
+  }
+  // A copy kept before is never replaced (a file damaged twice keeps both): the first free name
+  // of "<name>.damaged", "<name>.damaged.1", "<name>.damaged.2", ...
+  for (unsigned number = 0; number < kMostKeptCopies; ++number) {
+    fs::path kept = file;
+    kept += ".damaged";
+    if (number > 0) {
+      kept += "." + std::to_string(number);
+    }
+    if (MoveToFreeName(file, kept, error)) {
+      return true;
+    }
+    if (error != std::errc::file_exists) {
+      break;
+    }
+  }
+  OutputDebugStringW((L"cannot keep damaged file: " + path + L"\n").c_str());
+  return false;
 }
 
 }  // namespace platform

@@ -141,6 +141,7 @@ void SetProgramFolderForTesting(const std::wstring& folder) {
 std::wstring LocalAppDataFolder() { return EnvFolder("XDG_DATA_HOME", ".local/share"); }
 std::wstring ConfigFolder() { return EnvFolder("XDG_CONFIG_HOME", ".config"); }
 std::wstring CacheFolder() { return EnvFolder("XDG_CACHE_HOME", ".cache"); }
+std::wstring StateFolder() { return EnvFolder("XDG_STATE_HOME", ".local/state"); }
 
 bool CreatePrivateFolder(const std::wstring& path) {
   if (!CreateFolders(path)) return false;

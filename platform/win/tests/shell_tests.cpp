@@ -85,6 +85,39 @@ TEST_F(TempHome, FoldersComeFromTheEnvironmentAndAreCreated) {
   platform::SetProgramFolderForTesting(L"");
 }
 
+// The state folder: $XDG_STATE_HOME only when absolute, else under the home, else none.
+TEST(StateFolder, ComesFromTheEnvironmentOrTheHome) {
+  struct Case {
+    const char* state;  // null: unset
+    const char* home;
+    std::wstring expected;
+  };
+  const Case cases[] = {
+      {"/s/state", "/h", L"/s/state"},
+      {"relative", "/h", L"/h/.local/state"},
+      {nullptr, "/h", L"/h/.local/state"},
+      {nullptr, nullptr, L""},
+      {"", "relative", L""},
+  };
+  const char* savedState = std::getenv("XDG_STATE_HOME");
+  const char* savedHome = std::getenv("HOME");
+  const std::string stateValue = savedState ? savedState : "", homeValue = savedHome ? savedHome : "";
+  auto put = [](const char* name, const char* value) {
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  };
+  for (const Case& c : cases) {
+    put("XDG_STATE_HOME", c.state);
+    put("HOME", c.home);
+    EXPECT_EQ(platform::StateFolder(), c.expected) << (c.state ? c.state : "(unset)") << ", " << (c.home ? c.home : "(unset)");
+  }
+  put("XDG_STATE_HOME", savedState ? stateValue.c_str() : nullptr);
+  put("HOME", savedHome ? homeValue.c_str() : nullptr);
+}
+
 TEST(CodePages, Utf8RoundTripAndBadBytes) {
   struct Case {
     std::string utf8;
