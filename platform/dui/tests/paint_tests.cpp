@@ -179,7 +179,9 @@ TEST(Paint, DisabledControlsAreDrawnWithTheirOwnDisabledLookOrFaded) {
     std::vector<int> opacities;
     EXPECT_EQ(layersAround(c.text, &opacities), c.layers) << c.text;
     for (int opacity : opacities) EXPECT_EQ(opacity, kDisabledOpacity) << c.text;
-    if (c.colour != 0) EXPECT_EQ(host.Repaint().FindText(c.text)->color, c.colour) << c.text;
+    if (c.colour != 0) {
+      EXPECT_EQ(host.Repaint().FindText(c.text)->color, c.colour) << c.text;
+    }
   }
   // The layout's background is put down faded, apart from what it holds.
   const auto& cmds = host.Repaint().Commands();
