@@ -1,6 +1,8 @@
 // End to end: the main window with the shipped skin in a real window (SDL on X11, under Xvfb
 // when no display is set), the real hot-plug thread on the real clock, the emulated set plugged.
-// Time bounds are generous multiples of what the scan's 100 ms pace gives (the machine is shared).
+// The waits are bounds on conditions, far above what the scan's 100 ms pace gives: a loaded
+// machine (a sanitizer build among parallel tests) makes the scenario slower, not failing. The
+// times are recorded; bench_hotplug measures them.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -27,6 +29,7 @@ using namespace DuiLib;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds kBound{60000};
 
 // Runs the window's messages until cond holds or the time is up; the time it took.
 template <class Cond>
@@ -75,38 +78,45 @@ TEST(HotPlugX11, TheEmulatedSetComesAndGoesInTheRealWindow) {
     window->Create(nullptr, kProductName, WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572);
     CMainWnd& w = *window;
 
-    const double allShown = PumpUntil([&] { return Shown(w) == 4; }, std::chrono::milliseconds(8000));
-    ASSERT_EQ(Shown(w), 4);
-    EXPECT_LT(allShown, 8000.0);
+    const double allShown = PumpUntil([&] { return Shown(w) == 4; }, kBound);
+    ASSERT_EQ(Shown(w), 4) << "after " << allShown << " ms";
     RecordProperty("four_tabs_ms", std::to_string(static_cast<int>(allShown)));
     EXPECT_FALSE(w.GetPaintManager()->FindControl(_T("No_device_Link"))->IsVisible());
 
-    // The picture: each tab's name label carries drawn text (pixels of more than one colour).
-    PumpUntil([] { return false; }, std::chrono::milliseconds(200));
-    int width = 0, height = 0;
-    const std::vector<std::uint32_t> pixels = backend.ReadPresentedPixels(w.GetHWND(), &width, &height);
-    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (CDeviceOptionUI* tab : Tabs(w)) {
-      CControlUI* label = tab->FindSubControl(_T("device_select_name"));
-      ASSERT_NE(label, nullptr);
-      EXPECT_FALSE(label->GetText().IsEmpty());
-      const RECT r = label->GetPos();
-      std::set<std::uint32_t> colours;
-      for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, height); ++y)
-        for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, width); ++x)
-          colours.insert(pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]);
-      EXPECT_GT(colours.size(), 1u) << label->GetText().str();
-    }
+    // The picture: each tab's name label carries drawn text (pixels of more than one colour), once
+    // the window has presented its next frame.
+    auto undrawnLabels = [&] {
+      int width = 0, height = 0;
+      const std::vector<std::uint32_t> pixels = backend.ReadPresentedPixels(w.GetHWND(), &width, &height);
+      std::vector<std::wstring> undrawn;
+      if (pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) return std::vector<std::wstring>{L"?"};
+      for (CDeviceOptionUI* tab : Tabs(w)) {
+        CControlUI* label = tab->FindSubControl(_T("device_select_name"));
+        if (label == nullptr || label->GetText().IsEmpty()) {
+          undrawn.push_back(L"(no name label)");
+          continue;
+        }
+        const RECT r = label->GetPos();
+        std::set<std::uint32_t> colours;
+        for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, height); ++y)
+          for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, width); ++x)
+            colours.insert(pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]);
+        if (colours.size() <= 1) undrawn.push_back(label->GetText().str());
+      }
+      return undrawn;
+    };
+    PumpUntil([&] { return undrawnLabels().empty(); }, kBound);
+    for (const std::wstring& name : undrawnLabels()) ADD_FAILURE() << "no text drawn in the tab label " << platform::ToUtf8(name);
 
     // The pad unplugged: its tab goes.
     set[2]->Unplug();
-    const double padGone = PumpUntil([&] { return Shown(w) == 3; }, std::chrono::milliseconds(4000));
+    const double padGone = PumpUntil([&] { return Shown(w) == 3; }, kBound);
     EXPECT_EQ(Shown(w), 3);
     RecordProperty("tab_gone_ms", std::to_string(static_cast<int>(padGone)));
     // Everything unplugged: "No_device_Link".
     for (auto& d : set) d->Unplug();
     CControlUI* noDevice = w.GetPaintManager()->FindControl(_T("No_device_Link"));
-    const double none = PumpUntil([&] { return noDevice->IsVisible(); }, std::chrono::milliseconds(4000));
+    const double none = PumpUntil([&] { return noDevice->IsVisible(); }, kBound);
     EXPECT_TRUE(noDevice->IsVisible());
     EXPECT_EQ(Shown(w), 0);
     RecordProperty("no_device_ms", std::to_string(static_cast<int>(none)));
