@@ -168,7 +168,11 @@ int KeptEmulatedSet::SaveNow() {
     // with the next save rather than marked as written.
     std::uint64_t changes = kept.library && m_library ? m_library->Changes() : 0;
     KeptState state;
-    if (kept.library) state.libraryValues = m_library ? m_library->StateText() : kept.carriedLibraryValues;
+    if (kept.library && m_library) {
+      state.libraryValues.emplace(m_library->StateText());
+    } else if (kept.library) {
+      state.libraryValues = kept.carriedLibraryValues;
+    }
     std::uint64_t deviceChanges = 0;
     state.memory = kept.device->Memory(&deviceChanges);
     changes += deviceChanges;
