@@ -53,6 +53,18 @@ bool WaitStreamAsleep(const KeyboardRig& rig, unsigned after, std::chrono::milli
   return true;
 }
 
+// After a change made while the clock stood: waits until the stream loop sleeps in a wait begun
+// after `after` of its waits (so it has taken the change in). A loop held up in a timed wait of
+// another kind (a frame on its way when the clock stopped moving) is let go by 1 ms steps after
+// a while, as StepClock does; the loop then plans from the clock as it is.
+bool SettleStream(const KeyboardRig& rig, unsigned after) {
+  for (int step = 0; step < 100; ++step) {
+    if (WaitStreamAsleep(rig, after, std::chrono::milliseconds(200))) return true;
+    platform::Clock::Advance(1);
+  }
+  return false;
+}
+
 // Steps the program clock by stepMs at a time, giving the threads real time in between, for at
 // most totalMs of program time or until done() holds. The program time it stepped. With a rig,
 // each step waits (a bounded real time) for the stream loop to be asleep, so that a loaded
@@ -169,7 +181,7 @@ TEST_P(KeyboardStream, OnlyInTheStreamedModesWithTheLightOn) {
       ClockReleaser releaser;
       music.keyboard->WriteSettings(0, 0, 0, 0, 0);
     }
-    EXPECT_TRUE(WaitStreamAsleep(music, waits, std::chrono::seconds(20))) << "the stream loop took the change in";
+    EXPECT_TRUE(SettleStream(music, waits)) << "the stream loop took the change in";
   };
   switchLight(0);
   const int before = FramesStarted(music);
@@ -201,7 +213,7 @@ TEST_P(KeyboardStream, AStreamedModeChosenLaterStartsTheStreamAndLeavingItEndsIt
       ClockReleaser releaser;
       rig.keyboard->WriteSettings(0, 0, 0, 0, 0);
     }
-    EXPECT_TRUE(WaitStreamAsleep(rig, waits, std::chrono::seconds(20))) << "the stream loop took the change in";
+    EXPECT_TRUE(SettleStream(rig, waits)) << "the stream loop took the change in";
   };
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
