@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "platform/dui/sdl/sdl_x11.h"
 #include "platform/dui/winuser.h"
@@ -42,6 +43,12 @@ constexpr CursorRow kCursors[] = {
     {32650, SDL_SYSTEM_CURSOR_WAITARROW},  // IDC_APPSTARTING
 };
 
+SDL_HitTestResult SDLCALL HitTestOf(SDL_Window* window, const SDL_Point* area, void* data) {
+  auto* backend = static_cast<CSdlWindowBackend*>(data);
+  return area != nullptr && backend->CaptionPressGoesToWindowManager(window, area->x, area->y) ? SDL_HITTEST_DRAGGABLE
+                                                                                               : SDL_HITTEST_NORMAL;
+}
+
 bool HasEnv(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
@@ -63,6 +70,11 @@ CSdlWindowBackend::CSdlWindowBackend(const char* driver) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // SDL would capture the pointer for its keyboard focus window at every press, whichever window
+  // was pressed: a press in a window without the focus (a window of ours the user just clicked)
+  // would send its moves, and a leave, to another one. The layer captures for the window pressed
+  // (SetCapture).
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The software renderer's window surface goes to the X server as it is: on X11, SDL would
   // otherwise copy it through a hidden GL renderer, loading the GL driver (with Mesa's software
@@ -142,17 +154,31 @@ bool CSdlWindowBackend::CreateNativeWindow(HWND hwnd, const DuiLib::NativeWindow
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
   if (params.exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   w->noActivate = (params.exStyle & WS_EX_NOACTIVATE) != 0;
-  if (params.exStyle & WS_EX_TOOLWINDOW) {
-    flags |= SDL_WINDOW_SKIP_TASKBAR;
-    // A tool window with an owner is a popup (a menu); without one, a utility window.
-    flags |= params.parent ? SDL_WINDOW_POPUP_MENU : SDL_WINDOW_UTILITY;
-    w->popup = params.parent != nullptr;
-  }
+  // A menu is placed by the program and never managed (override-redirect on X11); every other
+  // window is one a window manager manages, focuses and lets the user move.
+  w->popup = params.menu;
+  if (params.menu) flags |= SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_POPUP_MENU;
+  else if (params.exStyle & WS_EX_TOOLWINDOW) flags |= SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_UTILITY;
   const std::string title = ToUtf8(params.title);
   w->window = SDL_CreateWindow(title.c_str(), params.rc.left, params.rc.top, width, height, flags);
   if (!w->window) {
     m_error = SDL_GetError();
     return false;
+  }
+  if (!params.menu) {
+    // A window that belongs to another one is its dialog (a popup window), its tool palette (a
+    // tool window with a caption: the screen editor) or a window of its own kind kept above it.
+    if (const Window* owner = Find(params.parent)) {
+      native::OwnedRole role = native::OwnedRole::Normal;
+      if ((params.exStyle & WS_EX_TOOLWINDOW) && (params.style & WS_CAPTION) == WS_CAPTION)
+        role = native::OwnedRole::Utility;
+      else if ((params.exStyle & WS_EX_TOOLWINDOW) || (params.style & WS_POPUP))
+        role = native::OwnedRole::Dialog;
+      native::SetOwner(w->window, owner->window, role);
+    }
+    // Where a window manager runs, a press on the window's caption is handed to it (it moves the
+    // window as its own title bar would); the layer moves the window itself on a bare display.
+    SDL_SetWindowHitTest(w->window, &HitTestOf, this);
   }
   // The surface is drawn by Cairo on the CPU; SDL's software renderer presents it without
   // loading a GL driver (less memory, the same pixels on every machine). SDL_RENDER_DRIVER
@@ -367,6 +393,11 @@ RECT CSdlWindowBackend::GetWorkArea(const RECT& rc, RECT* monitor) {
 }
 
 POINT CSdlWindowBackend::GetCursorPos() {
+  // SDL's global position is a cache that its own pointer capture and grabs leave stale; the
+  // display's server knows where the pointer is.
+  native::PointerState pointer;
+  for (const auto& [hwnd, w] : m_windows)
+    if (native::QueryPointer(w->window, &pointer)) return POINT{pointer.x, pointer.y};
   int x = 0, y = 0;
   SDL_GetGlobalMouseState(&x, &y);
   return POINT{x, y};
@@ -421,15 +452,74 @@ void CSdlWindowBackend::ForgetCursorImage(std::uintptr_t id) {
 }
 
 void CSdlWindowBackend::SetCapture(HWND hwnd) {
-  if (!Find(hwnd)) return;
+  Window* w = Find(hwnd);
+  if (!w) return;
   m_capture = hwnd;
-  SDL_CaptureMouse(SDL_TRUE);
+  // SDL captures only for its keyboard focus window, which need not be the one pressed. On X11
+  // the press's own grab brings the pointer's events to the window pressed, and the moves SDL
+  // drops there (those outside the window) are followed after each pump (FollowCapturedPointer).
+  if (!m_x11) {
+    SDL_CaptureMouse(SDL_TRUE);
+    return;
+  }
+  native::PointerState pointer;
+  m_capturedPointer = native::QueryPointer(w->window, &pointer) ? POINT{pointer.x, pointer.y} : POINT{-1, -1};
 }
 
 void CSdlWindowBackend::ReleaseCapture() {
   if (!m_capture) return;
   m_capture = nullptr;
-  SDL_CaptureMouse(SDL_FALSE);
+  if (!m_x11) SDL_CaptureMouse(SDL_FALSE);
+}
+
+bool CSdlWindowBackend::FollowingCapture() const {
+  return m_x11 && m_capture && SDL_GetMouseState(nullptr, nullptr) != 0;
+}
+
+void CSdlWindowBackend::FollowCapturedPointer() {
+  Window* w = m_capture ? Find(m_capture) : nullptr;
+  native::PointerState pointer;
+  if (!w || !native::QueryPointer(w->window, &pointer)) return;
+  const POINT at{pointer.x - w->rc.left, pointer.y - w->rc.top};
+  if (pointer.x != m_capturedPointer.x || pointer.y != m_capturedPointer.y) {
+    m_capturedPointer = POINT{pointer.x, pointer.y};
+    // Inside the window SDL reports the moves itself, in their order.
+    const bool inside = at.x >= 0 && at.y >= 0 && at.x < w->rc.right - w->rc.left && at.y < w->rc.bottom - w->rc.top;
+    if (!inside) {
+      WPARAM keys = 0;
+      if (pointer.left) keys |= MK_LBUTTON;
+      if (pointer.right) keys |= MK_RBUTTON;
+      if (pointer.middle) keys |= MK_MBUTTON;
+      if (pointer.shift) keys |= MK_SHIFT;
+      if (pointer.control) keys |= MK_CONTROL;
+      PostMessageW(w->hwnd, WM_MOUSEMOVE, keys,
+                   MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(at.x)), static_cast<WORD>(static_cast<SHORT>(at.y))));
+    }
+  }
+  struct Button {
+    Uint32 sdlMask;
+    bool held;
+    int number;  // the display's
+  };
+  const Button buttons[] = {{SDL_BUTTON_LMASK, pointer.left, 1}, {SDL_BUTTON_MMASK, pointer.middle, 2},
+                            {SDL_BUTTON_RMASK, pointer.right, 3}};
+  auto missed = [&](const Button& b) { return (SDL_GetMouseState(nullptr, nullptr) & b.sdlMask) && !b.held; };
+  if (std::none_of(std::begin(buttons), std::end(buttons), missed)) return;
+  // A release that came while the display was asked is SDL's to see first.
+  SDL_PumpEvents();
+  for (const Button& b : buttons)
+    if (missed(b)) native::SendButtonRelease(w->window, b.number, at.x, at.y);
+}
+
+bool CSdlWindowBackend::CaptionPressGoesToWindowManager(SDL_Window* window, int x, int y) {
+  Window* w = nullptr;
+  for (auto& [hwnd, candidate] : m_windows)
+    if (candidate->window == window) w = candidate.get();
+  if (w == nullptr || m_capture || !::IsWindowEnabled(w->hwnd)) return false;
+  const LPARAM at = MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(w->rc.left + x)),
+                               static_cast<WORD>(static_cast<SHORT>(w->rc.top + y)));
+  // The window manager is asked last: the hit test runs at every move over the window.
+  return ::SendMessageW(w->hwnd, WM_NCHITTEST, 0, at) == HTCAPTION && native::HasWindowManager(window);
 }
 
 DuiLib::IRenderer* CSdlWindowBackend::GetRenderer(HWND hwnd) {
@@ -551,6 +641,8 @@ namespace {
 // After the display's events were read, SDL finishes some of them only at a later pump (a focus
 // change waits 200 ms for the one that may follow it): one more pump comes this long after.
 constexpr std::uint64_t kFollowUpPumpMs = 250;
+// While a drag holds the pointer, the display is asked for it this often (FollowCapturedPointer).
+constexpr int kCapturePollMs = 10;
 
 }  // namespace
 
@@ -575,7 +667,7 @@ bool CSdlWindowBackend::WatchDisplay() {
 
 bool CSdlWindowBackend::PumpDue() {
   // Without the connection (no window yet, another driver) SDL's pump reads no descriptor.
-  if (!m_display) return true;
+  if (!m_display || FollowingCapture()) return true;
   if (m_displayReadable || native::EventsQueued(m_display)) return true;
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
   return m_followUpPumpAt != 0 && SDL_GetTicks64() >= m_followUpPumpAt;
@@ -603,6 +695,7 @@ void CSdlWindowBackend::Wait(DWORD timeoutMs) {
     if (native::EventsQueued(m_display)) return;
   }
   int timeout = timeoutMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF));
+  if (FollowingCapture() && (timeout < 0 || timeout > kCapturePollMs)) timeout = kCapturePollMs;
   if (m_followUpPumpAt != 0) {
     const std::uint64_t now = SDL_GetTicks64();
     const int untilFollowUp = now >= m_followUpPumpAt ? 0 : static_cast<int>(m_followUpPumpAt - now);
@@ -648,6 +741,7 @@ void CSdlWindowBackend::Pump() {
     if (e.type == m_wakeEvent) continue;
     TranslateSdlEvent(*this, e);
   }
+  if (FollowingCapture()) FollowCapturedPointer();
 }
 
 }  // namespace platform::dui

@@ -118,6 +118,10 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   Window* FindBySdlId(std::uint32_t windowId);
   Window* Find(HWND hwnd);
   HWND CaptureWindow() const { return m_capture; }
+  // SDL's hit test of the window at the client point (x, y): whether a press there goes to the
+  // window manager, which moves the window as its title bar would. So where a manager runs, the
+  // window is enabled and answers WM_NCHITTEST with HTCAPTION, and no drag holds the pointer.
+  bool CaptionPressGoesToWindowManager(SDL_Window* window, int x, int y);
   // The window's size or place changed natively: records it and sends WM_SIZE / WM_MOVE.
   void OnNativeResized(Window& w, int width, int height, WPARAM sizeType);
   void OnNativeMoved(Window& w, int x, int y);
@@ -149,6 +153,16 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   // its nearest shown owner, else to the active window, as Windows activates the owner.
   void FocusAfterLeaving(HWND gone, HWND owner);
 
+  // X11, while the pointer is captured and a button held. SDL ends the press's own grab of the
+  // pointer whenever the pointer re-enters a focused window or a window gains the focus, after
+  // which the display sends the moves and the release outside the window elsewhere; so the loop
+  // asks the display for the pointer every few milliseconds: a move outside the capture window
+  // (which SDL drops in any case) is posted to it as WM_MOUSEMOVE at the pointer's real place,
+  // and a release that SDL did not see is handed to SDL as the display's own (so its button state
+  // stays true and the capture window gets its button-up).
+  bool FollowingCapture() const;
+  void FollowCapturedPointer();
+
   // Puts SDL's X connection into the wait's epoll set once a window tells it; false until then
   // (and on other drivers).
   bool WatchDisplay();
@@ -167,6 +181,7 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   std::map<std::uintptr_t, SDL_Cursor*> m_imageCursors;  // by picture cursor id
   std::set<HWND> m_drawing;  // windows drawn on outside a paint pass (GetDC held)
   HWND m_capture = nullptr;
+  POINT m_capturedPointer{-1, -1};  // where the capture window last heard the pointer (screen)
   std::uint64_t m_stackCount = 0;  // the last Window::stackedAt given
   HWND m_focusedNatively = nullptr;  // activated because the display focused it (OnNativeFocusGained)
   std::uint64_t m_uploadedPixels = 0;

@@ -120,6 +120,13 @@ void ButtonEvent(CSdlWindowBackend& backend, const SDL_MouseButtonEvent& b, bool
     const RECT from = backend.GetNativeWindowRect(w->hwnd), to = backend.GetNativeWindowRect(target);
     x += from.left - to.left;
     y += from.top - to.top;
+  } else if (!w) {
+    // Outside every window of ours (a release at the end of a drag): SDL's point is the last one
+    // it saw inside; the capture window hears where the pointer is.
+    const POINT at = backend.GetCursorPos();
+    const RECT to = backend.GetNativeWindowRect(target);
+    x = at.x - to.left;
+    y = at.y - to.top;
   }
   // Popup menus never get the keyboard focus from the window manager, so they would never
   // hear that the user went elsewhere: a press in another window tells them as a focus loss.
@@ -214,6 +221,13 @@ void WindowEvent(CSdlWindowBackend& backend, const SDL_WindowEvent& e) {
       if (active == hwnd || IsPopup(backend, active)) SetActiveWindow(nullptr);
       break;
     }
+    case SDL_WINDOWEVENT_HIT_TEST:
+      // A press on the caption that the window manager took to move the window: no button
+      // message comes, but it is a press in this window for the menus open elsewhere and for the
+      // windows this one owns.
+      for (HWND popup : backend.PopupsOtherThan(hwnd)) PostMessageW(popup, WM_KILLFOCUS, 0, 0);
+      backend.OnPointerPressed(*w);
+      break;
     case SDL_WINDOWEVENT_CLOSE:
       // The window manager's close is the system menu's close: the window decides what it does
       // (the default turns it into WM_CLOSE; the main window hides to the tray).

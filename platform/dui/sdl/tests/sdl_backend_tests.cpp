@@ -295,8 +295,9 @@ TEST_F(OffscreenWindow, APressOutsideAPopupMenuTellsTheMenuItLostTheFocus) {
     return 0;
   });
   DuiLib::NativeWindowParams params;
-  params.exStyle = WS_EX_TOOLWINDOW;  // owned: a menu
+  params.exStyle = WS_EX_TOOLWINDOW;
   params.parent = hwnd;
+  params.menu = true;
   params.rc = RECT{50, 60, 150, 200};
   ASSERT_TRUE(backend.CreateNativeWindow(menu, params));
   EXPECT_EQ(backend.GetNativeWindowRect(menu).left, 50);  // placed at the point asked for
@@ -377,6 +378,7 @@ TEST_F(OffscreenWindow, AMenuTheLayerActivatedIsDeactivatedByAPressInItsOwnerOrA
     DuiLib::NativeWindowParams params;
     params.exStyle = WS_EX_TOOLWINDOW;
     params.parent = hwnd;
+    params.menu = true;
     params.rc = RECT{50, 60, 150, 200};
     ASSERT_TRUE(backend.CreateNativeWindow(menu, params));
     DuiLib::RegisterWindowInfo(menu, WS_POPUP, WS_EX_TOOLWINDOW, hwnd);
