@@ -52,6 +52,42 @@ void XTestTyping::Click(int x, int y) {
   LeftButton(false);
 }
 
+void XTestTyping::KeyDown(unsigned linuxCode) {
+  if (m_connection->display == nullptr) return;
+  XTestFakeKeyEvent(m_connection->display, linuxCode + 8, True, CurrentTime);
+  XFlush(m_connection->display);
+}
+
+void XTestTyping::KeyUp(unsigned linuxCode) {
+  if (m_connection->display == nullptr) return;
+  XTestFakeKeyEvent(m_connection->display, linuxCode + 8, False, CurrentTime);
+  XFlush(m_connection->display);
+}
+
+void XTestTyping::Button(unsigned button, bool down) {
+  if (m_connection->display == nullptr) return;
+  XTestFakeButtonEvent(m_connection->display, button, down ? True : False, CurrentTime);
+  XFlush(m_connection->display);
+}
+
+bool XTestTyping::PointerAt(int* x, int* y) {
+  Display* display = m_connection->display;
+  if (display == nullptr) return false;
+  Window root = None, child = None;
+  int windowX = 0, windowY = 0;
+  unsigned int mask = 0;
+  return XQueryPointer(display, DefaultRootWindow(display), &root, &child, x, y, &windowX, &windowY, &mask) == True;
+}
+
+void XTestTyping::MoveInSteps(int x, int y, int steps, const std::function<void()>& between) {
+  int fromX = x, fromY = y;
+  if (!PointerAt(&fromX, &fromY) || steps < 1) steps = 1;
+  for (int i = 1; i <= steps; ++i) {
+    MoveTo(fromX + (x - fromX) * i / steps, fromY + (y - fromY) * i / steps);
+    if (between) between();
+  }
+}
+
 std::vector<std::uint32_t> XTestTyping::ScreenPixels(int x, int y, int width, int height) {
   std::vector<std::uint32_t> pixels;
   Display* display = m_connection->display;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,17 @@ class XTestTyping {
   void LeftButton(bool down);
   // A move to (x, y), then a press and a release there.
   void Click(int x, int y);
+  // A key by its Linux code pressed, or released (Tap does both).
+  void KeyDown(unsigned linuxCode);
+  void KeyUp(unsigned linuxCode);
+  // The pointer button (1 left, 2 middle, 3 right) pressed or released where the pointer is.
+  void Button(unsigned button, bool down);
+  // Where the pointer is on the screen; false when the display cannot be asked.
+  bool PointerAt(int* x, int* y);
+  // The pointer moved from where it is to (x, y) in steps of even length, as a hand moves it: after
+  // each step between() runs (a scenario dispatches its messages there, as time passes between a
+  // user's moves).
+  void MoveInSteps(int x, int y, int steps, const std::function<void()>& between = {});
   // What the screen shows in the rectangle (screen coordinates) as 0xRRGGBB rows: the windows as
   // stacked on the display. Empty when it cannot be read.
   std::vector<std::uint32_t> ScreenPixels(int x, int y, int width, int height);

@@ -473,42 +473,68 @@ void CSdlWindowBackend::ReleaseCapture() {
 }
 
 bool CSdlWindowBackend::FollowingCapture() const {
-  return m_x11 && m_capture && SDL_GetMouseState(nullptr, nullptr) != 0;
+  return m_x11 && m_capture && (SDL_GetMouseState(nullptr, nullptr) & ~m_releasesSent) != 0;
 }
 
-void CSdlWindowBackend::FollowCapturedPointer() {
+namespace {
+
+// The mouse buttons whose releases the capture window may miss: SDL's mask, whether the display
+// has the button down, the display's number of the button and the window's release message.
+struct CapturedButton {
+  Uint32 sdlMask;
+  bool (*held)(const native::PointerState&);
+  int number;
+  UINT release;
+};
+constexpr CapturedButton kCapturedButtons[] = {
+    {SDL_BUTTON_LMASK, [](const native::PointerState& p) { return p.left; }, 1, WM_LBUTTONUP},
+    {SDL_BUTTON_MMASK, [](const native::PointerState& p) { return p.middle; }, 2, WM_MBUTTONUP},
+    {SDL_BUTTON_RMASK, [](const native::PointerState& p) { return p.right; }, 3, WM_RBUTTONUP},
+};
+
+WPARAM KeysOf(const native::PointerState& pointer) {
+  WPARAM keys = 0;
+  if (pointer.left) keys |= MK_LBUTTON;
+  if (pointer.right) keys |= MK_RBUTTON;
+  if (pointer.middle) keys |= MK_MBUTTON;
+  if (pointer.shift) keys |= MK_SHIFT;
+  if (pointer.control) keys |= MK_CONTROL;
+  return keys;
+}
+
+}  // namespace
+
+void CSdlWindowBackend::FollowCapturedPointer(bool releases) {
   Window* w = m_capture ? Find(m_capture) : nullptr;
   native::PointerState pointer;
   if (!w || !native::QueryPointer(w->window, &pointer)) return;
   const POINT at{pointer.x - w->rc.left, pointer.y - w->rc.top};
-  if (pointer.x != m_capturedPointer.x || pointer.y != m_capturedPointer.y) {
-    m_capturedPointer = POINT{pointer.x, pointer.y};
-    // Inside the window SDL reports the moves itself, in their order.
-    const bool inside = at.x >= 0 && at.y >= 0 && at.x < w->rc.right - w->rc.left && at.y < w->rc.bottom - w->rc.top;
-    if (!inside) {
-      WPARAM keys = 0;
-      if (pointer.left) keys |= MK_LBUTTON;
-      if (pointer.right) keys |= MK_RBUTTON;
-      if (pointer.middle) keys |= MK_MBUTTON;
-      if (pointer.shift) keys |= MK_SHIFT;
-      if (pointer.control) keys |= MK_CONTROL;
-      PostMessageW(w->hwnd, WM_MOUSEMOVE, keys,
-                   MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(at.x)), static_cast<WORD>(static_cast<SHORT>(at.y))));
+  const LPARAM point =
+      MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(at.x)), static_cast<WORD>(static_cast<SHORT>(at.y)));
+  if (releases) {
+    // The release goes to the window now, ahead of what SDL holds from after it; SDL hears of it
+    // too (its button state), and the button-up that it then reports is not passed on again.
+    const Uint32 sdlHeld = SDL_GetMouseState(nullptr, nullptr) & ~m_releasesSent;
+    for (const CapturedButton& b : kCapturedButtons) {
+      if (!(sdlHeld & b.sdlMask) || b.held(pointer)) continue;
+      m_releasesSent |= b.sdlMask;
+      native::SendButtonRelease(w->window, b.number, at.x, at.y);
+      PostMessageW(w->hwnd, b.release, KeysOf(pointer), point);
     }
+    return;
   }
-  struct Button {
-    Uint32 sdlMask;
-    bool held;
-    int number;  // the display's
-  };
-  const Button buttons[] = {{SDL_BUTTON_LMASK, pointer.left, 1}, {SDL_BUTTON_MMASK, pointer.middle, 2},
-                            {SDL_BUTTON_RMASK, pointer.right, 3}};
-  auto missed = [&](const Button& b) { return (SDL_GetMouseState(nullptr, nullptr) & b.sdlMask) && !b.held; };
-  if (std::none_of(std::begin(buttons), std::end(buttons), missed)) return;
-  // A release that came while the display was asked is SDL's to see first.
-  SDL_PumpEvents();
-  for (const Button& b : buttons)
-    if (missed(b)) native::SendButtonRelease(w->window, b.number, at.x, at.y);
+  if (pointer.x == m_capturedPointer.x && pointer.y == m_capturedPointer.y) return;
+  m_capturedPointer = POINT{pointer.x, pointer.y};
+  // Inside the window SDL reports the moves itself, in their order.
+  const bool inside = at.x >= 0 && at.y >= 0 && at.x < w->rc.right - w->rc.left && at.y < w->rc.bottom - w->rc.top;
+  if (!inside) PostMessageW(w->hwnd, WM_MOUSEMOVE, KeysOf(pointer), point);
+}
+
+bool CSdlWindowBackend::TakeSentRelease(std::uint8_t button) {
+  const Uint32 mask = SDL_BUTTON(button);
+  if (!(m_releasesSent & mask)) return false;
+  m_releasesSent &= ~mask;
+  return true;
 }
 
 bool CSdlWindowBackend::CaptionPressGoesToWindowManager(SDL_Window* window, int x, int y) {
@@ -736,12 +762,13 @@ void CSdlWindowBackend::Pump() {
   if (displayRead) m_followUpPumpAt = now + kFollowUpPumpMs;
   else if (m_followUpPumpAt != 0 && now >= m_followUpPumpAt) m_followUpPumpAt = 0;
   // Each poll cycle of SDL pumps the driver once.
+  if (FollowingCapture()) FollowCapturedPointer(true);
   SDL_Event e;
   while (SDL_PollEvent(&e) == 1) {
     if (e.type == m_wakeEvent) continue;
     TranslateSdlEvent(*this, e);
   }
-  if (FollowingCapture()) FollowCapturedPointer();
+  if (FollowingCapture()) FollowCapturedPointer(false);
 }
 
 }  // namespace platform::dui

@@ -122,6 +122,9 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   // window manager, which moves the window as its title bar would. So where a manager runs, the
   // window is enabled and answers WM_NCHITTEST with HTCAPTION, and no drag holds the pointer.
   bool CaptionPressGoesToWindowManager(SDL_Window* window, int x, int y);
+  // Whether a release of the button (SDL's number) was handed to SDL by FollowCapturedPointer and
+  // not yet seen back (the window has had its button-up already); forgets it.
+  bool TakeSentRelease(std::uint8_t button);
   // The window's size or place changed natively: records it and sends WM_SIZE / WM_MOVE.
   void OnNativeResized(Window& w, int width, int height, WPARAM sizeType);
   void OnNativeMoved(Window& w, int x, int y);
@@ -156,12 +159,12 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   // X11, while the pointer is captured and a button held. SDL ends the press's own grab of the
   // pointer whenever the pointer re-enters a focused window or a window gains the focus, after
   // which the display sends the moves and the release outside the window elsewhere; so the loop
-  // asks the display for the pointer every few milliseconds: a move outside the capture window
-  // (which SDL drops in any case) is posted to it as WM_MOUSEMOVE at the pointer's real place,
-  // and a release that SDL did not see is handed to SDL as the display's own (so its button state
-  // stays true and the capture window gets its button-up).
+  // asks the display for the pointer every few milliseconds. Before SDL's events are passed on, a
+  // release SDL did not see is posted to the capture window (and handed to SDL as the display's
+  // own, so that its button state stays true); after them, a move outside the capture window
+  // (which SDL drops in any case) is posted to it as WM_MOUSEMOVE at the pointer's real place.
   bool FollowingCapture() const;
-  void FollowCapturedPointer();
+  void FollowCapturedPointer(bool releases);
 
   // Puts SDL's X connection into the wait's epoll set once a window tells it; false until then
   // (and on other drivers).
@@ -182,6 +185,7 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   std::set<HWND> m_drawing;  // windows drawn on outside a paint pass (GetDC held)
   HWND m_capture = nullptr;
   POINT m_capturedPointer{-1, -1};  // where the capture window last heard the pointer (screen)
+  std::uint32_t m_releasesSent = 0;  // SDL button masks of releases handed to SDL, not yet seen back
   std::uint64_t m_stackCount = 0;  // the last Window::stackedAt given
   HWND m_focusedNatively = nullptr;  // activated because the display focused it (OnNativeFocusGained)
   std::uint64_t m_uploadedPixels = 0;

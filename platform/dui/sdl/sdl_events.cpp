@@ -112,6 +112,9 @@ bool IsPopup(CSdlWindowBackend& backend, HWND hwnd) {
 
 void ButtonEvent(CSdlWindowBackend& backend, const SDL_MouseButtonEvent& b, bool down) {
   auto* w = backend.FindBySdlId(b.windowID);
+  // A release the capture window has had already (the backend saw SDL miss it); a press ends
+  // the wait for such a release in any case.
+  if (backend.TakeSentRelease(b.button) && !down) return;
   HWND target = backend.CaptureWindow() ? backend.CaptureWindow() : (w ? w->hwnd : nullptr);
   if (!target || b.which == SDL_TOUCH_MOUSEID) return;
   int x = b.x, y = b.y;
