@@ -26,7 +26,8 @@ constexpr int kMaxDpi = 168;
 
 // The window's size at a scale a frame drag gives: the design's window at that DPI.
 SIZE WindowSizeForDpi(int dpi) {
-  return SIZE{static_cast<int>(dpi * kDesignWidth / 96.0f + 0.5f), static_cast<int>(dpi * kDesignHeight / 96.0f + 0.5f)};
+  return SIZE{static_cast<int>(dpi * kDesignWidth / 96.0f + 0.5f),
+              static_cast<int>(dpi * kDesignHeight / 96.0f + 0.5f)};
 }
 
 }  // namespace

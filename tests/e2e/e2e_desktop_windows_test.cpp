@@ -66,11 +66,14 @@ class DesktopWindows : public DesktopUserTest {
     PumpFor(50);
     User().MoveInSteps(grab.x + dx, grab.y + dy, 10, [] { PumpFor(15); });
     User().LeftButton(false);
-    return PumpUntil([&] {
-      RECT now{};
-      ::GetWindowRect(window, &now);
-      return now.left == before.left + dx && now.top == before.top + dy && now.right - now.left == before.right - before.left;
-    }, 3000);
+    return PumpUntil(
+        [&] {
+          RECT now{};
+          ::GetWindowRect(window, &now);
+          return now.left == before.left + dx && now.top == before.top + dy &&
+                 now.right - now.left == before.right - before.left;
+        },
+        3000);
   }
 
   // A modal window that a step opens, worked while it is open by action, then closed by the user
@@ -115,7 +118,8 @@ TEST_P(DesktopWindows, AStrokeInTheScreenEditorPaintsEveryCellItCrosses) {
   User().MoveTo(cellOnScreen(kFrom).x, cellOnScreen(kFrom).y);
   PumpFor(50);
   User().LeftButton(true);
-  ASSERT_TRUE(PumpUntil([&] { return PaintedWhite(CellOf(editor, kFrom, kRow)); }, 3000)) << "the press painted nothing";
+  ASSERT_TRUE(PumpUntil([&] { return PaintedWhite(CellOf(editor, kFrom, kRow)); }, 3000))
+      << "the press painted nothing";
   // Cell by cell, as a hand moves; each move is waited for while the stroke lasts.
   for (int column = kFrom + 1; column <= kTo; ++column) {
     User().MoveTo(cellOnScreen(column).x, cellOnScreen(column).y);
@@ -138,12 +142,12 @@ TEST_P(DesktopWindows, TheWindowsThatTakeTypingTakeTheKeys) {
 
   std::wstring name;
   ASSERT_TRUE(Click(FindIn(kb, L"uploading_option")));
-  ASSERT_TRUE(WhileOpen([] { return ::FindWindowW(L"FileChooserWnd", nullptr); },
-                        [&] { ClickOn(Handle(), FindIn(kb, L"save_pictrue_btn")); },
-                        [&](HWND dialog) {
-                          name = ClickAndType(dialog, ControlOf(dialog, L"filedlg_name"), {kKeyP, kKeyI, kKeyC},
-                                              L"pic");
-                        }))
+  ASSERT_TRUE(
+      WhileOpen([] { return ::FindWindowW(L"FileChooserWnd", nullptr); },
+                [&] { ClickOn(Handle(), FindIn(kb, L"save_pictrue_btn")); },
+                [&](HWND dialog) {
+                  name = ClickAndType(dialog, ControlOf(dialog, L"filedlg_name"), {kKeyP, kKeyI, kKeyC}, L"pic");
+                }))
       << "Export picture opened no file dialog";
   EXPECT_EQ(platform::ToUtf8(name), "pic") << "the file dialog's name";
 
@@ -222,14 +226,16 @@ TEST_P(DesktopWindows, EveryCaptionedWindowMovesByItsCaption) {
   };
   for (const Dialog& d : dialogs) {
     bool moved = false;
-    EXPECT_TRUE(WhileOpen(d.window, d.open, [&](HWND hwnd) { moved = MovesByItsCaption(hwnd, captionPoint(hwnd, 120), -50, 30); }))
+    EXPECT_TRUE(WhileOpen(d.window, d.open,
+                          [&](HWND hwnd) { moved = MovesByItsCaption(hwnd, captionPoint(hwnd, 120), -50, 30); }))
         << d.name << " did not open";
     EXPECT_TRUE(moved) << d.name << " by its caption";
   }
 }
 
-// The frame's corner dragged outward: the window takes the scale the drag asks for and its size,
-// and keeps them when the drag has ended.
+// The frame's corner dragged outward, the pointer moved as xdotool moves it (a warp: the display
+// reports the moves, but no device event): the window takes the scale the drag asks for and its
+// size, and keeps them when the drag has ended.
 TEST_P(DesktopWindows, AFrameDragChangesTheScale) {
   ASSERT_NE(OpenPage(kKeyboard), nullptr);
   RECT before{};
@@ -240,7 +246,7 @@ TEST_P(DesktopWindows, AFrameDragChangesTheScale) {
   PumpFor(50);
   User().LeftButton(true);
   PumpFor(50);
-  User().MoveInSteps(before.right - 2 + 200, before.bottom - 2 + 150, 12, [] { PumpFor(20); });
+  User().MoveInSteps(before.right - 2 + 200, before.bottom - 2 + 150, 12, [] { PumpFor(20); }, true);
   User().LeftButton(false);
   auto size = [&] {
     RECT now{};
@@ -258,7 +264,7 @@ TEST_P(DesktopWindows, AFrameDragChangesTheScale) {
 }
 
 // Recording with "Follow mouse": the page samples the pointer, so the user's way across the
-// screen between the start and the stop becomes move rows.
+// screen between the start and the stop becomes move rows (the pointer moved as xdotool moves it).
 TEST_P(DesktopWindows, FollowMouseRecordsThePointersWay) {
   COstrelUSBDevice* kb = OpenPage(kKeyboard);
   ASSERT_NE(kb, nullptr);
@@ -283,7 +289,7 @@ TEST_P(DesktopWindows, FollowMouseRecordsThePointersWay) {
   int x = 0, y = 0;
   ASSERT_TRUE(User().PointerAt(&x, &y));
   EXPECT_LE(x + y, 2) << "the pointer was put in the corner";
-  User().MoveInSteps(500, 400, 10, [] { PumpFor(20); });
+  User().MoveInSteps(500, 400, 10, [] { PumpFor(20); }, true);
   EXPECT_TRUE(PumpUntil([&] { return actions->GetCount() >= atStart + 4; }, 3000))
       << "rows: " << atStart << " at the start, " << actions->GetCount() << " after the pointer's way";
   ClickOn(Handle(), FindIn(kb, L"macro_btn_stopredio"));

@@ -79,11 +79,20 @@ bool XTestTyping::PointerAt(int* x, int* y) {
   return XQueryPointer(display, DefaultRootWindow(display), &root, &child, x, y, &windowX, &windowY, &mask) == True;
 }
 
-void XTestTyping::MoveInSteps(int x, int y, int steps, const std::function<void()>& between) {
+void XTestTyping::WarpTo(int x, int y) {
+  Display* display = m_connection->display;
+  if (display == nullptr) return;
+  XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+  XFlush(display);
+}
+
+void XTestTyping::MoveInSteps(int x, int y, int steps, const std::function<void()>& between, bool warp) {
   int fromX = x, fromY = y;
   if (!PointerAt(&fromX, &fromY) || steps < 1) steps = 1;
   for (int i = 1; i <= steps; ++i) {
-    MoveTo(fromX + (x - fromX) * i / steps, fromY + (y - fromY) * i / steps);
+    const int stepX = fromX + (x - fromX) * i / steps, stepY = fromY + (y - fromY) * i / steps;
+    if (warp) WarpTo(stepX, stepY);
+    else MoveTo(stepX, stepY);
     if (between) between();
   }
 }

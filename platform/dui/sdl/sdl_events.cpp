@@ -274,8 +274,10 @@ void TranslateSdlEvent(CSdlWindowBackend& backend, const SDL_Event& event) {
     case SDL_MOUSEWHEEL: {
       auto* w = backend.FindBySdlId(event.wheel.windowID);
       if (!w || event.wheel.y == 0) return;
-      int sx = 0, sy = 0;
-      SDL_GetGlobalMouseState(&sx, &sy);
+      // Where the wheel turned, on the screen: the event's own point in the window (SDL's global
+      // position is a cache that goes stale).
+      const int sx = static_cast<int>(w->rc.left) + event.wheel.mouseX,
+                sy = static_cast<int>(w->rc.top) + event.wheel.mouseY;
       int delta = event.wheel.y * WHEEL_DELTA;
       if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) delta = -delta;
       const WPARAM wp = MAKEWPARAM(static_cast<WORD>(MouseKeys(SDL_GetMouseState(nullptr, nullptr))),

@@ -105,11 +105,10 @@ void SetOwner(SDL_Window* window, SDL_Window* owner, OwnedRole role) {
   XSetTransientForHint(display, xwindow, xowner);
   if (role != OwnedRole::Normal) {
     const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
-    const Atom value =
-        XInternAtom(display, role == OwnedRole::Dialog ? "_NET_WM_WINDOW_TYPE_DIALOG" : "_NET_WM_WINDOW_TYPE_UTILITY",
-                    False);
-    XChangeProperty(display, xwindow, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&value),
-                    1);
+    const Atom value = XInternAtom(
+        display, role == OwnedRole::Dialog ? "_NET_WM_WINDOW_TYPE_DIALOG" : "_NET_WM_WINDOW_TYPE_UTILITY", False);
+    XChangeProperty(display, xwindow, type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
   }
   XFlush(display);
 #else
