@@ -393,8 +393,8 @@ RECT CSdlWindowBackend::GetWorkArea(const RECT& rc, RECT* monitor) {
 }
 
 POINT CSdlWindowBackend::GetCursorPos() {
-  // SDL's global position is a cache that its own pointer capture and grabs leave stale; the
-  // display's server knows where the pointer is.
+  // SDL's global position is a cache that only the input devices' own events renew: a pointer
+  // warped by a program (xdotool's moves) leaves it where it was. The display knows.
   native::PointerState pointer;
   for (const auto& [hwnd, w] : m_windows)
     if (native::QueryPointer(w->window, &pointer)) return POINT{pointer.x, pointer.y};
@@ -456,12 +456,14 @@ void CSdlWindowBackend::SetCapture(HWND hwnd) {
   if (!w) return;
   m_capture = hwnd;
   // SDL captures only for its keyboard focus window, which need not be the one pressed. On X11
-  // the press's own grab brings the pointer's events to the window pressed, and the moves SDL
-  // drops there (those outside the window) are followed after each pump (FollowCapturedPointer).
+  // the press's own grab brings the pointer's events to the window pressed, and the pointer is
+  // followed beyond what SDL reports (FollowCapturedPointer); the display's own events tell the
+  // buttons held at each of them.
   if (!m_x11) {
     SDL_CaptureMouse(SDL_TRUE);
     return;
   }
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   native::PointerState pointer;
   m_capturedPointer = native::QueryPointer(w->window, &pointer) ? POINT{pointer.x, pointer.y} : POINT{-1, -1};
 }
@@ -470,6 +472,7 @@ void CSdlWindowBackend::ReleaseCapture() {
   if (!m_capture) return;
   m_capture = nullptr;
   if (!m_x11) SDL_CaptureMouse(SDL_FALSE);
+  else SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
 }
 
 bool CSdlWindowBackend::FollowingCapture() const {
@@ -504,30 +507,32 @@ WPARAM KeysOf(const native::PointerState& pointer) {
 
 }  // namespace
 
-void CSdlWindowBackend::FollowCapturedPointer(bool releases) {
+void CSdlWindowBackend::FollowCapturedPointer(const native::PointerState& pointer, bool moves) {
   Window* w = m_capture ? Find(m_capture) : nullptr;
-  native::PointerState pointer;
-  if (!w || !native::QueryPointer(w->window, &pointer)) return;
+  if (!w) return;
   const POINT at{pointer.x - w->rc.left, pointer.y - w->rc.top};
   const LPARAM point =
       MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(at.x)), static_cast<WORD>(static_cast<SHORT>(at.y)));
-  if (releases) {
-    // The release goes to the window now, ahead of what SDL holds from after it; SDL hears of it
-    // too (its button state), and the button-up that it then reports is not passed on again.
-    const Uint32 sdlHeld = SDL_GetMouseState(nullptr, nullptr) & ~m_releasesSent;
-    for (const CapturedButton& b : kCapturedButtons) {
-      if (!(sdlHeld & b.sdlMask) || b.held(pointer)) continue;
-      m_releasesSent |= b.sdlMask;
-      native::SendButtonRelease(w->window, b.number, at.x, at.y);
-      PostMessageW(w->hwnd, b.release, KeysOf(pointer), point);
-    }
-    return;
+  // A button SDL holds down that the display has up was released where SDL did not see it: the
+  // window hears it now, before what came after it; SDL hears of it too (its button state), and
+  // the button-up that it then reports is not passed on again.
+  const Uint32 sdlHeld = SDL_GetMouseState(nullptr, nullptr) & ~m_releasesSent;
+  for (const CapturedButton& b : kCapturedButtons) {
+    if (!(sdlHeld & b.sdlMask) || b.held(pointer)) continue;
+    m_releasesSent |= b.sdlMask;
+    native::SendButtonRelease(w->window, b.number, at.x, at.y);
+    PostMessageW(w->hwnd, b.release, KeysOf(pointer), point);
   }
-  if (pointer.x == m_capturedPointer.x && pointer.y == m_capturedPointer.y) return;
+  if (!moves || (pointer.x == m_capturedPointer.x && pointer.y == m_capturedPointer.y)) return;
   m_capturedPointer = POINT{pointer.x, pointer.y};
   // Inside the window SDL reports the moves itself, in their order.
   const bool inside = at.x >= 0 && at.y >= 0 && at.x < w->rc.right - w->rc.left && at.y < w->rc.bottom - w->rc.top;
   if (!inside) PostMessageW(w->hwnd, WM_MOUSEMOVE, KeysOf(pointer), point);
+}
+
+void CSdlWindowBackend::OnDisplayEvent(const void* message) {
+  native::PointerState pointer;
+  if (m_capture && native::PointerStateOf(message, &pointer)) FollowCapturedPointer(pointer, false);
 }
 
 bool CSdlWindowBackend::TakeSentRelease(std::uint8_t button) {
@@ -544,7 +549,8 @@ bool CSdlWindowBackend::CaptionPressGoesToWindowManager(SDL_Window* window, int 
   if (w == nullptr || m_capture || !::IsWindowEnabled(w->hwnd)) return false;
   const LPARAM at = MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(w->rc.left + x)),
                                static_cast<WORD>(static_cast<SHORT>(w->rc.top + y)));
-  // The window manager is asked last: the hit test runs at every move over the window.
+  // The window manager is asked last: the hit test runs at every press, and asking the display
+  // is a round trip.
   return ::SendMessageW(w->hwnd, WM_NCHITTEST, 0, at) == HTCAPTION && native::HasWindowManager(window);
 }
 
@@ -762,13 +768,21 @@ void CSdlWindowBackend::Pump() {
   if (displayRead) m_followUpPumpAt = now + kFollowUpPumpMs;
   else if (m_followUpPumpAt != 0 && now >= m_followUpPumpAt) m_followUpPumpAt = 0;
   // Each poll cycle of SDL pumps the driver once.
-  if (FollowingCapture()) FollowCapturedPointer(true);
   SDL_Event e;
-  while (SDL_PollEvent(&e) == 1) {
-    if (e.type == m_wakeEvent) continue;
-    TranslateSdlEvent(*this, e);
-  }
-  if (FollowingCapture()) FollowCapturedPointer(false);
+  auto translate = [&] {
+    while (SDL_PollEvent(&e) == 1) {
+      if (e.type == m_wakeEvent) continue;
+      TranslateSdlEvent(*this, e);
+    }
+  };
+  translate();
+  if (!FollowingCapture()) return;
+  native::PointerState pointer;
+  const Window* w = Find(m_capture);
+  if (w == nullptr || !native::QueryPointer(w->window, &pointer)) return;
+  // The events that came before the display's answer go first.
+  translate();
+  if (FollowingCapture()) FollowCapturedPointer(pointer, true);
 }
 
 }  // namespace platform::dui

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/dui/cairo/cairo_renderer.h"
+#include "platform/dui/sdl/sdl_x11.h"
 #include "platform/dui/window_backend.h"
 
 struct SDL_Window;
@@ -122,6 +123,9 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   // window manager, which moves the window as its title bar would. So where a manager runs, the
   // window is enabled and answers WM_NCHITTEST with HTCAPTION, and no drag holds the pointer.
   bool CaptionPressGoesToWindowManager(SDL_Window* window, int x, int y);
+  // A display event in SDL's form (an SDL_SysWMmsg), which SDL hands on while the pointer is
+  // captured: the pointer's state it carries is followed (FollowCapturedPointer).
+  void OnDisplayEvent(const void* message);
   // Whether a release of the button (SDL's number) was handed to SDL by FollowCapturedPointer and
   // not yet seen back (the window has had its button-up already); forgets it.
   bool TakeSentRelease(std::uint8_t button);
@@ -159,12 +163,13 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   // X11, while the pointer is captured and a button held. SDL ends the press's own grab of the
   // pointer whenever the pointer re-enters a focused window or a window gains the focus, after
   // which the display sends the moves and the release outside the window elsewhere; so the loop
-  // asks the display for the pointer every few milliseconds. Before SDL's events are passed on, a
-  // release SDL did not see is posted to the capture window (and handed to SDL as the display's
-  // own, so that its button state stays true); after them, a move outside the capture window
-  // (which SDL drops in any case) is posted to it as WM_MOUSEMOVE at the pointer's real place.
+  // asks the display for the pointer every few milliseconds, and reads the buttons held at each
+  // of the display's pointer events. A release that SDL did not see is posted to the capture
+  // window before what came after it (and handed to SDL as the display's own, so that its button
+  // state stays true); with moves, a move outside the capture window (which SDL drops in any
+  // case) is posted to it as WM_MOUSEMOVE at the pointer's real place.
   bool FollowingCapture() const;
-  void FollowCapturedPointer(bool releases);
+  void FollowCapturedPointer(const native::PointerState& pointer, bool moves);
 
   // Puts SDL's X connection into the wait's epoll set once a window tells it; false until then
   // (and on other drivers).

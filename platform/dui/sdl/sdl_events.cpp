@@ -311,6 +311,9 @@ void TranslateSdlEvent(CSdlWindowBackend& backend, const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       WindowEvent(backend, event.window);
       return;
+    case SDL_SYSWMEVENT:
+      backend.OnDisplayEvent(event.syswm.msg);
+      return;
     case SDL_DISPLAYEVENT: {
       // A display came, went or turned: every window hears of it as a display change, with the
       // first display's colour depth and size as Windows gives them.

@@ -145,6 +145,47 @@ bool QueryPointer(SDL_Window* window, PointerState* state) {
 #endif
 }
 
+bool PointerStateOf(const void* message, PointerState* state) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  const auto* msg = static_cast<const SDL_SysWMmsg*>(message);
+  if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& event = msg->msg.x11.event;
+  unsigned int mask = 0;
+  switch (event.type) {
+    case MotionNotify:
+      mask = event.xmotion.state;
+      state->x = event.xmotion.x_root;
+      state->y = event.xmotion.y_root;
+      break;
+    case EnterNotify:
+    case LeaveNotify:
+      mask = event.xcrossing.state;
+      state->x = event.xcrossing.x_root;
+      state->y = event.xcrossing.y_root;
+      break;
+    case ButtonPress:
+    case ButtonRelease:
+      // The state before the event: a press's own button is not in it yet, a release's still is.
+      mask = event.xbutton.state;
+      state->x = event.xbutton.x_root;
+      state->y = event.xbutton.y_root;
+      break;
+    default:
+      return false;
+  }
+  state->left = (mask & Button1Mask) != 0;
+  state->middle = (mask & Button2Mask) != 0;
+  state->right = (mask & Button3Mask) != 0;
+  state->shift = (mask & ShiftMask) != 0;
+  state->control = (mask & ControlMask) != 0;
+  return true;
+#else
+  (void)message;
+  (void)state;
+  return false;
+#endif
+}
+
 void SendButtonRelease(SDL_Window* window, int button, int x, int y) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   Display* display = nullptr;

@@ -47,6 +47,11 @@ struct PointerState {
 // The pointer on the display of the window; false on other drivers (and when it cannot be asked).
 bool QueryPointer(SDL_Window* window, PointerState* state);
 
+// The pointer's state that a display event carries, for the events that carry one (X11: the
+// pointer's moves, crossings and button events): the buttons held when it happened, and where.
+// False for other events and other drivers. message: an SDL_SysWMmsg.
+bool PointerStateOf(const void* message, PointerState* state);
+
 // Queues for the window a release of the pointer button (1 left, 2 middle, 3 right) at its client
 // point, as the display sends one (X11: an event sent to the window itself), for a release the
 // display gave elsewhere. Nothing on other drivers.
