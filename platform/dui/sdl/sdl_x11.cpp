@@ -23,6 +23,19 @@ bool X11Of(SDL_Window* window, Display** display, ::Window* xwindow) {
   *xwindow = info.info.x11.window;
   return *display != nullptr && *xwindow != 0;
 }
+
+// The pointer at the screen point (x, y) with the buttons and modifiers of the state mask.
+PointerState PointerAt(int x, int y, unsigned int mask) {
+  PointerState state;
+  state.x = x;
+  state.y = y;
+  state.left = (mask & Button1Mask) != 0;
+  state.middle = (mask & Button2Mask) != 0;
+  state.right = (mask & Button3Mask) != 0;
+  state.shift = (mask & ShiftMask) != 0;
+  state.control = (mask & ControlMask) != 0;
+  return state;
+}
 #endif
 
 }  // namespace
@@ -130,13 +143,7 @@ bool QueryPointer(SDL_Window* window, PointerState* state) {
     // The pointer is on another screen of the display: its place there is still the position.
     if (root == None) return false;
   }
-  state->x = rootX;
-  state->y = rootY;
-  state->left = (mask & Button1Mask) != 0;
-  state->middle = (mask & Button2Mask) != 0;
-  state->right = (mask & Button3Mask) != 0;
-  state->shift = (mask & ShiftMask) != 0;
-  state->control = (mask & ControlMask) != 0;
+  *state = PointerAt(rootX, rootY, mask);
   return true;
 #else
   (void)window;
@@ -150,35 +157,22 @@ bool PointerStateOf(const void* message, PointerState* state) {
   const auto* msg = static_cast<const SDL_SysWMmsg*>(message);
   if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return false;
   const XEvent& event = msg->msg.x11.event;
-  unsigned int mask = 0;
   switch (event.type) {
     case MotionNotify:
-      mask = event.xmotion.state;
-      state->x = event.xmotion.x_root;
-      state->y = event.xmotion.y_root;
-      break;
+      *state = PointerAt(event.xmotion.x_root, event.xmotion.y_root, event.xmotion.state);
+      return true;
     case EnterNotify:
     case LeaveNotify:
-      mask = event.xcrossing.state;
-      state->x = event.xcrossing.x_root;
-      state->y = event.xcrossing.y_root;
-      break;
+      *state = PointerAt(event.xcrossing.x_root, event.xcrossing.y_root, event.xcrossing.state);
+      return true;
     case ButtonPress:
     case ButtonRelease:
       // The state before the event: a press's own button is not in it yet, a release's still is.
-      mask = event.xbutton.state;
-      state->x = event.xbutton.x_root;
-      state->y = event.xbutton.y_root;
-      break;
+      *state = PointerAt(event.xbutton.x_root, event.xbutton.y_root, event.xbutton.state);
+      return true;
     default:
       return false;
   }
-  state->left = (mask & Button1Mask) != 0;
-  state->middle = (mask & Button2Mask) != 0;
-  state->right = (mask & Button3Mask) != 0;
-  state->shift = (mask & ShiftMask) != 0;
-  state->control = (mask & ControlMask) != 0;
-  return true;
 #else
   (void)message;
   (void)state;
