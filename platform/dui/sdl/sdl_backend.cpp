@@ -1,6 +1,7 @@
 #include "platform/dui/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -702,6 +703,11 @@ bool CSdlWindowBackend::PumpDue() {
   if (!m_display || FollowingCapture()) return true;
   if (m_displayReadable || native::EventsQueued(m_display)) return true;
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+  // A loop that peeks without waiting (a nested PeekMessage loop) learns here of what the display
+  // sent: the wait, which watches the connection, does not run between its passes.
+  pollfd connection{m_displayFd, POLLIN, 0};
+  if (::poll(&connection, 1, 0) > 0) m_displayReadable = true;
+  if (m_displayReadable) return true;
   return m_followUpPumpAt != 0 && SDL_GetTicks64() >= m_followUpPumpAt;
 }
 

@@ -175,8 +175,8 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   // (and on other drivers).
   bool WatchDisplay();
   // Something for SDL to turn into events: the display's connection was readable at the last
-  // wait, events were read into its queue since, SDL holds queued events, or a follow-up pump is
-  // due.
+  // wait or is now, events were read into its queue since, SDL holds queued events, or a
+  // follow-up pump is due.
   bool PumpDue();
 
   bool m_ok = false;
