@@ -24,6 +24,12 @@ constexpr float kDesignHeight = 640.0f;
 constexpr int kMinDpi = 72;
 constexpr int kMaxDpi = 168;
 
+// The window's size at a scale a frame drag gives: the design's window at that DPI.
+SIZE WindowSizeForDpi(int dpi) {
+  return SIZE{static_cast<int>(dpi * kDesignWidth / 96.0f + 0.5f),
+              static_cast<int>(dpi * kDesignHeight / 96.0f + 0.5f)};
+}
+
 }  // namespace
 
 // The walk from the active window through its owners: true when it reaches hwnd.
@@ -541,6 +547,12 @@ void CMainWnd::RestoreWindow() {
   if (!visible) ::SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
   if (m_userDpi > 0) m_dpi = m_userDpi;
   CPaintManagerUI::SetAllDPI(m_dpi);
+  // The scale a frame drag chose comes back with the size that drag gave the window: its
+  // contents, drawn at that scale, would not fit the size of another one.
+  if (m_userDpi > 0) {
+    const SIZE size = WindowSizeForDpi(m_userDpi);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   CenterWindow();
   ::ShowWindow(m_hWnd, visible ? SW_SHOW : SW_HIDE);
   PlaceScreenEditors();
@@ -587,13 +599,13 @@ LRESULT CMainWnd::OnSizing(WPARAM edge, RECT* proposed) {
     return 1;
   }
   CPaintManagerUI::SetAllDPI(n);
-  const int newWidth = static_cast<int>(n * kDesignWidth / 96.0f + 0.5f);
-  const int newHeight = static_cast<int>(n * kDesignHeight / 96.0f + 0.5f);
+  const SIZE size = WindowSizeForDpi(n);
   wchar_t line[96];
-  std::swprintf(line, 96, L"current dpi:%d,curWidth:%d,curHeight:%d\r\n", n, newWidth, newHeight);
+  std::swprintf(line, 96, L"current dpi:%d,curWidth:%d,curHeight:%d\r\n", n, static_cast<int>(size.cx),
+                static_cast<int>(size.cy));
   DebugTrace(line);
-  proposed->right = proposed->left + newWidth;
-  proposed->bottom = proposed->top + newHeight;
+  proposed->right = proposed->left + size.cx;
+  proposed->bottom = proposed->top + size.cy;
   m_dpi = n;
   m_userDpi = n;
   WriteUserDpi(n);

@@ -9,7 +9,7 @@ namespace {
 // The one drag there can be (the pointer is captured for it).
 struct Drag {
   HWND hwnd = nullptr;
-  int edge = 0;
+  int edge = 0;  // the frame part dragged; 0 for a caption move
   POINT start{};
   RECT startRect{};
 };
@@ -36,9 +36,10 @@ int CursorOf(int edge) {
   }
 }
 
+bool Placeable(HWND hwnd) { return !::IsZoomed(hwnd) && !::IsIconic(hwnd); }
+
 bool Sizable(HWND hwnd) {
-  return (static_cast<DWORD>(::GetWindowLongW(hwnd, GWL_STYLE)) & WS_THICKFRAME) && !::IsZoomed(hwnd) &&
-         !::IsIconic(hwnd);
+  return (static_cast<DWORD>(::GetWindowLongW(hwnd, GWL_STYLE)) & WS_THICKFRAME) && Placeable(hwnd);
 }
 
 int EdgeUnderPoint(HWND hwnd, const RECT& sizeBox, LPARAM lParam) {
@@ -58,12 +59,20 @@ void MoveDrag() {
   const POINT now = GetWindowBackend().GetCursorPos();
   const int dx = now.x - g_drag.start.x;
   const int dy = now.y - g_drag.start.y;
+  const HWND hwnd = g_drag.hwnd;
+  if (g_drag.edge == 0) {
+    RECT current{};
+    ::GetWindowRect(hwnd, &current);
+    const int x = g_drag.startRect.left + dx, y = g_drag.startRect.top + dy;
+    if (x != current.left || y != current.top)
+      ::SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
   RECT proposed = g_drag.startRect;
   if (TouchesLeft(g_drag.edge)) proposed.left += dx;
   if (TouchesRight(g_drag.edge)) proposed.right += dx;
   if (TouchesTop(g_drag.edge)) proposed.top += dy;
   if (TouchesBottom(g_drag.edge)) proposed.bottom += dy;
-  const HWND hwnd = g_drag.hwnd;
   ::SendMessageW(hwnd, WM_SIZING, static_cast<WPARAM>(g_drag.edge), reinterpret_cast<LPARAM>(&proposed));
   if (!::IsWindow(hwnd)) return;
   RECT current{};
@@ -89,6 +98,23 @@ int FrameEdgeAt(POINT pt, int width, int height, const RECT& border) {
   return left ? WMSZ_LEFT : right ? WMSZ_RIGHT : 0;
 }
 
+LRESULT FrameHitTest(HWND hwnd, const RECT& sizeBox, POINT pt) {
+  if (!Sizable(hwnd)) return HTCLIENT;
+  RECT rc{};
+  ::GetWindowRect(hwnd, &rc);
+  switch (FrameEdgeAt(pt, rc.right - rc.left, rc.bottom - rc.top, sizeBox)) {
+    case WMSZ_LEFT: return HTLEFT;
+    case WMSZ_RIGHT: return HTRIGHT;
+    case WMSZ_TOP: return HTTOP;
+    case WMSZ_TOPLEFT: return HTTOPLEFT;
+    case WMSZ_TOPRIGHT: return HTTOPRIGHT;
+    case WMSZ_BOTTOM: return HTBOTTOM;
+    case WMSZ_BOTTOMLEFT: return HTBOTTOMLEFT;
+    case WMSZ_BOTTOMRIGHT: return HTBOTTOMRIGHT;
+    default: return HTCLIENT;
+  }
+}
+
 bool FrameDragMessage(HWND hwnd, const RECT& sizeBox, UINT msg, WPARAM, LPARAM lParam) {
   if (g_drag.hwnd && g_drag.hwnd == hwnd) {
     switch (msg) {
@@ -112,11 +138,19 @@ bool FrameDragMessage(HWND hwnd, const RECT& sizeBox, UINT msg, WPARAM, LPARAM l
     }
   }
   if (msg != WM_MOUSEMOVE && msg != WM_LBUTTONDOWN && msg != WM_LBUTTONDBLCLK) return false;
-  if (g_drag.hwnd || ::GetCapture() == hwnd || !Sizable(hwnd)) return false;  // a control holds the pointer
-  const int edge = EdgeUnderPoint(hwnd, sizeBox, lParam);
-  if (edge == 0) return false;
-  ::SetCursor(::LoadCursor(nullptr, CursorOf(edge)));
-  if (msg == WM_MOUSEMOVE) return true;
+  if (g_drag.hwnd || ::GetCapture() == hwnd) return false;  // a control holds the pointer
+  const int edge = Sizable(hwnd) ? EdgeUnderPoint(hwnd, sizeBox, lParam) : 0;
+  if (edge != 0) ::SetCursor(::LoadCursor(nullptr, CursorOf(edge)));
+  if (msg == WM_MOUSEMOVE) return edge != 0;
+  if (edge == 0) {
+    // A disabled window (the owner of a modal one) is not moved, as on Windows.
+    if (!::IsWindowEnabled(hwnd) || !Placeable(hwnd)) return false;
+    POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ::ClientToScreen(hwnd, &screen);
+    const LPARAM at = MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(screen.x)),
+                                 static_cast<WORD>(static_cast<SHORT>(screen.y)));
+    if (::SendMessageW(hwnd, WM_NCHITTEST, 0, at) != HTCAPTION || !::IsWindow(hwnd)) return false;
+  }
   g_drag.hwnd = hwnd;
   g_drag.edge = edge;
   g_drag.start = GetWindowBackend().GetCursorPos();

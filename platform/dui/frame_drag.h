@@ -1,5 +1,6 @@
-// The frame drag of a resizable window (WS_THICKFRAME). The native windows are borderless, so
-// the layer sizes them itself, as the system's sizing loop would:
+// The frame drag of a resizable window (WS_THICKFRAME) and the caption move of a window. The
+// native windows are borderless, so the layer sizes and moves them itself, as the system's sizing
+// and moving loops would:
 //
 // - A point within the frame border (the widths of the paint manager's size box, the skin's
 //   "sizebox") hits an edge or a corner (WMSZ_LEFT ... WMSZ_BOTTOMRIGHT); the pointer shows the
@@ -8,8 +9,16 @@
 //   rectangle of the drag's start with the dragged edges moved by the pointer's way since then
 //   (screen coordinates), sends WM_SIZING (wParam the edge, lParam that rectangle) and applies
 //   the rectangle the handler leaves in it. The release or a loss of the capture ends the drag.
-// The messages of a drag go nowhere else (the controls under the border never see the press).
-// Maximised and minimised windows are not sized.
+// - A left press elsewhere that the window answers with HTCAPTION (WM_NCHITTEST, lParam the
+//   screen point; WindowImplBase answers so for its skin's "caption" rectangle) starts a move of
+//   an enabled window: the pointer is captured and each move puts the window where the pointer's
+//   way since the press takes it. Where a window manager runs, the backend hands such a press to
+//   the manager before it becomes a message (platform/dui/sdl), so this move is the one of a
+//   display without one.
+// The pointer's way is measured with the pointer's real position (GetCursorPos), never with the
+// messages' points, which the window's own moves make stale. The messages of a drag go nowhere
+// else (the controls under the border or caption never see the press). Maximised and minimised
+// windows are neither sized nor moved.
 #pragma once
 
 #include "platform/dui/winuser.h"
@@ -29,8 +38,12 @@ inline constexpr int WMSZ_BOTTOMRIGHT = 8;
 // widths of the left, top, right and bottom frame parts.
 int FrameEdgeAt(POINT pt, int width, int height, const RECT& border);
 
-// Takes the mouse messages of hwnd that belong to a frame drag (see above); true when it took
-// the message. sizeBox: the window's size box.
+// The WM_NCHITTEST answer for the frame of hwnd at the client point pt: HTLEFT ... HTBOTTOMRIGHT
+// on the border of a window that can be sized now, else HTCLIENT.
+LRESULT FrameHitTest(HWND hwnd, const RECT& sizeBox, POINT pt);
+
+// Takes the mouse messages of hwnd that belong to a frame drag or a caption move (see above);
+// true when it took the message. sizeBox: the window's size box.
 bool FrameDragMessage(HWND hwnd, const RECT& sizeBox, UINT msg, WPARAM wParam, LPARAM lParam);
 
 }  // namespace DuiLib

@@ -950,6 +950,7 @@ class CComboWnd : public CWindowWnd, public INotifyUI {
   void ReleaseItems();
   LPCTSTR GetWindowClassName() const override { return _T("ComboWnd"); }
   void OnFinalMessage(HWND) override;
+  bool IsPopupMenu() const override { return true; }
   LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
   void Notify(TNotifyUI&) override {}
 

@@ -83,6 +83,7 @@ class CMenuWnd : public WindowImplBase {
 
  protected:
   LPCTSTR GetWindowClassName() const override { return _T("MenuWnd"); }
+  bool IsPopupMenu() const override { return true; }
   CDuiString GetSkinFile() override { return m_xml; }
   void InitWindow() override;
   void OnFinalMessage(HWND hWnd) override;

@@ -62,7 +62,12 @@ class CDPI {
   int GetDPI() const { return m_dpi; }
   int GetScale() const { return m_dpi * 100 / 96; }
   void SetScale(int dpi) { m_dpi = dpi > 0 ? dpi : 96; }
-  int Scale(int value) const { return static_cast<int>(static_cast<long long>(value) * m_dpi / 96); }
+  // Rounded to the nearest pixel, halves away from zero (as MulDiv rounds): a size of 1 stays 1 at
+  // every scale the windows take, where a truncated 0 would turn a fixed size into a stretching one.
+  int Scale(int value) const {
+    const long long n = static_cast<long long>(value) * m_dpi;
+    return static_cast<int>(n >= 0 ? (n + 48) / 96 : -((48 - n) / 96));
+  }
   RECT Scale(RECT rc) const {
     rc.left = Scale(rc.left);
     rc.top = Scale(rc.top);

@@ -57,6 +57,7 @@ HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD 
     params.exStyle = dwExStyle;
     params.parent = hwndParent;
     params.rc = MakeRect(x, y, x + cx, y + cy);
+    params.menu = IsPopupMenu();
     if (!GetWindowBackend().CreateNativeWindow(h, params)) {
       OutputDebugStringW((L"window '" + className + L"': the backend cannot create it\n").c_str());
       ::DestroyWindow(h);
@@ -268,9 +269,23 @@ LRESULT WindowImplBase::OnNcPaint(UINT, WPARAM, LPARAM, BOOL& bHandled) {
   bHandled = FALSE;
   return 0;
 }
-LRESULT WindowImplBase::OnNcHitTest(UINT, WPARAM, LPARAM, BOOL& bHandled) {
-  bHandled = FALSE;
-  return 0;
+LRESULT WindowImplBase::OnNcHitTest(UINT, WPARAM, LPARAM lParam, BOOL& bHandled) {
+  bHandled = TRUE;
+  POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  ::ScreenToClient(m_hWnd, &pt);
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  if (!::PtInRect(&client, pt)) return HTNOWHERE;
+  const LRESULT frame = FrameHitTest(m_hWnd, m_pm.GetSizeBox(), pt);
+  if (frame != HTCLIENT) return frame;
+  // The caption's left and right are insets from the window's sides, its top and bottom from
+  // the window's top; the skin gives them at 96 DPI.
+  const RECT caption = m_pm.GetDPIObj()->Scale(m_pm.GetCaptionRect());
+  if (pt.x >= client.left + caption.left && pt.x < client.right - caption.right && pt.y >= client.top + caption.top &&
+      pt.y < client.top + caption.bottom && IsInStaticControl(m_pm.FindControl(pt))) {
+    return HTCAPTION;
+  }
+  return HTCLIENT;
 }
 LRESULT WindowImplBase::OnGetMinMaxInfo(UINT, WPARAM, LPARAM, BOOL& bHandled) {
   bHandled = FALSE;

@@ -59,6 +59,8 @@ class CWindowWnd {
   virtual LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
   // After WM_NCDESTROY; the handle is gone. Windows created on the heap may delete themselves.
   virtual void OnFinalMessage(HWND hWnd);
+  // Whether the window is a menu or a drop-down list (NativeWindowParams::menu), asked at Create.
+  virtual bool IsPopupMenu() const { return false; }
 
   HWND m_hWnd = nullptr;
 
@@ -124,6 +126,10 @@ class WindowImplBase : public CWindowWnd,
   virtual LRESULT OnNcActivate(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   virtual LRESULT OnNcCalcSize(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   virtual LRESULT OnNcPaint(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  // Handled: the frame part under the screen point of lParam (a sizable window's border, see
+  // frame_drag.h), HTCAPTION inside the skin's "caption" rectangle where the control under the
+  // point is a static one (IsInStaticControl: the caption's text and layout, not its buttons),
+  // else HTCLIENT; HTNOWHERE outside the window.
   virtual LRESULT OnNcHitTest(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   virtual LRESULT OnGetMinMaxInfo(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   virtual LRESULT OnMouseWheel(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);

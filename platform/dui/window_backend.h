@@ -50,8 +50,12 @@ struct NativeWindowParams {
   std::wstring className;
   DWORD style = 0;
   DWORD exStyle = 0;
-  HWND parent = nullptr;  // owner window, if any (popups and dialogs are placed above it)
+  HWND parent = nullptr;  // owner window, if any (menus and dialogs are placed above it)
   RECT rc{};
+  // A menu or a drop-down list: placed by the program over its owner and never managed or
+  // focused by a window manager. The other owned windows belong to their owner as its dialogs
+  // (a window manager keeps them above it and gives them the keys like any window).
+  bool menu = false;
 };
 
 // A colour cursor made from a picture (LoadCursorFromFileW): rows of straight 0xAARRGGBB

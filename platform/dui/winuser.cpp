@@ -550,7 +550,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
     case WM_ERASEBKGND:
       return 1;
     case WM_NCHITTEST:
-      return 1;  // HTCLIENT
+      return HTCLIENT;
     default:
       return 0;
   }

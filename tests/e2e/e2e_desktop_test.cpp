@@ -259,7 +259,14 @@ TEST_P(DesktopTest, TheTrayMenuShowsItsSkinsColoursAndPadding) {
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     CControlUI* element = menu->GetMenuUI()->GetItemAt(i);
-    const Picture item = Screen(OnScreen(hwnd, element));
+    // The item inside the menu's border: its sizes scale apart from the window's, and a rounded
+    // width may reach onto the border's column.
+    RECT place = OnScreen(hwnd, element), window{};
+    ::GetWindowRect(hwnd, &window);
+    const int border = pm->GetDPIObj()->Scale(1);
+    place.left = std::max<LONG>(place.left, window.left + border);
+    place.right = std::min<LONG>(place.right, window.right - border);
+    const Picture item = Screen(place);
     ASSERT_FALSE(item.Empty());
     const std::uint32_t ground = groundOf(item);
     EXPECT_EQ(ground, i == 1 ? 0x00AAFFu : 0x232832u);

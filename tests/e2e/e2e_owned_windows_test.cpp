@@ -3,21 +3,14 @@
 // real pointer and keys (XTest): an owned window stays above the main window whatever the user
 // clicks there, a click gives the keys to the window clicked, and when an owned window that had
 // the keys goes, they come back to the main window.
-#include <SDL.h>
-
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "devices/keyboard_device.h"
-#include "emulator/keyboard_firmware.h"
 #include "pages/msg_wnd.h"
-#include "platform/dui/list.h"
 #include "pages/screen_view_control_ui.h"
-#include "pages/screen_wnd.h"
-#include "platform/dui/sdl/sdl_backend.h"
+#include "platform/dui/list.h"
 #include "platform/dui/sdl/tests/sdl_input.h"
-#include "tests/e2e/e2e_xtest_page.h"
+#include "tests/e2e/e2e_desktop_user.h"
 #include "tests/support/dui_support.h"
 
 using namespace DuiLib;
@@ -28,61 +21,8 @@ namespace {
 // Linux key codes of what the scenarios type.
 constexpr unsigned kKeyA = 30, kKeyB = 48, kKeyX = 45, kKeyY = 21;
 
-class OwnedWindowsTest : public XTestPageTest {
+class OwnedWindowsTest : public DesktopUserTest {
  protected:
-  // The window goes before its keyboard is pulled.
-  void AfterStop() override {
-    if (m_screenKeyboard) m_screenKeyboard->Unplug();
-  }
-
-  // The set's keyboard replaced by one with a screen, the window started on its page and the
-  // screen tab clicked: the keyboard's page with the screen editor open and painted; null (with a
-  // failure) when a step failed.
-  COstrelKeyboardDevice* OpenScreenPage() {
-    Emulated(kKeyboard).Unplug();
-    emulator::KeyboardDescription d = emulator::StandardKeyboard();
-    d.screenWidth = 96;
-    d.screenHeight = 48;
-    d.screenCapacity = 60;
-    m_screenKeyboard = emulator::models::MakeKeyboard(d);
-    if (!m_screenKeyboard->Plug()) {
-      ADD_FAILURE() << "the keyboard with a screen was not plugged";
-      return nullptr;
-    }
-    auto* kb = dynamic_cast<COstrelKeyboardDevice*>(OpenPage(kKeyboard));
-    if (kb == nullptr) return nullptr;
-    // The tab shows at the attach; the keyboard reads its screen size at its first link check.
-    if (!PumpUntil([&] { return kb->GetScreenWidth() != 0; }) || !Click(FindIn(kb, L"screen_Op_tab")) ||
-        !PumpUntil([&] { return kb->HasScreenWnd() && kb->GetScreenState().canvas->GetCellSize() > 0; })) {
-      ADD_FAILURE() << "the screen editor did not open";
-      return nullptr;
-    }
-    return kb;
-  }
-
-  // The middle of the control (of the window's paint manager) on the screen.
-  static POINT OnScreen(HWND window, CControlUI* control) {
-    RECT w{};
-    ::GetWindowRect(window, &w);
-    const RECT r = control->GetPos();
-    return POINT{w.left + (r.left + r.right) / 2, w.top + (r.top + r.bottom) / 2};
-  }
-  POINT OnScreen(CControlUI* control) { return OnScreen(Handle(), control); }
-
-  // Whether the window shows whole on the screen, waited for a while (the display settles).
-  bool ShowsWhole(HWND window, double* share, int limitMs = 3000) {
-    return PumpUntil([&] { return (*share = ShownShare(window)) > 0.98; }, limitMs);
-  }
-
-  // Whether the display gives the keys to the window (the native keyboard focus as the display
-  // reported it), waited for a while.
-  bool HasTheKeys(HWND window) {
-    return PumpUntil([&] {
-      const platform::dui::CSdlWindowBackend::Window* w = Backend().Find(window);
-      return w != nullptr && SDL_GetKeyboardFocus() == w->window;
-    }, 3000);
-  }
-
   // A real click on the control of the main window, then the keys typed.
   std::wstring ClickAndType(CControlUI* edit, std::initializer_list<unsigned> keys) {
     const POINT at = OnScreen(edit);
@@ -92,8 +32,6 @@ class OwnedWindowsTest : public XTestPageTest {
     PumpFor(300);
     return edit->GetText().str();
   }
-
-  std::shared_ptr<emulator::VirtualDevice> m_screenKeyboard;
 };
 
 bool EndsWith(const std::wstring& text, const std::wstring& end) {
@@ -120,7 +58,9 @@ TEST_P(OwnedWindowsTest, TheScreenEditorStaysAboveTheMainWindowAndTheKeysFollowT
   EXPECT_TRUE(EndsWith(typed, L"ab")) << "the edit clicked holds \"" << platform::ToUtf8(typed) << "\"";
   Snap("the main window clicked beside the editor");
 
-  // A stroke with the real pointer along row 20 of the editor reaches its canvas.
+  // A stroke with the real pointer along row 20 of the editor reaches its canvas. The hand moves
+  // once the press has come (a window manager holds the pointer's events while it takes a click
+  // to focus a window, and keeps only the last move of that time).
   const int cell = editor()->GetCellSize();
   RECT placed{};
   ::GetWindowRect(editorWnd, &placed);
@@ -129,6 +69,7 @@ TEST_P(OwnedWindowsTest, TheScreenEditorStaysAboveTheMainWindowAndTheKeysFollowT
   };
   User().MoveTo(cellOnScreen(10).x, cellOnScreen(10).y);
   User().LeftButton(true);
+  EXPECT_TRUE(PumpUntil([&] { return editor()->IsDrawing(); }, 3000)) << "the press did not reach the editor";
   for (int column = 11; column <= 30; ++column) User().MoveTo(cellOnScreen(column).x, cellOnScreen(column).y);
   User().LeftButton(false);
   auto drawn = [&] {
@@ -236,10 +177,7 @@ TEST_P(OwnedWindowsTest, AComboListStaysOpenAndTakesTheChoice) {
   EXPECT_EQ(tool->GetCurSel(), wanted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, OwnedWindowsTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? std::string("WithOpenbox") : std::string("WithoutWindowManager");
-                         });
+INSTANTIATE_TEST_SUITE_P(Displays, OwnedWindowsTest, ::testing::Bool(), &OwnedWindowsTest::DisplayKind);
 
 }  // namespace
 }  // namespace pellix::e2e

@@ -222,6 +222,8 @@ void E2eTest::SetUp() {
   platform::ReloadRegistry();
 
   SetWindowBackend(m_backend);
+  // The windows' scale as a fresh program has it (a scenario's frame drag changes it for all).
+  CPaintManagerUI::SetAllDPI(96);
   platform::dui::testing::LoadShippedSkinResources();
   RegisterControlClasses();
   RegisterShowInstanceMessage();

@@ -71,6 +71,37 @@ void XTestTyping::Click(int x, int y) {
   LeftButton(false);
 }
 
+void XTestTyping::KeyDown(unsigned linuxCode) { Key(linuxCode, true); }
+
+void XTestTyping::KeyUp(unsigned linuxCode) { Key(linuxCode, false); }
+
+bool XTestTyping::PointerAt(int* x, int* y) {
+  Display* display = m_connection->display;
+  if (display == nullptr) return false;
+  Window root = None, child = None;
+  int windowX = 0, windowY = 0;
+  unsigned int mask = 0;
+  return XQueryPointer(display, DefaultRootWindow(display), &root, &child, x, y, &windowX, &windowY, &mask) == True;
+}
+
+void XTestTyping::WarpTo(int x, int y) {
+  Display* display = m_connection->display;
+  if (display == nullptr) return;
+  XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+  XFlush(display);
+}
+
+void XTestTyping::MoveInSteps(int x, int y, int steps, const std::function<void()>& between, bool warp) {
+  int fromX = x, fromY = y;
+  if (!PointerAt(&fromX, &fromY) || steps < 1) steps = 1;
+  for (int i = 1; i <= steps; ++i) {
+    const int stepX = fromX + (x - fromX) * i / steps, stepY = fromY + (y - fromY) * i / steps;
+    if (warp) WarpTo(stepX, stepY);
+    else MoveTo(stepX, stepY);
+    if (between) between();
+  }
+}
+
 std::vector<std::uint32_t> XTestTyping::ScreenPixels(int x, int y, int width, int height) {
   std::vector<std::uint32_t> pixels;
   Display* display = m_connection->display;

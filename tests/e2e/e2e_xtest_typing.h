@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,19 @@ class XTestTyping {
   void Wheel(int notches);
   // A move to (x, y), then a press and a release there.
   void Click(int x, int y);
+  // A key by its Linux code pressed, or released (Tap does both).
+  void KeyDown(unsigned linuxCode);
+  void KeyUp(unsigned linuxCode);
+  // Where the pointer is on the screen; false when the display cannot be asked.
+  bool PointerAt(int* x, int* y);
+  // The pointer put at (x, y) the way xdotool moves it: warped by the display, which reports the
+  // move to the windows but, unlike a device's move, no raw input event to clients watching the
+  // input devices.
+  void WarpTo(int x, int y);
+  // The pointer moved from where it is to (x, y) in steps of even length, as a hand moves it (or,
+  // with warp, as xdotool does): after each step between() runs (a scenario dispatches its messages
+  // there, as time passes between a user's moves).
+  void MoveInSteps(int x, int y, int steps, const std::function<void()>& between = {}, bool warp = false);
   // What the screen shows in the rectangle (screen coordinates) as 0xRRGGBB rows: the windows as
   // stacked on the display. Empty when it cannot be read.
   std::vector<std::uint32_t> ScreenPixels(int x, int y, int width, int height);

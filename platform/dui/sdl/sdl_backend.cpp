@@ -1,6 +1,7 @@
 #include "platform/dui/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "platform/dui/sdl/sdl_x11.h"
 #include "platform/dui/winuser.h"
@@ -42,6 +44,12 @@ constexpr CursorRow kCursors[] = {
     {32650, SDL_SYSTEM_CURSOR_WAITARROW},  // IDC_APPSTARTING
 };
 
+SDL_HitTestResult SDLCALL HitTestOf(SDL_Window* window, const SDL_Point* area, void* data) {
+  auto* backend = static_cast<CSdlWindowBackend*>(data);
+  return area != nullptr && backend->CaptionPressGoesToWindowManager(window, area->x, area->y) ? SDL_HITTEST_DRAGGABLE
+                                                                                               : SDL_HITTEST_NORMAL;
+}
+
 bool HasEnv(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
@@ -63,6 +71,11 @@ CSdlWindowBackend::CSdlWindowBackend(const char* driver) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // SDL would capture the pointer for its keyboard focus window at every press, whichever window
+  // was pressed: a press in a window without the focus (a window of ours the user just clicked)
+  // would send its moves, and a leave, to another one. The layer captures for the window pressed
+  // (SetCapture).
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The software renderer's window surface goes to the X server as it is: on X11, SDL would
   // otherwise copy it through a hidden GL renderer, loading the GL driver (with Mesa's software
@@ -142,15 +155,18 @@ bool CSdlWindowBackend::CreateNativeWindow(HWND hwnd, const DuiLib::NativeWindow
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
   if (params.exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   w->noActivate = (params.exStyle & WS_EX_NOACTIVATE) != 0;
+  // A menu is placed by the program and never managed (override-redirect on X11); so is a tool
+  // tip, which also never takes the focus and lets the pointer through. Every other window is one
+  // a window manager manages, focuses and lets the user move.
+  w->popup = params.menu;
   if (params.exStyle & WS_EX_TRANSPARENT) {
     flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_SKIP_TASKBAR;
     w->toolTip = true;
     w->noActivate = true;
+  } else if (params.menu) {
+    flags |= SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_POPUP_MENU;
   } else if (params.exStyle & WS_EX_TOOLWINDOW) {
-    flags |= SDL_WINDOW_SKIP_TASKBAR;
-    // A tool window with an owner is a popup (a menu); without one, a utility window.
-    flags |= params.parent ? SDL_WINDOW_POPUP_MENU : SDL_WINDOW_UTILITY;
-    w->popup = params.parent != nullptr;
+    flags |= SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_UTILITY;
   }
   const std::string title = ToUtf8(params.title);
   w->window = SDL_CreateWindow(title.c_str(), params.rc.left, params.rc.top, width, height, flags);
@@ -158,7 +174,23 @@ bool CSdlWindowBackend::CreateNativeWindow(HWND hwnd, const DuiLib::NativeWindow
     m_error = SDL_GetError();
     return false;
   }
-  if (w->toolTip) native::PassPointerThrough(w->window);
+  if (w->toolTip) {
+    native::PassPointerThrough(w->window);
+  } else if (!params.menu) {
+    // A window that belongs to another one is its dialog (a popup window), its tool palette (a
+    // tool window with a caption: the screen editor) or a window of its own kind kept above it.
+    if (const Window* owner = Find(params.parent)) {
+      native::OwnedRole role = native::OwnedRole::Normal;
+      if ((params.exStyle & WS_EX_TOOLWINDOW) && (params.style & WS_CAPTION) == WS_CAPTION)
+        role = native::OwnedRole::Utility;
+      else if ((params.exStyle & WS_EX_TOOLWINDOW) || (params.style & WS_POPUP))
+        role = native::OwnedRole::Dialog;
+      native::SetOwner(w->window, owner->window, role);
+    }
+    // Where a window manager runs, a press on the window's caption is handed to it (it moves the
+    // window as its own title bar would); the layer moves the window itself on a bare display.
+    SDL_SetWindowHitTest(w->window, &HitTestOf, this);
+  }
   // The surface is drawn by Cairo on the CPU; SDL's software renderer presents it without
   // loading a GL driver (less memory, the same pixels on every machine). SDL_RENDER_DRIVER
   // chooses another renderer where wanted.
@@ -380,6 +412,11 @@ RECT CSdlWindowBackend::GetWorkArea(const RECT& rc, RECT* monitor) {
 }
 
 POINT CSdlWindowBackend::GetCursorPos() {
+  // SDL's global position is a cache that only the input devices' own events renew: a pointer
+  // warped by a program (xdotool's moves) leaves it where it was. The display knows.
+  native::PointerState pointer;
+  for (const auto& [hwnd, w] : m_windows)
+    if (native::QueryPointer(w->window, &pointer)) return POINT{pointer.x, pointer.y};
   int x = 0, y = 0;
   SDL_GetGlobalMouseState(&x, &y);
   return POINT{x, y};
@@ -434,15 +471,106 @@ void CSdlWindowBackend::ForgetCursorImage(std::uintptr_t id) {
 }
 
 void CSdlWindowBackend::SetCapture(HWND hwnd) {
-  if (!Find(hwnd)) return;
+  Window* w = Find(hwnd);
+  if (!w) return;
   m_capture = hwnd;
-  SDL_CaptureMouse(SDL_TRUE);
+  // SDL captures only for its keyboard focus window, which need not be the one pressed. On X11
+  // the press's own grab brings the pointer's events to the window pressed, and the pointer is
+  // followed beyond what SDL reports (FollowCapturedPointer); the display's own events tell the
+  // buttons held at each of them.
+  if (!m_x11) {
+    SDL_CaptureMouse(SDL_TRUE);
+    return;
+  }
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  native::PointerState pointer;
+  m_capturedPointer = native::QueryPointer(w->window, &pointer) ? POINT{pointer.x, pointer.y} : POINT{-1, -1};
 }
 
 void CSdlWindowBackend::ReleaseCapture() {
   if (!m_capture) return;
   m_capture = nullptr;
-  SDL_CaptureMouse(SDL_FALSE);
+  if (!m_x11) SDL_CaptureMouse(SDL_FALSE);
+  else SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+}
+
+bool CSdlWindowBackend::FollowingCapture() const {
+  return m_x11 && m_capture && (SDL_GetMouseState(nullptr, nullptr) & ~m_releasesSent) != 0;
+}
+
+namespace {
+
+// The mouse buttons whose releases the capture window may miss: SDL's mask, whether the display
+// has the button down, the display's number of the button and the window's release message.
+struct CapturedButton {
+  Uint32 sdlMask;
+  bool (*held)(const native::PointerState&);
+  int number;
+  UINT release;
+};
+constexpr CapturedButton kCapturedButtons[] = {
+    {SDL_BUTTON_LMASK, [](const native::PointerState& p) { return p.left; }, 1, WM_LBUTTONUP},
+    {SDL_BUTTON_MMASK, [](const native::PointerState& p) { return p.middle; }, 2, WM_MBUTTONUP},
+    {SDL_BUTTON_RMASK, [](const native::PointerState& p) { return p.right; }, 3, WM_RBUTTONUP},
+};
+
+WPARAM KeysOf(const native::PointerState& pointer) {
+  WPARAM keys = 0;
+  if (pointer.left) keys |= MK_LBUTTON;
+  if (pointer.right) keys |= MK_RBUTTON;
+  if (pointer.middle) keys |= MK_MBUTTON;
+  if (pointer.shift) keys |= MK_SHIFT;
+  if (pointer.control) keys |= MK_CONTROL;
+  return keys;
+}
+
+}  // namespace
+
+void CSdlWindowBackend::FollowCapturedPointer(const native::PointerState& pointer, bool moves) {
+  Window* w = m_capture ? Find(m_capture) : nullptr;
+  if (!w) return;
+  const POINT at{pointer.x - w->rc.left, pointer.y - w->rc.top};
+  const LPARAM point =
+      MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(at.x)), static_cast<WORD>(static_cast<SHORT>(at.y)));
+  // A button SDL holds down that the display has up was released where SDL did not see it: the
+  // window hears it now, before what came after it; SDL hears of it too (its button state), and
+  // the button-up that it then reports is not passed on again.
+  const Uint32 sdlHeld = SDL_GetMouseState(nullptr, nullptr) & ~m_releasesSent;
+  for (const CapturedButton& b : kCapturedButtons) {
+    if (!(sdlHeld & b.sdlMask) || b.held(pointer)) continue;
+    m_releasesSent |= b.sdlMask;
+    native::SendButtonRelease(w->window, b.number, at.x, at.y);
+    PostMessageW(w->hwnd, b.release, KeysOf(pointer), point);
+  }
+  if (!moves || (pointer.x == m_capturedPointer.x && pointer.y == m_capturedPointer.y)) return;
+  m_capturedPointer = POINT{pointer.x, pointer.y};
+  // Inside the window SDL reports the moves itself, in their order.
+  const bool inside = at.x >= 0 && at.y >= 0 && at.x < w->rc.right - w->rc.left && at.y < w->rc.bottom - w->rc.top;
+  if (!inside) PostMessageW(w->hwnd, WM_MOUSEMOVE, KeysOf(pointer), point);
+}
+
+void CSdlWindowBackend::OnDisplayEvent(const void* message) {
+  native::PointerState pointer;
+  if (m_capture && native::PointerStateOf(message, &pointer)) FollowCapturedPointer(pointer, false);
+}
+
+bool CSdlWindowBackend::TakeSentRelease(std::uint8_t button) {
+  const Uint32 mask = SDL_BUTTON(button);
+  if (!(m_releasesSent & mask)) return false;
+  m_releasesSent &= ~mask;
+  return true;
+}
+
+bool CSdlWindowBackend::CaptionPressGoesToWindowManager(SDL_Window* window, int x, int y) {
+  Window* w = nullptr;
+  for (auto& [hwnd, candidate] : m_windows)
+    if (candidate->window == window) w = candidate.get();
+  if (w == nullptr || m_capture || !::IsWindowEnabled(w->hwnd)) return false;
+  const LPARAM at = MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(w->rc.left + x)),
+                               static_cast<WORD>(static_cast<SHORT>(w->rc.top + y)));
+  // The window manager is asked last: the hit test runs at every press, and asking the display
+  // is a round trip.
+  return ::SendMessageW(w->hwnd, WM_NCHITTEST, 0, at) == HTCAPTION && native::HasWindowManager(window);
 }
 
 DuiLib::IRenderer* CSdlWindowBackend::GetRenderer(HWND hwnd) {
@@ -564,6 +692,8 @@ namespace {
 // After the display's events were read, SDL finishes some of them only at a later pump (a focus
 // change waits 200 ms for the one that may follow it): one more pump comes this long after.
 constexpr std::uint64_t kFollowUpPumpMs = 250;
+// While a drag holds the pointer, the display is asked for it this often (FollowCapturedPointer).
+constexpr int kCapturePollMs = 10;
 
 }  // namespace
 
@@ -588,9 +718,14 @@ bool CSdlWindowBackend::WatchDisplay() {
 
 bool CSdlWindowBackend::PumpDue() {
   // Without the connection (no window yet, another driver) SDL's pump reads no descriptor.
-  if (!m_display) return true;
+  if (!m_display || FollowingCapture()) return true;
   if (m_displayReadable || native::EventsQueued(m_display)) return true;
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+  // A loop that peeks without waiting (a nested PeekMessage loop) learns here of what the display
+  // sent: the wait, which watches the connection, does not run between its passes.
+  pollfd connection{m_displayFd, POLLIN, 0};
+  if (::poll(&connection, 1, 0) > 0) m_displayReadable = true;
+  if (m_displayReadable) return true;
   return m_followUpPumpAt != 0 && SDL_GetTicks64() >= m_followUpPumpAt;
 }
 
@@ -616,6 +751,7 @@ void CSdlWindowBackend::Wait(DWORD timeoutMs) {
     if (native::EventsQueued(m_display)) return;
   }
   int timeout = timeoutMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF));
+  if (FollowingCapture() && (timeout < 0 || timeout > kCapturePollMs)) timeout = kCapturePollMs;
   if (m_followUpPumpAt != 0) {
     const std::uint64_t now = SDL_GetTicks64();
     const int untilFollowUp = now >= m_followUpPumpAt ? 0 : static_cast<int>(m_followUpPumpAt - now);
@@ -657,10 +793,20 @@ void CSdlWindowBackend::Pump() {
   else if (m_followUpPumpAt != 0 && now >= m_followUpPumpAt) m_followUpPumpAt = 0;
   // Each poll cycle of SDL pumps the driver once.
   SDL_Event e;
-  while (SDL_PollEvent(&e) == 1) {
-    if (e.type == m_wakeEvent) continue;
-    TranslateSdlEvent(*this, e);
-  }
+  auto translate = [&] {
+    while (SDL_PollEvent(&e) == 1) {
+      if (e.type == m_wakeEvent) continue;
+      TranslateSdlEvent(*this, e);
+    }
+  };
+  translate();
+  if (!FollowingCapture()) return;
+  native::PointerState pointer;
+  const Window* w = Find(m_capture);
+  if (w == nullptr || !native::QueryPointer(w->window, &pointer)) return;
+  // The events that came before the display's answer go first.
+  translate();
+  if (FollowingCapture()) FollowCapturedPointer(pointer, true);
 }
 
 }  // namespace platform::dui

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/dui/cairo/cairo_renderer.h"
+#include "platform/dui/sdl/sdl_x11.h"
 #include "platform/dui/window_backend.h"
 
 struct SDL_Window;
@@ -121,6 +122,16 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   Window* FindBySdlId(std::uint32_t windowId);
   Window* Find(HWND hwnd);
   HWND CaptureWindow() const { return m_capture; }
+  // SDL's hit test of the window at the client point (x, y): whether a press there goes to the
+  // window manager, which moves the window as its title bar would. So where a manager runs, the
+  // window is enabled and answers WM_NCHITTEST with HTCAPTION, and no drag holds the pointer.
+  bool CaptionPressGoesToWindowManager(SDL_Window* window, int x, int y);
+  // A display event in SDL's form (an SDL_SysWMmsg), which SDL hands on while the pointer is
+  // captured: the pointer's state it carries is followed (FollowCapturedPointer).
+  void OnDisplayEvent(const void* message);
+  // Whether a release of the button (SDL's number) was handed to SDL by FollowCapturedPointer and
+  // not yet seen back (the window has had its button-up already); forgets it.
+  bool TakeSentRelease(std::uint8_t button);
   // The window's size or place changed natively: records it and sends WM_SIZE / WM_MOVE.
   void OnNativeResized(Window& w, int width, int height, WPARAM sizeType);
   void OnNativeMoved(Window& w, int x, int y);
@@ -152,12 +163,23 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   // its nearest shown owner, else to the active window, as Windows activates the owner.
   void FocusAfterLeaving(HWND gone, HWND owner);
 
+  // X11, while the pointer is captured and a button held. SDL ends the press's own grab of the
+  // pointer whenever the pointer re-enters a focused window or a window gains the focus, after
+  // which the display sends the moves and the release outside the window elsewhere; so the loop
+  // asks the display for the pointer every few milliseconds, and reads the buttons held at each
+  // of the display's pointer events. A release that SDL did not see is posted to the capture
+  // window before what came after it (and handed to SDL as the display's own, so that its button
+  // state stays true); with moves, a move outside the capture window (which SDL drops in any
+  // case) is posted to it as WM_MOUSEMOVE at the pointer's real place.
+  bool FollowingCapture() const;
+  void FollowCapturedPointer(const native::PointerState& pointer, bool moves);
+
   // Puts SDL's X connection into the wait's epoll set once a window tells it; false until then
   // (and on other drivers).
   bool WatchDisplay();
   // Something for SDL to turn into events: the display's connection was readable at the last
-  // wait, events were read into its queue since, SDL holds queued events, or a follow-up pump is
-  // due.
+  // wait or is now, events were read into its queue since, SDL holds queued events, or a
+  // follow-up pump is due.
   bool PumpDue();
 
   bool m_ok = false;
@@ -170,6 +192,8 @@ class CSdlWindowBackend : public DuiLib::IWindowBackend, public platform::IMessa
   std::map<std::uintptr_t, SDL_Cursor*> m_imageCursors;  // by picture cursor id
   std::set<HWND> m_drawing;  // windows drawn on outside a paint pass (GetDC held)
   HWND m_capture = nullptr;
+  POINT m_capturedPointer{-1, -1};  // where the capture window last heard the pointer (screen)
+  std::uint32_t m_releasesSent = 0;  // SDL button masks of releases handed to SDL, not yet seen back
   std::uint64_t m_stackCount = 0;  // the last Window::stackedAt given
   HWND m_focusedNatively = nullptr;  // activated because the display focused it (OnNativeFocusGained)
   std::uint64_t m_uploadedPixels = 0;

@@ -113,6 +113,9 @@ bool IsPopup(CSdlWindowBackend& backend, HWND hwnd) {
 
 void ButtonEvent(CSdlWindowBackend& backend, const SDL_MouseButtonEvent& b, bool down) {
   auto* w = backend.FindBySdlId(b.windowID);
+  // A release the capture window has had already (the backend saw SDL miss it); a press ends
+  // the wait for such a release in any case.
+  if (backend.TakeSentRelease(b.button) && !down) return;
   HWND target = backend.CaptureWindow() ? backend.CaptureWindow() : (w ? w->hwnd : nullptr);
   if (!target || b.which == SDL_TOUCH_MOUSEID) return;
   int x = b.x, y = b.y;
@@ -121,6 +124,13 @@ void ButtonEvent(CSdlWindowBackend& backend, const SDL_MouseButtonEvent& b, bool
     const RECT from = backend.GetNativeWindowRect(w->hwnd), to = backend.GetNativeWindowRect(target);
     x += from.left - to.left;
     y += from.top - to.top;
+  } else if (!w) {
+    // Outside every window of ours (a release at the end of a drag): SDL's point is the last one
+    // it saw inside; the capture window hears where the pointer is.
+    const POINT at = backend.GetCursorPos();
+    const RECT to = backend.GetNativeWindowRect(target);
+    x = at.x - to.left;
+    y = at.y - to.top;
   }
   // Popup menus never get the keyboard focus from the window manager, so they would never
   // hear that the user went elsewhere: a press in another window tells them as a focus loss.
@@ -222,6 +232,13 @@ void WindowEvent(CSdlWindowBackend& backend, const SDL_WindowEvent& e) {
       if (active == hwnd || IsPopup(backend, active)) SetActiveWindow(nullptr);
       break;
     }
+    case SDL_WINDOWEVENT_HIT_TEST:
+      // A press on the caption that the window manager took to move the window: no button
+      // message comes, but it is a press in this window for the menus open elsewhere and for the
+      // windows this one owns.
+      for (HWND popup : backend.PopupsOtherThan(hwnd)) PostMessageW(popup, WM_KILLFOCUS, 0, 0);
+      backend.OnPointerPressed(*w);
+      break;
     case SDL_WINDOWEVENT_CLOSE:
       // The window manager's close is the system menu's close: the window decides what it does
       // (the default turns it into WM_CLOSE; the main window hides to the tray).
@@ -266,8 +283,10 @@ void TranslateSdlEvent(CSdlWindowBackend& backend, const SDL_Event& event) {
     case SDL_MOUSEWHEEL: {
       auto* w = backend.FindBySdlId(event.wheel.windowID);
       if (!w || event.wheel.y == 0) return;
-      int sx = 0, sy = 0;
-      SDL_GetGlobalMouseState(&sx, &sy);
+      // Where the wheel turned, on the screen: the event's own point in the window (SDL's global
+      // position is a cache that goes stale).
+      const int sx = static_cast<int>(w->rc.left) + event.wheel.mouseX,
+                sy = static_cast<int>(w->rc.top) + event.wheel.mouseY;
       int delta = event.wheel.y * WHEEL_DELTA;
       if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) delta = -delta;
       const WPARAM wp = MAKEWPARAM(static_cast<WORD>(MouseKeys(SDL_GetMouseState(nullptr, nullptr))),
@@ -300,6 +319,9 @@ void TranslateSdlEvent(CSdlWindowBackend& backend, const SDL_Event& event) {
     }
     case SDL_WINDOWEVENT:
       WindowEvent(backend, event.window);
+      return;
+    case SDL_SYSWMEVENT:
+      backend.OnDisplayEvent(event.syswm.msg);
       return;
     case SDL_DISPLAYEVENT: {
       // A display came, went or turned: every window hears of it as a display change, with the

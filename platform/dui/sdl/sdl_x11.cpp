@@ -24,6 +24,19 @@ bool X11Of(SDL_Window* window, Display** display, ::Window* xwindow) {
   *xwindow = info.info.x11.window;
   return *display != nullptr && *xwindow != 0;
 }
+
+// The pointer at the screen point (x, y) with the buttons and modifiers of the state mask.
+PointerState PointerAt(int x, int y, unsigned int mask) {
+  PointerState state;
+  state.x = x;
+  state.y = y;
+  state.left = (mask & Button1Mask) != 0;
+  state.middle = (mask & Button2Mask) != 0;
+  state.right = (mask & Button3Mask) != 0;
+  state.shift = (mask & ShiftMask) != 0;
+  state.control = (mask & ControlMask) != 0;
+  return state;
+}
 #endif
 
 }  // namespace
@@ -121,6 +134,108 @@ void PassPointerThrough(SDL_Window* window) {
   XFlush(display);
 #else
   (void)window;
+#endif
+}
+
+void SetOwner(SDL_Window* window, SDL_Window* owner, OwnedRole role) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  Display* display = nullptr;
+  ::Window xwindow = 0, xowner = 0;
+  Display* ownerDisplay = nullptr;
+  if (!X11Of(window, &display, &xwindow) || !X11Of(owner, &ownerDisplay, &xowner) || ownerDisplay != display) return;
+  XSetTransientForHint(display, xwindow, xowner);
+  if (role != OwnedRole::Normal) {
+    const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom value = XInternAtom(
+        display, role == OwnedRole::Dialog ? "_NET_WM_WINDOW_TYPE_DIALOG" : "_NET_WM_WINDOW_TYPE_UTILITY", False);
+    XChangeProperty(display, xwindow, type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+  }
+  XFlush(display);
+#else
+  (void)window;
+  (void)owner;
+  (void)role;
+#endif
+}
+
+bool QueryPointer(SDL_Window* window, PointerState* state) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  Display* display = nullptr;
+  ::Window xwindow = 0;
+  if (!X11Of(window, &display, &xwindow)) return false;
+  ::Window root = None, child = None;
+  int rootX = 0, rootY = 0, x = 0, y = 0;
+  unsigned int mask = 0;
+  if (!XQueryPointer(display, xwindow, &root, &child, &rootX, &rootY, &x, &y, &mask)) {
+    // The pointer is on another screen of the display: its place there is still the position.
+    if (root == None) return false;
+  }
+  *state = PointerAt(rootX, rootY, mask);
+  return true;
+#else
+  (void)window;
+  (void)state;
+  return false;
+#endif
+}
+
+bool PointerStateOf(const void* message, PointerState* state) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  const auto* msg = static_cast<const SDL_SysWMmsg*>(message);
+  if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& event = msg->msg.x11.event;
+  switch (event.type) {
+    case MotionNotify:
+      *state = PointerAt(event.xmotion.x_root, event.xmotion.y_root, event.xmotion.state);
+      return true;
+    case EnterNotify:
+    case LeaveNotify:
+      *state = PointerAt(event.xcrossing.x_root, event.xcrossing.y_root, event.xcrossing.state);
+      return true;
+    case ButtonPress:
+    case ButtonRelease:
+      // The state before the event: a press's own button is not in it yet, a release's still is.
+      *state = PointerAt(event.xbutton.x_root, event.xbutton.y_root, event.xbutton.state);
+      return true;
+    default:
+      return false;
+  }
+#else
+  (void)message;
+  (void)state;
+  return false;
+#endif
+}
+
+void SendButtonRelease(SDL_Window* window, int button, int x, int y) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  Display* display = nullptr;
+  ::Window xwindow = 0;
+  if (!X11Of(window, &display, &xwindow) || button < 1 || button > 3) return;
+  int windowX = 0, windowY = 0;
+  ::Window child = None;
+  XTranslateCoordinates(display, xwindow, DefaultRootWindow(display), 0, 0, &windowX, &windowY, &child);
+  XEvent event{};
+  event.xbutton.type = ButtonRelease;
+  event.xbutton.display = display;
+  event.xbutton.window = xwindow;
+  event.xbutton.root = DefaultRootWindow(display);
+  event.xbutton.time = CurrentTime;
+  event.xbutton.x = x;
+  event.xbutton.y = y;
+  event.xbutton.x_root = windowX + x;
+  event.xbutton.y_root = windowY + y;
+  event.xbutton.state = Button1Mask << (button - 1);
+  event.xbutton.button = static_cast<unsigned int>(button);
+  event.xbutton.same_screen = True;
+  XSendEvent(display, xwindow, False, ButtonReleaseMask, &event);
+  XFlush(display);
+#else
+  (void)window;
+  (void)button;
+  (void)x;
+  (void)y;
 #endif
 }
 

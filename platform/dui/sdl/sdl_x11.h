@@ -32,6 +32,36 @@ void FocusWindowId(SDL_Window* window, std::uintptr_t id);
 // Pointer events pass through the window to whatever lies below it (X11: an empty input shape).
 // Nothing on other drivers.
 void PassPointerThrough(SDL_Window* window);
+// What a window that belongs to another one is to a window manager.
+enum class OwnedRole {
+  Dialog,   // a dialog of its owner (X11: _NET_WM_WINDOW_TYPE_DIALOG)
+  Utility,  // a tool palette beside its owner (X11: _NET_WM_WINDOW_TYPE_UTILITY)
+  Normal,   // a window of its own kind, kept above its owner (the type SDL gave it)
+};
+// Declares that the window belongs to owner: a window manager keeps it above owner and treats it
+// by its role (X11: WM_TRANSIENT_FOR and _NET_WM_WINDOW_TYPE). Call before the window is first
+// shown. Nothing on other drivers.
+void SetOwner(SDL_Window* window, SDL_Window* owner, OwnedRole role);
+
+// The pointer as the display has it now, asked of it (X11: the server, whatever grabs or stale
+// events there are).
+struct PointerState {
+  int x = 0, y = 0;  // on the screen
+  bool left = false, right = false, middle = false;
+  bool shift = false, control = false;
+};
+// The pointer on the display of the window; false on other drivers (and when it cannot be asked).
+bool QueryPointer(SDL_Window* window, PointerState* state);
+
+// The pointer's state that a display event carries, for the events that carry one (X11: the
+// pointer's moves, crossings and button events): the buttons held when it happened, and where.
+// False for other events and other drivers. message: an SDL_SysWMmsg.
+bool PointerStateOf(const void* message, PointerState* state);
+
+// Queues for the window a release of the pointer button (1 left, 2 middle, 3 right) at its client
+// point, as the display sends one (X11: an event sent to the window itself), for a release the
+// display gave elsewhere. Nothing on other drivers.
+void SendButtonRelease(SDL_Window* window, int button, int x, int y);
 
 // The connection to the window's display that the message loop waits on (X11: SDL's display
 // connection, its descriptor in *fd); null on other drivers.

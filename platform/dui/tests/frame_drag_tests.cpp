@@ -1,5 +1,6 @@
 // The layer's own frame drag of resizable windows: edges and corners under the size box,
-// WM_SIZING with the proposed rectangle, and the rectangle the handler leaves applied.
+// WM_SIZING with the proposed rectangle, and the rectangle the handler leaves applied; the hit
+// test of a skinned window's caption and frame, and the move that a press on the caption starts.
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -131,6 +132,96 @@ TEST_F(FrameDragTest, WithoutAThickFrameTheBorderIsClientArea) {
   EXPECT_TRUE(sizing.empty());
   EXPECT_EQ(Rect().right - Rect().left, 400);
   EXPECT_EQ(host.CountNotes(L"click", L"btn"), 1);
+}
+
+const wchar_t* kCaptioned = LR"(<Window caption="0,0,0,40" sizebox="4,4,4,4"><VerticalLayout>
+    <HorizontalLayout height="40">
+      <Label name="title" text="T" width="200"/><Control/><Button name="close" width="32"/>
+    </HorizontalLayout>
+    <Button name="body"/>
+  </VerticalLayout></Window>)";
+
+class CaptionTest : public ::testing::Test {
+ protected:
+  void Open(DWORD extraStyle) {
+    ASSERT_TRUE(host.Open(400, 300));
+    ::SetWindowPos(host.Handle(), nullptr, 100, 50, 400, 300, SWP_NOZORDER);
+    ::SetWindowLongW(host.Handle(), GWL_STYLE,
+                     ::GetWindowLongW(host.Handle(), GWL_STYLE) | static_cast<LONG>(extraStyle));
+    host.Pump();
+  }
+  // The window's answer for a client point.
+  LRESULT HitTest(POINT client) {
+    return ::SendMessageW(host.Handle(), WM_NCHITTEST, 0,
+                          MAKELPARAM(static_cast<WORD>(100 + client.x), static_cast<WORD>(50 + client.y)));
+  }
+  RECT Rect() {
+    RECT rc{};
+    ::GetWindowRect(host.Handle(), &rc);
+    return rc;
+  }
+  // A press at the client point with the pointer there, moves of the pointer (screen offsets from
+  // the press), and the release.
+  void Drag(POINT client, std::initializer_list<POINT> way) {
+    ::SetCursorPos(100 + client.x, 50 + client.y);
+    host.MouseDown(client);
+    for (POINT d : way) {
+      ::SetCursorPos(100 + client.x + d.x, 50 + client.y + d.y);
+      RECT rc = Rect();
+      host.MouseMove(POINT{100 + client.x + d.x - rc.left, 50 + client.y + d.y - rc.top}, MK_LBUTTON);
+    }
+    RECT rc = Rect();
+    host.MouseUp(POINT{100 + client.x - rc.left, 50 + client.y - rc.top});
+  }
+
+  DuiEnvironment env;
+  DuiHost host{kCaptioned};
+};
+
+TEST_F(CaptionTest, TheHitTestAnswersTheCaptionWhereNoControlTakesInputAndTheFrameOfASizableWindow) {
+  Open(WS_THICKFRAME);
+  struct Case {
+    POINT pt;
+    LRESULT hit;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{50, 20}, HTCAPTION, "the title"},
+      {{300, 20}, HTCAPTION, "the caption's empty part"},
+      {{380, 20}, HTCLIENT, "the caption's button"},
+      {{200, 40}, HTCLIENT, "below the caption"},
+      {{200, 150}, HTCLIENT, "the body"},
+      {{1, 150}, HTLEFT, "the left border"},
+      {{398, 298}, HTBOTTOMRIGHT, "the corner"},
+      {{200, 1}, HTTOP, "the top border over the caption"},
+      {{-5, 20}, HTNOWHERE, "outside"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HitTest(c.pt), c.hit) << c.what;
+  // At 150 % the caption is 60 pixels high.
+  CPaintManagerUI::SetAllDPI(144);
+  host.Pump();
+  EXPECT_EQ(HitTest(POINT{250, 50}), HTCAPTION) << "the caption at 150 %";
+  EXPECT_EQ(HitTest(POINT{250, 62}), HTCLIENT) << "below the caption at 150 %";
+}
+
+TEST_F(CaptionTest, APressOnTheCaptionMovesTheWindowByThePointersWay) {
+  Open(0);
+  EXPECT_EQ(HitTest(POINT{1, 150}), HTCLIENT) << "no frame to size without a thick frame";
+  Drag(POINT{50, 20}, {{5, 3}, {40, -20}});
+  EXPECT_EQ(Rect().left, 140);
+  EXPECT_EQ(Rect().top, 30);
+  EXPECT_EQ(Rect().right - Rect().left, 400) << "a move keeps the size";
+  EXPECT_EQ(::GetCapture(), nullptr) << "the release ended the move";
+  EXPECT_EQ(host.CountNotes(L"click"), 0) << "the caption's press reached no control";
+
+  // The caption's button is clicked, not dragged; a disabled window does not move.
+  Drag(POINT{380, 20}, {{30, 30}});
+  EXPECT_EQ(Rect().left, 140);
+  EXPECT_EQ(host.CountNotes(L"click", L"close"), 0) << "released elsewhere: no click";
+  ::EnableWindow(host.Handle(), FALSE);
+  Drag(POINT{50, 20}, {{30, 30}});
+  EXPECT_EQ(Rect().left, 140);
+  ::EnableWindow(host.Handle(), TRUE);
 }
 
 }  // namespace

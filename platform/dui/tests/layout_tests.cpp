@@ -1,5 +1,7 @@
 // Layout: fixed and stretched sizes, padding, inset, child padding, alignment, floats, tabs,
 // visibility and enabled state, and the relayout that a change of children triggers.
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/dui_support.h"
@@ -123,4 +125,27 @@ TEST(Layout, DpiScalesFixedSizes) {
   host.Manager().ResetDPIAssets();
   host.Pump();
   ExpectPos(host.Find(L"a"), {0, 0, 50, 100}, "100 %");
+}
+
+// Below 100 % a fixed size of 1 (a separator line) stays one pixel: scaled to 0 it would be a
+// size the layout stretches, and the line would take the room of the controls beside it. Sizes
+// round to the nearest pixel.
+TEST(Layout, ScaledSizesRoundAndAPixelLineStaysFixed) {
+  DuiEnvironment env;
+  DuiHost host(LR"(<Window><VerticalLayout>
+      <Control name="line" height="1"/><Control name="bar" height="30"/><Control name="rest"/>
+    </VerticalLayout></Window>)");
+  ASSERT_TRUE(host.Open(300, 200));
+  const struct {
+    int dpi;
+    int bar;
+  } cases[] = {{48, 15}, {72, 23}, {88, 28}, {120, 38}};  // 22.5 and 27.5 round up
+  for (const auto& c : cases) {
+    CPaintManagerUI::SetAllDPI(c.dpi);
+    host.Pump();
+    const std::string what = std::to_string(c.dpi) + " DPI";
+    ExpectPos(host.Find(L"line"), {0, 0, 300, 1}, what.c_str());
+    ExpectPos(host.Find(L"bar"), {0, 1, 300, 1 + c.bar}, what.c_str());
+    ExpectPos(host.Find(L"rest"), {0, 1 + c.bar, 300, 200}, what.c_str());
+  }
 }

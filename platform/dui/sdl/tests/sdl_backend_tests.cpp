@@ -156,6 +156,8 @@ TEST_F(OffscreenWindow, NativeEventsBecomeWindowMessages) {
   auto wheel = Event(SDL_MOUSEWHEEL);
   wheel.wheel.windowID = Id();
   wheel.wheel.y = -2;
+  wheel.wheel.mouseX = 12, wheel.wheel.mouseY = 34;
+  const RECT placed = backend.GetNativeWindowRect(hwnd);
   auto key = [&](Uint32 type, SDL_Scancode sc) {
     auto e = Event(type);
     e.key.windowID = Id();
@@ -189,8 +191,10 @@ TEST_F(OffscreenWindow, NativeEventsBecomeWindowMessages) {
        }},
       {"second left press: double click", button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 2), {WM_LBUTTONDBLCLK}, nullptr},
       {"right release", button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 1), {WM_RBUTTONUP}, nullptr},
-      {"wheel down two notches", wheel, {WM_MOUSEWHEEL}, [](auto& m) {
+      {"wheel down two notches", wheel, {WM_MOUSEWHEEL}, [&](auto& m) {
          EXPECT_EQ(static_cast<SHORT>(HIWORD(m[0].w)), -2 * WHEEL_DELTA);
+         EXPECT_EQ(GET_X_LPARAM(m[0].l), placed.left + 12) << "the screen point where the wheel turned";
+         EXPECT_EQ(GET_Y_LPARAM(m[0].l), placed.top + 34);
        }},
       {"key A", key(SDL_KEYDOWN, SDL_SCANCODE_A), {WM_KEYDOWN}, [](auto& m) { EXPECT_EQ(m[0].w, WPARAM{'A'}); }},
       {"Return also types a carriage return", key(SDL_KEYDOWN, SDL_SCANCODE_RETURN), {WM_KEYDOWN, WM_CHAR},
@@ -295,8 +299,9 @@ TEST_F(OffscreenWindow, APressOutsideAPopupMenuTellsTheMenuItLostTheFocus) {
     return 0;
   });
   DuiLib::NativeWindowParams params;
-  params.exStyle = WS_EX_TOOLWINDOW;  // owned: a menu
+  params.exStyle = WS_EX_TOOLWINDOW;
   params.parent = hwnd;
+  params.menu = true;
   params.rc = RECT{50, 60, 150, 200};
   ASSERT_TRUE(backend.CreateNativeWindow(menu, params));
   EXPECT_EQ(backend.GetNativeWindowRect(menu).left, 50);  // placed at the point asked for
@@ -377,6 +382,7 @@ TEST_F(OffscreenWindow, AMenuTheLayerActivatedIsDeactivatedByAPressInItsOwnerOrA
     DuiLib::NativeWindowParams params;
     params.exStyle = WS_EX_TOOLWINDOW;
     params.parent = hwnd;
+    params.menu = true;
     params.rc = RECT{50, 60, 150, 200};
     ASSERT_TRUE(backend.CreateNativeWindow(menu, params));
     DuiLib::RegisterWindowInfo(menu, WS_POPUP, WS_EX_TOOLWINDOW, hwnd);

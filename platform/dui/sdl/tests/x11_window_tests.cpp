@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -73,6 +74,7 @@ struct X11Window : ::testing::Test {
   std::unique_ptr<CSdlWindowBackend> backend;
   HWND hwnd = nullptr;
   int stops = 0;
+  int moves = 0;
   bool quitOnMove = false;  // a WM_MOVE ends the loop with 0
   UINT_PTR guardTimer = 0;  // this window timer ends the loop with 1
 
@@ -87,6 +89,7 @@ struct X11Window : ::testing::Test {
         ++stops;
         PostQuitMessage(0);
       }
+      if (m == WM_MOVE) ++moves;
       if (m == WM_MOVE && quitOnMove) PostQuitMessage(0);
       if (m == WM_TIMER && guardTimer != 0 && w == guardTimer) PostQuitMessage(1);
       return 0;
@@ -182,6 +185,40 @@ TEST_F(X11Window, AnEventOfTheDisplayWakesTheSleepingLoop) {
   KillTimer(hwnd, guardTimer);
   ASSERT_TRUE(moved) << "a second connection to the display could not be opened";
   EXPECT_EQ(code, 0) << "the move reached the window only when the guard timer woke the loop";
+}
+
+// A loop that only peeks (PeekMessage, never sleeping in the backend's wait, as a nested loop of
+// a dialog's caller may) gets the display's events as well: another client moves the window, and
+// the move reaches the window.
+TEST_F(X11Window, ALoopThatOnlyPeeksGetsTheDisplaysEvents) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(backend->Find(hwnd)->window, &info));
+  const ::Window xwindow = info.info.x11.window;
+  auto peekFor = [](std::chrono::milliseconds limit, const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      platform::PumpMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+  };
+  // The loop has slept in the backend's wait once (which then watches the display's connection),
+  // and what the window's showing brought is read and done with (the pump that follows a read too).
+  guardTimer = 0x6A7E;
+  SetTimer(hwnd, guardTimer, 50, nullptr);
+  ASSERT_EQ(platform::RunMessageLoop(), 1);
+  KillTimer(hwnd, guardTimer);
+  guardTimer = 0;
+  peekFor(std::chrono::milliseconds(400), [] { return false; });
+  const int before = moves;
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr) << "a second connection to the display could not be opened";
+  XMoveWindow(display, xwindow, 130, 70);
+  XSync(display, False);
+  XCloseDisplay(display);
+  EXPECT_TRUE(peekFor(std::chrono::milliseconds(10000), [&] { return moves > before; }))
+      << "the move never reached the window";
 }
 
 // A picture cursor becomes an X colour cursor, made once per picture; forgetting it puts SDL's
