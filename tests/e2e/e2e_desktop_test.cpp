@@ -417,11 +417,7 @@ TEST_P(DesktopTest, TheMusicWindowsChineseGroupNamesAreDrawnWithTheirGlyphs) {
   COstrelUSBDevice* kb = OpenPage(kKeyboard);
   ASSERT_NE(kb, nullptr);
   CControlUI* modes = FindIn(kb, L"light_combo_modeSelect");
-  auto* modeCombo = dynamic_cast<CComboUI*>(modes);
-  ASSERT_NE(modeCombo, nullptr);
-  int music = -1;
-  for (int i = 0; i < modeCombo->GetCount(); ++i)
-    if (modeCombo->GetItemAt(i)->GetTag() == 20) music = i;
+  const int music = ItemWithTag(modes, 20);
   ASSERT_GE(music, 0);
   ASSERT_TRUE(SelectItem(modes, music));  // a music mode: its colour button shows
 

@@ -165,11 +165,7 @@ TEST_P(DesktopWindows, TheWindowsThatTakeTypingTakeTheKeys) {
   std::wstring group;
   ASSERT_TRUE(Click(FindIn(kb, L"deng_Op_tab")));
   CControlUI* modes = FindIn(kb, L"light_combo_modeSelect");
-  auto* combo = dynamic_cast<CComboUI*>(modes);
-  ASSERT_NE(combo, nullptr);
-  int music = -1;
-  for (int i = 0; i < combo->GetCount(); ++i)
-    if (combo->GetItemAt(i)->GetTag() == 20) music = i;
+  const int music = ItemWithTag(modes, 20);
   ASSERT_TRUE(SelectItem(modes, music));
   ASSERT_TRUE(ShownOnScreen(FindIn(kb, L"music_setting_btn")));
   std::vector<unsigned> keys(12, kKeyBackspace);

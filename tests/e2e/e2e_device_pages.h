@@ -68,6 +68,13 @@ class DevicePageTest : public E2eTest {
       if (container->GetItemAt(i)->GetUserData().str() == userData) return i;
     return -1;
   }
+  // The index of the combo's first item whose tag (a light mode's id) is tag; -1 when none has it.
+  static int ItemWithTag(DuiLib::CControlUI* combo, UINT_PTR tag) {
+    auto* c = dynamic_cast<DuiLib::CComboUI*>(combo);
+    for (int i = 0; c != nullptr && i < c->GetCount(); ++i)
+      if (c->GetItemAt(i)->GetTag() == tag) return i;
+    return -1;
+  }
 };
 
 }  // namespace pellix::e2e

@@ -219,10 +219,7 @@ TEST_F(ListsAndLooks, DisabledControlsAreDrawnDisabled) {
   ASSERT_NE(kb, nullptr);
   auto* modes = FindInAs<CComboUI>(kb, L"light_combo_modeSelect");
   ASSERT_TRUE(ShownOnScreen(modes)) << "the lighting page is on show";
-  int staticMode = -1;
-  for (int i = 0; i < modes->GetCount(); ++i)
-    if (modes->GetItemAt(i)->GetTag() == 5) staticMode = i;  // the keyboard's static mode
-  ASSERT_TRUE(SelectItem(modes, staticMode));
+  ASSERT_TRUE(SelectItem(modes, ItemWithTag(modes, 5)));  // the keyboard's static mode
   ExpectDrawnDisabledBeside(FindIn(kb, L"deng_speed_layout"), FindIn(kb, L"deng_light_layout"), "static mode");
 
   ASSERT_TRUE(Click(FindIn(kb, L"macro_Op_tab")));

@@ -60,14 +60,6 @@ Json::Value ProfileSection(COstrelUSBDevice* device, const char* member) {
   return Json::Value();
 }
 
-// The combo item whose tag (a light mode's id) is tag; -1 when none.
-int ItemWithTag(CControlUI* combo, UINT_PTR tag) {
-  auto* c = dynamic_cast<CComboUI*>(combo);
-  for (int i = 0; c != nullptr && i < c->GetCount(); ++i)
-    if (c->GetItemAt(i)->GetTag() == tag) return i;
-  return -1;
-}
-
 // The desktop settings programs started through the buttons, as "<path> <parameters>".
 class LaunchRecorder {
  public:
